@@ -1,0 +1,58 @@
+# Helpers shared by every folder.
+
+# Our own code compiles with warnings as errors.
+function(kx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# kx_library(NAME <target> [OUTPUT <file name without lib/.so>] [EXPORTS <version script>]
+#            SOURCES ... [PUBLIC_INCLUDE dir] [LINK ...])
+# Builds <target>_core (a static archive of position-independent objects that
+# the tests link to reach internal classes) and the shared library <target>
+# made from the same objects, whose exports are limited by the version script.
+function(kx_library)
+  cmake_parse_arguments(A "" "NAME;OUTPUT;EXPORTS;SONAME" "SOURCES;PUBLIC_INCLUDE;LINK;PRIVATE_LINK" ${ARGN})
+  add_library(${A_NAME}_core STATIC ${A_SOURCES})
+  kx_warnings(${A_NAME}_core)
+  if(A_PUBLIC_INCLUDE)
+    target_include_directories(${A_NAME}_core PUBLIC ${A_PUBLIC_INCLUDE})
+  endif()
+  target_link_libraries(${A_NAME}_core PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE_LINK})
+
+  add_library(${A_NAME} SHARED)
+  target_link_libraries(${A_NAME} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_NAME}_core>")
+  target_link_libraries(${A_NAME} PUBLIC ${A_LINK})
+  if(A_PUBLIC_INCLUDE)
+    target_include_directories(${A_NAME} PUBLIC ${A_PUBLIC_INCLUDE})
+  endif()
+  if(A_OUTPUT)
+    set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
+  endif()
+  if(A_EXPORTS)
+    target_link_options(${A_NAME} PRIVATE "-Wl,--version-script=${A_EXPORTS}" -Wl,--no-undefined)
+    set_property(TARGET ${A_NAME} APPEND PROPERTY LINK_DEPENDS ${A_EXPORTS})
+  endif()
+  if(A_SONAME)
+    set_target_properties(${A_NAME} PROPERTIES NO_SONAME ON)
+    target_link_options(${A_NAME} PRIVATE "-Wl,-soname,${A_SONAME}")
+  endif()
+endfunction()
+
+# kx_test(NAME <test> SOURCES ... [LINK ...] [LABELS ...])
+# A GoogleTest program run by CTest inside a fresh folder of its own: HOME, the
+# XDG folders, TMPDIR and the registry file all point there, LANG=C.
+function(kx_test)
+  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS;ARGS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  kx_warnings(${A_NAME})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  add_test(NAME ${A_NAME}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/kx-test-env.sh ${CMAKE_BINARY_DIR}/test-env/${A_NAME}
+                   $<TARGET_FILE:${A_NAME}> ${A_ARGS})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+endfunction()
+
+find_package(Threads REQUIRED)

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. Exit code 0 only when all pass.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/build.sh"
+build=${KX_BUILD_DIR:-$root/build}
+
+# Tests run in folders of their own; the real home folder must not change.
+marker=$(mktemp)
+status=0
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=$?
+
+touched=$(find "$HOME" -xdev -newer "$marker" -not -path "$HOME/.cache/ccache*" \
+               -not -path "$root*" -not -path "$HOME/.cache" -print 2>/dev/null | head -5 || true)
+rm -f "$marker"
+if [ -n "$touched" ] && [ -n "${CI:-}" ]; then
+  echo "test.sh: tests wrote into the real home folder:" >&2
+  echo "$touched" >&2
+  status=1
+fi
+exit $status

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs one test program inside a fresh folder: it never sees the real home
+# folder, the user's configuration or the system registry file.
+set -eu
+root=$1; shift
+rm -rf "$root"
+mkdir -p "$root/home" "$root/data" "$root/config" "$root/tmp"
+export HOME="$root/home"
+export XDG_DATA_HOME="$root/data"
+export XDG_CONFIG_HOME="$root/config"
+export TMPDIR="$root/tmp"
+export KX_REGISTRY_FILE="$root/registry.ini"
+export KX_TEST_ROOT="$root"
+export LANG=C LC_ALL=C
+unset LANGUAGE KX_USB_BACKEND KX_SIM_SCENARIO KX_SIM_CONTROL KX_TIME_SCALE
+cd "$root"
+exec "$@"
