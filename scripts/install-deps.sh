@@ -12,7 +12,7 @@ packages=(
   # libraries
   zlib1g-dev nlohmann-json3-dev libcjson-dev libusb-1.0-0-dev
   libopencv-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
-  libsane-dev
+  libsane-dev libssl-dev
   # outside programs that judge results in the tests
   sane-utils imagemagick libtiff-tools poppler-utils qpdf jq openssl file
 )
