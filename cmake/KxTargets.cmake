@@ -19,7 +19,11 @@ function(kx_library)
   endif()
   target_link_libraries(${A_NAME}_core PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE_LINK})
 
-  add_library(${A_NAME} SHARED)
+  # CMake wants at least one source of the shared library's own; the objects
+  # all come from the archive.
+  set(shared_source ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_shared.c)
+  file(CONFIGURE OUTPUT ${shared_source} CONTENT "/* objects come from ${A_NAME}_core */\n")
+  add_library(${A_NAME} SHARED ${shared_source})
   target_link_libraries(${A_NAME} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_NAME}_core>")
   target_link_libraries(${A_NAME} PUBLIC ${A_LINK})
   if(A_PUBLIC_INCLUDE)
