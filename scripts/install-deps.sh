@@ -13,6 +13,8 @@ packages=(
   zlib1g-dev nlohmann-json3-dev libcjson-dev libusb-1.0-0-dev
   libopencv-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
   libsane-dev libssl-dev
+  # outside peers of the image-operation benchmark
+  unpaper libleptonica-dev
   # outside programs that judge results in the tests
   sane-utils imagemagick libtiff-tools poppler-utils qpdf jq openssl file
 )
