@@ -1,0 +1,40 @@
+// The registry stand-in: values under Windows-style key paths such as
+// "HKEY_LOCAL_MACHINE\SOFTWARE\DornellScan" or an uninstall key, kept in one
+// INI-style file: $KX_REGISTRY_FILE, else /etc/xdg/<product folder>/registry.ini.
+//
+// Key paths and value names compare without regard to ASCII case, as on
+// Windows; an empty value name is the key's default value. A missing file,
+// key or value answers not_found; a file with lines it cannot read still
+// gives the values it can, and keeps those lines when it is rewritten. Every
+// write replaces the file at once (temporary file, then rename).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kx::registry {
+
+enum class status {
+    ok,
+    not_found,     // no such file, key or value
+    wrong_type,    // the value is there but of the other type
+    bad_argument,  // empty key path, or a name or text the file cannot hold
+    io_error,      // the file could not be read or replaced
+};
+
+const char* status_name(status s);
+
+// The file in use now (the variable is read at every call).
+std::string file_path();
+
+status get_string(const std::string& key, const std::string& name, std::string& value);
+status get_dword(const std::string& key, const std::string& name, uint32_t& value);
+
+status set_string(const std::string& key, const std::string& name, const std::string& value);
+status set_dword(const std::string& key, const std::string& name, uint32_t value);
+
+status delete_value(const std::string& key, const std::string& name);
+// Removes the key with all its values and subkeys.
+status delete_key(const std::string& key);
+
+}  // namespace kx::registry

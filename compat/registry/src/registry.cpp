@@ -1,0 +1,206 @@
+#include "registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "edition.h"
+#include "registry_file.h"
+
+namespace kx::registry {
+namespace {
+
+// One writer at a time inside the process: a read-modify-write must not lose
+// another thread's change.
+std::mutex file_lock;
+
+enum class load_result { loaded, missing, failed };
+
+load_result load(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? load_result::missing : load_result::failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return load_result::failed;
+    }
+    text.clear();
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return load_result::failed;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return load_result::loaded;
+}
+
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the whole text to a temporary file beside the target and renames it
+// over the target, so readers see the old file or the new one, never a part.
+status replace_file(const std::string& path, const std::string& text) {
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        return status::io_error;
+    }
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return status::io_error;
+    }
+    return status::ok;
+}
+
+bool holdable(const std::string& s) { return s.find('\0') == std::string::npos; }
+
+bool valid_key(const std::string& key) {
+    return !fold_key(key).empty() && holdable(key) && key.find_first_of("\r\n") == std::string::npos;
+}
+
+status read_value(const std::string& key, const std::string& name, const reg_value*& out, registry_file& file) {
+    if (!valid_key(key)) {
+        return status::bad_argument;
+    }
+    std::string text;
+    if (load(file_path(), text) != load_result::loaded) {
+        return status::not_found;
+    }
+    file = registry_file::parse(text);
+    out = file.find(key, name);
+    return out ? status::ok : status::not_found;
+}
+
+// Loads the file (a missing one is empty), lets change edit it and writes it
+// back when change reports a change.
+template <typename Change>
+status update(const std::string& key, Change change) {
+    if (!valid_key(key)) {
+        return status::bad_argument;
+    }
+    const std::string path = file_path();
+    std::lock_guard<std::mutex> hold(file_lock);
+    std::string text;
+    const load_result loaded = load(path, text);
+    if (loaded == load_result::failed) {
+        return status::io_error;  // never overwrite a file we could not read
+    }
+    registry_file file = registry_file::parse(loaded == load_result::loaded ? text : std::string());
+    const status s = change(file);
+    return s == status::ok ? replace_file(path, file.text()) : s;
+}
+
+}  // namespace
+
+const char* status_name(status s) {
+    switch (s) {
+        case status::ok: return "ok";
+        case status::not_found: return "not found";
+        case status::wrong_type: return "wrong type";
+        case status::bad_argument: return "bad argument";
+        case status::io_error: return "i/o error";
+    }
+    return "unknown";
+}
+
+std::string file_path() {
+    const char* env = std::getenv("KX_REGISTRY_FILE");
+    if (env && *env) {
+        return env;
+    }
+    return std::string("/etc/xdg/") + kx::edition::product_folder_word + "/registry.ini";
+}
+
+status get_string(const std::string& key, const std::string& name, std::string& value) {
+    registry_file file;
+    const reg_value* v = nullptr;
+    const status s = read_value(key, name, v, file);
+    if (s != status::ok) {
+        return s;
+    }
+    if (v->is_dword) {
+        return status::wrong_type;
+    }
+    value = v->text;
+    return status::ok;
+}
+
+status get_dword(const std::string& key, const std::string& name, uint32_t& value) {
+    registry_file file;
+    const reg_value* v = nullptr;
+    const status s = read_value(key, name, v, file);
+    if (s != status::ok) {
+        return s;
+    }
+    if (!v->is_dword) {
+        return status::wrong_type;
+    }
+    value = v->number;
+    return status::ok;
+}
+
+status set_string(const std::string& key, const std::string& name, const std::string& value) {
+    if (!holdable(name) || !holdable(value)) {
+        return status::bad_argument;
+    }
+    return update(key, [&](registry_file& file) {
+        file.set(key, name, reg_value{false, value, 0});
+        return status::ok;
+    });
+}
+
+status set_dword(const std::string& key, const std::string& name, uint32_t value) {
+    if (!holdable(name)) {
+        return status::bad_argument;
+    }
+    return update(key, [&](registry_file& file) {
+        file.set(key, name, reg_value{true, "", value});
+        return status::ok;
+    });
+}
+
+status delete_value(const std::string& key, const std::string& name) {
+    return update(key, [&](registry_file& file) {
+        return file.erase_value(key, name) ? status::ok : status::not_found;
+    });
+}
+
+status delete_key(const std::string& key) {
+    return update(key, [&](registry_file& file) { return file.erase_key(key) ? status::ok : status::not_found; });
+}
+
+}  // namespace kx::registry
