@@ -1,0 +1,85 @@
+#include "scheme_file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+namespace gb {
+
+namespace {
+
+class fd_holder {
+ public:
+  explicit fd_holder(int fd) : fd_(fd) {}
+  ~fd_holder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  fd_holder(const fd_holder&) = delete;
+  fd_holder& operator=(const fd_holder&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool read_whole_file(const std::string& path, std::string& out, bool no_follow) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  if (no_follow) flags |= O_NOFOLLOW;
+  fd_holder fd(::open(path.c_str(), flags));
+  if (fd.get() < 0) return false;
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  out.swap(data);
+  return true;
+}
+
+int write_file_atomic(const std::string& path, const std::string& data) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  fd_holder fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (fd.get() < 0) return errno;
+  size_t done = 0;
+  int err = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!err && ::fsync(fd.get()) != 0) err = errno;
+  if (::close(fd.release()) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) ::unlink(temp.c_str());
+  return err;
+}
+
+std::string folder_of(const std::string& path) {
+  size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+}  // namespace gb
