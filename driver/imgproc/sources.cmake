@@ -1,11 +1,21 @@
 # Image pipeline operations of the driver.
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
 list(APPEND driver_sources
+  ${CMAKE_CURRENT_LIST_DIR}/color_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contour_functions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_adjust_colors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_auto_contrast.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_channel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_color_cast_correct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_color_recognition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_concatenation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_custom_crop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_custom_gamma.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_fade_back_color.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_filter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_hsv_correct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_refuse_inflow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_resize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_rotation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_split.cpp

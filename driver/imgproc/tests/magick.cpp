@@ -35,8 +35,8 @@ std::string write(const cv::Mat& page) {
 
 }  // namespace
 
-cv::Mat magick(const cv::Mat& page, const std::string& arguments) {
-  return run(write(page), page.channels(), arguments);
+cv::Mat magick(const cv::Mat& page, const std::string& arguments, int out_channels) {
+  return run(write(page), out_channels ? out_channels : page.channels(), arguments);
 }
 
 cv::Mat magick2(const cv::Mat& first, const cv::Mat& second, const std::string& arguments) {

@@ -9,8 +9,8 @@
 namespace kx::imgproc::test {
 
 // Writes the page as a PNM file, runs "convert <file> <arguments> <out>" and
-// reads the output with the page's channel count.
-cv::Mat magick(const cv::Mat& page, const std::string& arguments);
+// reads the output with the page's channel count, or the one given.
+cv::Mat magick(const cv::Mat& page, const std::string& arguments, int out_channels = 0);
 
 // As above with two inputs: "convert <first> <second> <arguments> <out>".
 cv::Mat magick2(const cv::Mat& first, const cv::Mat& second, const std::string& arguments);
