@@ -1,0 +1,120 @@
+#include "ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "KxBase.h"
+#include "fd_io.h"
+
+namespace kxbase {
+
+namespace {
+
+constexpr int kLineChunk = 2048;  // 2047 characters and the zero
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+std::string serialise(const IniModel& model) {
+  std::string out;
+  for (const IniSection& section : model) {
+    out += section.header;
+    out += "\r\n";
+    for (const IniEntry& entry : section.entries) {
+      out += entry.key;
+      out += '=';
+      out += entry.value;
+      out += "\r\n";
+    }
+  }
+  return out;
+}
+
+std::string tempNameFor(const char* file) {
+  static std::atomic<unsigned> counter{0};
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()),
+                counter.fetch_add(1));
+  return std::string(file) + suffix;
+}
+
+}  // namespace
+
+int IniReadFile(const char* file, IniModel& model) {
+  model.clear();
+  std::unique_ptr<FILE, FileCloser> in(std::fopen(file, "re"));
+  if (!in) return KXBASE_ERR_ACCESSDENIED;
+  IniSection* current = nullptr;
+  char line[kLineChunk];
+  for (;;) {
+    std::memset(line, 0, sizeof line);
+    if (!std::fgets(line, sizeof line, in.get())) break;
+    const char first = line[0];
+    if (first == '\0' || first == '\n' || first == '\r' || first == ';') continue;
+    line[std::strcspn(line, "\r\n")] = '\0';
+    if (first == '[') {
+      model.push_back(IniSection{line, {}});
+      current = &model.back();
+      continue;
+    }
+    if (!current) continue;
+    const char* eq = std::strchr(line, '=');
+    if (eq)
+      current->entries.push_back(
+          IniEntry{std::string(line, static_cast<size_t>(eq - line)), std::string(eq + 1)});
+    else
+      current->entries.push_back(IniEntry{line, {}});
+  }
+  // A read that stops early must not pass for the whole file: it would be rewritten short.
+  return std::ferror(in.get()) ? KXBASE_ERR_ACCESSDENIED : KXBASE_ERR_OK;
+}
+
+int IniWriteValue(const char* file, const IniModel& model) {
+  struct stat original {};
+  const bool exists = ::stat(file, &original) == 0;
+  if (exists && ::access(file, W_OK) != 0) {
+    KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, errno);
+    return KXBASE_ERR_ACCESSDENIED;
+  }
+  // A writer killed earlier may have left a temporary of the same name behind.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = tempNameFor(file);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, errno);
+    return KXBASE_ERR_ACCESSDENIED;
+  }
+  const std::string bytes = serialise(model);
+  bool ok = writeAll(fd, bytes.data(), bytes.size());
+  if (ok && exists) ok = ::fchmod(fd, original.st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), file) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, err);
+    return KXBASE_ERR_ACCESSDENIED;
+  }
+  return KXBASE_ERR_OK;
+}
+
+}  // namespace kxbase

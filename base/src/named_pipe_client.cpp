@@ -1,0 +1,62 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "KxBase.h"
+#include "named_pipe_end.h"
+
+struct KxNamedPipeClient_ {
+  kxbase::PipeEnd end;
+};
+
+extern "C" KXBASE_API int KxBase_OpenNamedPipeClient(const char* name, KxNamedPipeClient* client) {
+  if (!name || !client) return KXBASE_ERR_INVALIDARG;
+  auto* created = new (std::nothrow) KxNamedPipeClient_;
+  if (!created) return KXBASE_ERR_OUTOFMEMORY;
+  sockaddr_un address;
+  const socklen_t length = kxbase::pipeAddress(name, address);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ucred server{};
+  socklen_t credLength = sizeof server;
+  // No server, or one that already serves a client: fail at once, as a busy pipe does.
+  if (!created->end.valid() || fd < 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &server, &credLength) != 0) {
+    if (fd >= 0) ::close(fd);
+    delete created;
+    return KXBASE_ERR_FAIL;
+  }
+  created->end.attach(fd, server.pid);
+  if (!created->end.sendOwnId() || !created->end.receivePeerId()) {
+    delete created;
+    return KXBASE_ERR_FAIL;
+  }
+  *client = created;
+  return KXBASE_ERR_OK;
+}
+
+extern "C" KXBASE_API int KxBase_NamedPipeClientRead(KxNamedPipeClient client, void* buffer,
+                                                     unsigned int size, unsigned int* count) {
+  if (!client || !buffer || size == 0) return KXBASE_ERR_INVALIDARG;
+  return client->end.read(buffer, size, count);
+}
+
+extern "C" KXBASE_API int KxBase_NamedPipeClientWrite(KxNamedPipeClient client, const void* data,
+                                                      unsigned int size, unsigned int* count) {
+  if (!client || !data || size == 0) return KXBASE_ERR_INVALIDARG;
+  return client->end.write(data, size, count);
+}
+
+extern "C" KXBASE_API int KxBase_NamedPipeClientStop(KxNamedPipeClient client) {
+  if (!client) return KXBASE_ERR_INVALIDARG;
+  client->end.stop();
+  return KXBASE_ERR_OK;
+}
+
+extern "C" KXBASE_API int KxBase_CloseNamedPipeClient(KxNamedPipeClient client) {
+  if (!client) return KXBASE_ERR_INVALIDARG;
+  client->end.stop();
+  delete client;
+  return KXBASE_ERR_OK;
+}

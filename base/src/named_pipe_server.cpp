@@ -1,0 +1,115 @@
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+
+#include "KxBase.h"
+#include "named_pipe_end.h"
+
+struct KxNamedPipeServer_ {
+  int listenFd = -1;
+  kxbase::PipeEnd end;
+  std::atomic<bool> connected{false};
+
+  ~KxNamedPipeServer_() {
+    if (listenFd >= 0) ::close(listenFd);
+  }
+};
+
+namespace {
+
+// Waits for a client or for Stop; -1 when stopped or failed.
+int acceptClient(KxNamedPipeServer_& server) {
+  for (;;) {
+    pollfd fds[2] = {{server.end.stopFd(), POLLIN, 0}, {server.listenFd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (fds[0].revents) return -1;
+    const int client = ::accept4(server.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0 || (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED)) return client;
+  }
+}
+
+// The name stays bound, so no second server can take it, but no further client gets
+// in: later connects are refused at once, and any that queued meanwhile are dropped.
+void closeDoor(int listenFd) {
+  ::shutdown(listenFd, SHUT_RD);
+  int queued;
+  while ((queued = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0)
+    ::close(queued);
+}
+
+// Accepts a client of our own user and exchanges process ids with it.
+bool connectClient(KxNamedPipeServer_& server) {
+  const int client = acceptClient(server);
+  if (client < 0) return false;
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+      peer.uid != ::geteuid()) {
+    ::close(client);
+    return false;
+  }
+  server.end.attach(client, peer.pid);
+  if (!server.end.receivePeerId() || !server.end.sendOwnId()) {
+    server.end.detach();
+    return false;
+  }
+  closeDoor(server.listenFd);
+  return true;
+}
+
+}  // namespace
+
+extern "C" KXBASE_API int KxBase_OpenNamedPipeServer(const char* name, KxNamedPipeServer* server) {
+  if (!name || !server) return KXBASE_ERR_INVALIDARG;
+  auto* created = new (std::nothrow) KxNamedPipeServer_;
+  if (!created) return KXBASE_ERR_OUTOFMEMORY;
+  sockaddr_un address;
+  const socklen_t length = kxbase::pipeAddress(name, address);
+  created->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (!created->end.valid() || created->listenFd < 0 ||
+      ::bind(created->listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(created->listenFd, 1) != 0) {
+    delete created;
+    return KXBASE_ERR_FAIL;
+  }
+  *server = created;
+  return KXBASE_ERR_OK;
+}
+
+extern "C" KXBASE_API int KxBase_NamedPipeServerRead(KxNamedPipeServer server, void* buffer,
+                                                     unsigned int size, unsigned int* count) {
+  if (!server || !buffer || size == 0) return KXBASE_ERR_INVALIDARG;
+  if (!server->connected) {
+    if (server->end.stopped() || !connectClient(*server)) return KXBASE_ERR_FAIL;
+    server->connected = true;
+  }
+  return server->end.read(buffer, size, count);
+}
+
+extern "C" KXBASE_API int KxBase_NamedPipeServerWrite(KxNamedPipeServer server, const void* data,
+                                                      unsigned int size, unsigned int* count) {
+  if (!server || !data || size == 0) return KXBASE_ERR_INVALIDARG;
+  if (!server->connected) return KXBASE_ERR_FAIL;
+  return server->end.write(data, size, count);
+}
+
+extern "C" KXBASE_API int KxBase_NamedPipeServerStop(KxNamedPipeServer server) {
+  if (!server) return KXBASE_ERR_INVALIDARG;
+  server->end.stop();
+  return KXBASE_ERR_OK;
+}
+
+extern "C" KXBASE_API int KxBase_CloseNamedPipeServer(KxNamedPipeServer server) {
+  if (!server) return KXBASE_ERR_INVALIDARG;
+  // Stop first: nothing of this end may still wait once it is gone.
+  server->end.stop();
+  delete server;
+  return KXBASE_ERR_OK;
+}

@@ -1,0 +1,20 @@
+#ifndef KXBASE_SVC_TEST_UTIL_H
+#define KXBASE_SVC_TEST_UTIL_H
+
+#include <string>
+
+namespace kxtest {
+
+// Runs a shell command, feeding it `input`, and answers its standard output.
+std::string run(const std::string& command, const std::string& input = "");
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool exists(const std::string& path);
+
+// A fresh folder under the test's root folder.
+std::string freshFolder(const std::string& name);
+
+}  // namespace kxtest
+
+#endif
