@@ -50,7 +50,9 @@ int notify_list::remove(lang_changed_notify fn) {
         }
         l.active = false;
         if (!called_here(&l)) {
+            ++l.waiters;  // keeps the entry alive while this removal waits
             idle_.wait(hold, [&] { return l.calls == 0; });
+            --l.waiters;
         }
         drop_finished();
         return LANG_ERR_OK;
@@ -59,7 +61,7 @@ int notify_list::remove(lang_changed_notify fn) {
 }
 
 void notify_list::drop_finished() {
-    listeners_.remove_if([](const listener& l) { return !l.active && l.calls == 0; });
+    listeners_.remove_if([](const listener& l) { return !l.active && l.calls == 0 && l.waiters == 0; });
 }
 
 void notify_list::notify_all(int cp) {

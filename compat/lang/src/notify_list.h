@@ -24,7 +24,8 @@ private:
     struct listener {
         lang_changed_notify fn;
         bool active = true;
-        int calls = 0;  // calls in progress
+        int calls = 0;    // calls in progress
+        int waiters = 0;  // removals waiting for those calls
     };
 
     void drop_finished();
