@@ -9,7 +9,6 @@
 #include "scheme_file_io.h"
 #include "scheme_json.h"
 #include "scanner_cfg.h"
-#include "scheme_paths.h"
 #include "scheme_version.h"
 
 namespace gb {
@@ -41,7 +40,10 @@ bool resolve_inside(const std::string& path, const fs::path& folder, fs::path& r
 }
 
 void log_refusal(const char* what, const std::string& text) {
-  std::fprintf(stderr, "scheme: legacy %s refused: \"%s\"\n", what, safe_file_stem(text).c_str());
+  std::string shown = text;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::fprintf(stderr, "scheme: legacy %s refused: \"%s\"\n", what, shown.c_str());
 }
 
 struct device_job {

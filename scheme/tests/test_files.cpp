@@ -41,7 +41,7 @@ bool exists(const std::string& path) { return fs::exists(fs::symlink_status(path
 std::vector<std::string> files_below(const std::string& folder) {
   std::vector<std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (!e.is_directory()) out.push_back(fs::relative(e.path(), folder).string());
+    if (!e.is_directory()) out.push_back(e.path().lexically_relative(folder).string());
   std::sort(out.begin(), out.end());
   return out;
 }
