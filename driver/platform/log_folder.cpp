@@ -1,0 +1,16 @@
+#include "log_folder.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+bool usable_log_folder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0755) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool usable_private_log_folder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

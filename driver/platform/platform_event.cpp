@@ -1,0 +1,55 @@
+#include "platform_event.h"
+
+#include "scanner_log.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+std::string address_text(const void* p) {
+  const uint64_t v = reinterpret_cast<uintptr_t>(p);
+  char text[24];
+  snprintf(text, sizeof(text), "0x%x%08x", static_cast<unsigned>(v >> 32),
+           static_cast<unsigned>(v));
+  return text;
+}
+
+}  // namespace
+
+bool platform_event::wait() {
+  std::string name;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    name = name_;
+  }
+  const std::string address = address_text(this);
+  log_printf(LOG_LEVEL_DEBUG, "platform_event(%s - %s) --> waiting...\n", address.c_str(),
+             name.c_str());
+  {
+    std::unique_lock<std::mutex> lock(lock_);
+    waiting_ = true;
+    cond_.wait(lock, [this] { return signalled_; });
+    signalled_ = false;
+    waiting_ = false;
+  }
+  log_printf(LOG_LEVEL_DEBUG, "platform_event(%s - %s) --> %s.\n", address.c_str(), name.c_str(),
+             "waited");
+  return true;
+}
+
+void platform_event::notify() {
+  std::lock_guard<std::mutex> lock(lock_);
+  signalled_ = true;
+  cond_.notify_one();
+}
+
+bool platform_event::is_waiting() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return waiting_;
+}
+
+void platform_event::set_name(const std::string& name) {
+  std::lock_guard<std::mutex> lock(lock_);
+  name_ = name;
+}

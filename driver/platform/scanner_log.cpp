@@ -1,0 +1,22 @@
+#include "scanner_log.h"
+
+#include "kx_scanner.h"
+#include "scanner_logger.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+bool log_enabled(int level) { return scanner_logger::instance().is_enabled(level); }
+
+void log_printf(int level, const char* format, ...) {
+  if (!log_enabled(level)) return;
+  char line[scanner_logger::max_line + 1];
+  kx_get_current_time(line, nullptr);
+  const size_t prefix = strlen(line);
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line + prefix, sizeof(line) - prefix, format, args);
+  va_end(args);
+  scanner_logger::instance().write(line);
+}

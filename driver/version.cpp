@@ -1,0 +1,7 @@
+#include "kx_scanner.h"
+#include "version.h"
+
+extern "C" uint64_t kx_scanner_get_version(void) {
+  return uint64_t{driver_version[0]} << 48 | uint64_t{driver_version[1]} << 32 |
+         uint64_t{driver_version[2]} << 16 | driver_version[3];
+}
