@@ -1,0 +1,36 @@
+#include "kx_scanner.h"
+#include "lang.h"
+#include "open_failure_text.h"
+#include "status_texts.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The text number of "unknown error".
+constexpr uint32_t unknown_error_text = 22744;
+
+}  // namespace
+
+extern "C" const char* kx_scanner_err_description(int code) {
+  // Texts built here live in one buffer per thread until its next call.
+  static thread_local std::string built;
+  int driver_code = code;
+  if (code < 0x100) driver_code = sane_status_to_driver_code(code);
+
+  if (driver_code == SCANNER_ERR_OPENED_BY_OTHER_PROCESS) {
+    built = get_open_failure_text();
+    if (!built.empty()) return built.c_str();
+  }
+  if (const status_text* row = driver_code >= 0 ? find_status_text(driver_code) : nullptr) {
+    if (driver_code == SCANNER_ERR_LANG_PAK_LOST) return row->name;
+    return from_default_language(row->text, nullptr);
+  }
+  int err = 0;
+  const char* unknown = lang_load_string(unknown_error_text, &err, 0);
+  char number[16];
+  snprintf(number, sizeof(number), ":0x%x", static_cast<unsigned>(code));
+  built = std::string(err ? "" : unknown) + number;
+  return built.c_str();
+}
