@@ -17,7 +17,7 @@ std::string run(const std::string& command, const std::string& input) {
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   ::close(fd);
   writeFile(inputPath, input);
-  FILE* pipe = ::popen((command + " < " + inputPath).c_str(), "r");
+  FILE* pipe = ::popen(("(" + command + ") < " + inputPath).c_str(), "r");
   std::string out;
   if (pipe) {
     char chunk[4096];
