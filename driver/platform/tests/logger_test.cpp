@@ -3,12 +3,12 @@
 #include "platform/log_folder.h"
 #include "platform/scanner_log.h"
 #include "platform/scanner_logger.h"
+#include "time_stamp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +27,6 @@ std::string read_file(const std::string& path) {
 bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
-}
-
-std::string mask_time(const std::string& text) {
-  static const std::regex stamp("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}--->");
-  return std::regex_replace(text, stamp, "TIME--->");
 }
 
 struct Logger : ::testing::Test {

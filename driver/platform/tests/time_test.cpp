@@ -1,12 +1,12 @@
 #include "platform/driver_config.h"
 #include "kx_scanner.h"
+#include "time_stamp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
-#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -16,8 +16,7 @@ TEST(CurrentTime, TextAndBrokenDownTime) {
   memset(text, 'z', sizeof(text));
   struct tm t {};
   kx_get_current_time(text, &t);
-  EXPECT_TRUE(std::regex_match(text, std::regex("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}--->")))
-      << text;
+  EXPECT_TRUE(is_time_stamp_at(text, 0)) << text;
   EXPECT_EQ(strlen(text), 23u);
   char expected[32];
   strftime(expected, sizeof(expected), "%Y-%m-%d %H:%M:%S--->", &t);
