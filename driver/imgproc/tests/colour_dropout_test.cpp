@@ -96,6 +96,17 @@ TEST(Channel, PlainChannelsMatchImageMagickSeparate) {
   EXPECT_TRUE(same_page(channel(page, 10), magick(page, "-channel B -separate", 1)));
 }
 
+// ImageMagick's -fx evaluates the full-strength drop-out independently.
+TEST(Channel, FullStrengthDropOutMatchesImageMagickFx) {
+  cv::Mat page(24, 32, CV_8UC3);
+  cv::RNG rng(11);
+  rng.fill(page, cv::RNG::UNIFORM, 0, 256);
+  const std::string green = "'dd=min(1,max(0,2*g-r)); dd=max(0,dd-b); min(1,g+dd)'";
+  const std::string blue = "'dd=min(1,max(0,2*b-g)); dd=max(0,dd-r); min(1,b+dd)'";
+  EXPECT_TRUE(same_page(channel(page, 1), magick(page, "-fx " + green, 1)));
+  EXPECT_TRUE(same_page(channel(page, 2), magick(page, "-fx " + blue, 1)));
+}
+
 TEST(Channel, UndefinedTypesAndGrayPagesStayAsTheyAre) {
   const cv::Mat colour = pattern_page(17, 5, 3);
   for (int type : {4, 11, -1, 99}) EXPECT_TRUE(same_page(channel(colour, type), colour)) << type;
