@@ -76,7 +76,8 @@ int scanner_cfg::load_mem(const std::string& text, bool is_base64) {
   }
   clear();
   bool has_global = false;
-  for (const cJSON* m = doc->child; m; m = m->next) {
+  // Array elements have no key: only the members of an object name schemes.
+  for (const cJSON* m = cJSON_IsObject(doc) ? doc->child : nullptr; m; m = m->next) {
     std::string key = m->string ? m->string : "";
     if (key == global_key) {
       // Only an object can hold "ver" and "cur"; anything else counts as missing.
@@ -198,8 +199,12 @@ sane_config_schm* scanner_cfg::get_scheme(const char* name) {
     if (default_scheme_name() == name) {
       found = default_;
     } else {
-      for (const auto& entry : list_)
-        if (entry.first == name) found = entry.second;
+      for (const auto& entry : list_) {
+        if (entry.first == name) {
+          found = entry.second;
+          break;
+        }
+      }
     }
   } else {
     int index = current_index();

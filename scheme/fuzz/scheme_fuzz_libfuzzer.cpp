@@ -1,4 +1,6 @@
 // Entry point for libFuzzer (clang -fsanitize=fuzzer,address).
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string scratch = [] {
     const char* dir = std::getenv("SCHEME_FUZZ_SCRATCH");
     if (!dir) return std::string();
-    std::filesystem::create_directories(dir);
-    return std::string(dir) + "/";
+    // One folder per process: parallel workers must not clean each other's files.
+    std::string own = std::string(dir) + "/" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(own);
+    return own;
   }();
   if (!scratch.empty()) {
     std::error_code ec;

@@ -142,6 +142,10 @@ TEST(SchemeStore, LoadingTable) {
        R"({"global":{"ver":"4.51","cur":-1},"4142":{},)" + def + ":{}}"},
       {"global that is no object", R"({"global":7,"41":{}})", {"A"}, "默认设置",
        R"({"global":{"ver":"4.51","cur":-1},"41":{},)" + def + ":{}}"},
+      {"an array names no scheme", R"([{"a":"01"},"x"])", {}, "默认设置",
+       R"({"global":{"ver":"4.51","cur":-1},)" + def + ":{}}"},
+      {"a name twice is kept twice", R"({"41":{"n":"01"},"41":{"n":"02"},"global":{"cur":1}})", {"A", "A"},
+       "A", R"({"global":{"cur":1,"ver":"4.51"},"41":{"n":"01"},"41":{"n":"02"},)" + def + ":{}}"},
   };
   for (const auto& c : cases) {
     store_ptr store(new gb::scanner_cfg());
