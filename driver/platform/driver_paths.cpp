@@ -35,16 +35,27 @@ std::string exe_file() {
   return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-// The local application-data folder of the user.
+// The local application-data folder of the user. Unlike its Windows
+// counterpart it may be missing on a fresh account: it is then made, private
+// to the user as the XDG rules ask.
 std::string local_app_data() {
+  std::string folder;
   const char* xdg = getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  const char* home = getenv("HOME");
-  if (!home || !*home) {
-    const passwd* pw = getpwuid(getuid());
-    home = pw ? pw->pw_dir : "";
+  if (xdg && xdg[0] == '/') {
+    folder = xdg;
+  } else {
+    const char* home = getenv("HOME");
+    if (!home || !*home) {
+      const passwd* pw = getpwuid(getuid());
+      home = pw ? pw->pw_dir : "";
+    }
+    folder = std::string(home) + "/.local/share";
   }
-  return std::string(home) + "/.local/share";
+  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    mkdir(folder.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+  return folder;
 }
 
 }  // namespace

@@ -44,11 +44,13 @@ void shared_memory::init() {
   }
   handle_ = fd;
   // flock, not fcntl locks: those never conflict within one process.
-  if (!writable || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     creator_ = false;
     return;
   }
   creator_ = true;
+  // Another user's object left behind: free to take, but not ours to write.
+  if (!writable) return;
 
   std::string program;
   get_exe_path(nullptr, &program);

@@ -49,6 +49,13 @@ TEST(Paths, LocalDataPathFromFirstCfg) {
   mkdir(driver.c_str(), 0755);
   EXPECT_EQ(find_local_data_path(driver), std::string(getenv("XDG_DATA_HOME")) + "/DornellScan");
 
+  // A fresh account's data folder is made with its missing parents.
+  const std::string saved = getenv("XDG_DATA_HOME");
+  setenv("XDG_DATA_HOME", (root() + "/fresh/share").c_str(), 1);
+  EXPECT_EQ(find_local_data_path(driver), root() + "/fresh/share/DornellScan");
+  EXPECT_TRUE(is_folder(root() + "/fresh/share/DornellScan"));
+  setenv("XDG_DATA_HOME", saved.c_str(), 1);
+
   const struct {
     std::string value;
     std::string expected;
