@@ -3,6 +3,7 @@
 // line per command.
 #pragma once
 
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -25,9 +26,5 @@ class control_server {
   int wake_[2] = {-1, -1};
   std::thread thread_;
 };
-
-// Sends one command line to the control socket at `path`; false when the
-// socket cannot be reached. The answer is the server's line without "\n".
-bool control_request(const std::string& path, const std::string& line, std::string& answer);
 
 }  // namespace kxsim

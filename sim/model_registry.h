@@ -2,6 +2,8 @@
 // plug a device of any family: {"model": "loopback", ...}.
 #pragma once
 
+#include "kxsim_api.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,9 +17,9 @@ namespace kxsim {
 using model_factory =
     std::function<std::unique_ptr<model>(const nlohmann::json& entry, std::string* error)>;
 
-void register_model(const std::string& name, model_factory factory);
+KXSIM_API void register_model(const std::string& name, model_factory factory);
 // Null with *error set when the name is unknown or the factory refuses.
-std::unique_ptr<model> make_model(const std::string& name, const nlohmann::json& entry,
+KXSIM_API std::unique_ptr<model> make_model(const std::string& name, const nlohmann::json& entry,
                                   std::string* error);
 
 // Registers a factory while the library loads:

@@ -6,6 +6,8 @@
 // "double_feed", "no_paper", "cover_open", "unplug" (after that sheet).
 #pragma once
 
+#include "kxsim_api.h"
+
 #include <deque>
 #include <string>
 
@@ -24,7 +26,7 @@ struct sheet {
   std::string event;  // empty: a plain sheet
 };
 
-class paper_stack {
+class KXSIM_API paper_stack {
  public:
   // Replaces the stack with the sheets of a "paper" entry; false (and the
   // stack empty) when the entry is malformed.
@@ -42,6 +44,6 @@ class paper_stack {
 
 // Width and height in millimetres of a named size (A3, A4, A5, A6, B4, B5,
 // B6, Letter, Legal); false for an unknown name.
-bool paper_size_mm(const std::string& name, double& width, double& height);
+KXSIM_API bool paper_size_mm(const std::string& name, double& width, double& height);
 
 }  // namespace kxsim

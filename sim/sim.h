@@ -4,6 +4,8 @@
 // through its "sim" back end (KX_USB_BACKEND=sim). See sim/README.md.
 #pragma once
 
+#include "kxsim_api.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,33 +35,33 @@ struct device_spec {
 
 // Plugs a device in (hot-plug arrival). Fails (false) when the id is in use
 // by a plugged device. The model lives until remove().
-bool plug(const device_spec& spec, std::unique_ptr<model> m);
+KXSIM_API bool plug(const device_spec& spec, std::unique_ptr<model> m);
 // Plugs a device by its model name in the registry (see model_registry.h)
 // with the scenario entry `entry` (fields in sim/README.md).
-bool plug(const nlohmann::json& entry, std::string* error = nullptr);
+KXSIM_API bool plug(const nlohmann::json& entry, std::string* error = nullptr);
 // Plugs a known device in again at its last (or the given) port chain.
-bool plug_again(const std::string& id);
+KXSIM_API bool plug_again(const std::string& id);
 // The device leaves: transfers in flight answer `how`, later ones
 // LIBUSB_ERROR_NO_DEVICE. The device stays known for replug.
-bool unplug(const std::string& id, disconnect how = disconnect::nodev);
-// Unplug then plug; an empty chain keeps the port (same device path, new
+KXSIM_API bool unplug(const std::string& id, disconnect how = disconnect::nodev);
+// Unplug (when plugged) then plug; an empty chain keeps the port (same device path, new
 // address), another chain is another port.
-bool replug(const std::string& id, const std::vector<uint8_t>& ports = {}, uint8_t bus = 0);
+KXSIM_API bool replug(const std::string& id, const std::vector<uint8_t>& ports = {}, uint8_t bus = 0);
 // Forgets a device (unplugging it first).
-void remove(const std::string& id);
+KXSIM_API void remove(const std::string& id);
 // Unplugs and forgets every device, clears faults, trace and violations and
 // turns hot-plug back on: a clean emulator for the next test.
-void reset();
+KXSIM_API void reset();
 
 // Hot-plug delivery: off makes the back end fall back to its 1000 ms rescan.
-void set_hotplug(bool on);
-bool hotplug();
+KXSIM_API void set_hotplug(bool on);
+KXSIM_API bool hotplug();
 // A notification without a change of state: an arrival of a plugged device
 // again, or a departure of a device path never plugged.
-bool notify_arrival(const std::string& id);
-void notify_departure(const std::string& device_path, uint16_t vid, uint16_t pid);
+KXSIM_API bool notify_arrival(const std::string& id);
+KXSIM_API void notify_departure(const std::string& device_path, uint16_t vid, uint16_t pid);
 // The back end's device path of a device ("sim#vid_...#<bus>-<ports>#{sim}").
-std::string device_path(const std::string& id);
+KXSIM_API std::string device_path(const std::string& id);
 
 enum class fault_kind {
   stall,            // LIBUSB_ERROR_PIPE at once
@@ -83,12 +85,12 @@ struct fault {
   int code = 0;                          // open_error's result
   disconnect how = disconnect::nodev;    // disconnect's code for transfers in flight
 };
-bool inject(const std::string& id, const fault& f);
-void clear_faults(const std::string& id);
+KXSIM_API bool inject(const std::string& id, const fault& f);
+KXSIM_API void clear_faults(const std::string& id);
 
 // Strict mode (on by default): violations are recorded.
-void set_strict(const std::string& id, bool on);
-std::vector<std::string> violations(const std::string& id);
+KXSIM_API void set_strict(const std::string& id, bool on);
+KXSIM_API std::vector<std::string> violations(const std::string& id);
 
 enum class transfer_kind { control, bulk, interrupt };
 struct trace_entry {
@@ -107,20 +109,26 @@ struct trace_entry {
   std::vector<uint8_t> data;  // the bytes moved, at most the first 4096
 };
 // Entries of one device (all when `id` is empty), oldest first.
-std::vector<trace_entry> trace(const std::string& id = "");
-void clear_trace();
+KXSIM_API std::vector<trace_entry> trace(const std::string& id = "");
+KXSIM_API void clear_trace();
 
 // Queues data on an IN endpoint from outside the model (tests).
-bool send(const std::string& id, uint8_t endpoint, std::vector<uint8_t> bytes);
+KXSIM_API bool send(const std::string& id, uint8_t endpoint, std::vector<uint8_t> bytes);
 // Runs `fn` with the device's model under its model lock.
-bool with_model(const std::string& id, const std::function<void(model&)>& fn);
+KXSIM_API bool with_model(const std::string& id, const std::function<void(model&)>& fn);
 
 // Runs one command line of the control language (sim/README.md); the answer
 // starts with "ok" or "error".
-std::string execute(const std::string& line);
+KXSIM_API std::string execute(const std::string& line);
+
+// Sends one command line to the control socket of another process at
+// `path`; false when the socket cannot be reached. The answer is the other
+// side's line without "\n".
+KXSIM_API bool control_request(const std::string& path, const std::string& line,
+                               std::string& answer);
 
 // Loads a scenario file (JSON): plugs its present devices and runs its timed
 // steps. Done at start-up for KX_SIM_SCENARIO.
-bool load_scenario(const std::string& path, std::string* error = nullptr);
+KXSIM_API bool load_scenario(const std::string& path, std::string* error = nullptr);
 
 }  // namespace kxsim

@@ -66,7 +66,8 @@ bool plug_again(const std::string& id) {
 bool unplug(const std::string& id, disconnect how) { return world::get().unplug(id, how); }
 
 bool replug(const std::string& id, const std::vector<uint8_t>& ports, uint8_t bus) {
-  if (!world::get().unplug(id, disconnect::nodev)) return false;
+  if (!world::get().find(id)) return false;
+  world::get().unplug(id, disconnect::nodev);
   if (ports.empty() && bus == 0) return plug_again(id);
   auto dev = world::get().find(id);
   if (!dev) return false;

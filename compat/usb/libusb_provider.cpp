@@ -67,18 +67,18 @@ std::vector<uint8_t> device_bytes(const libusb_device_descriptor& d) {
 // libusb hands configurations parsed; the back end parses raw bytes, so the
 // configuration is written back in wire form.
 std::vector<uint8_t> config_bytes(const libusb_config_descriptor& c) {
-  std::vector<uint8_t> out{9, LIBUSB_DT_CONFIG, 0, 0, c.bNumInterfaces, c.bConfigurationValue,
+  std::vector<uint8_t> out{9, ::LIBUSB_DT_CONFIG, 0, 0, c.bNumInterfaces, c.bConfigurationValue,
                            c.iConfiguration, c.bmAttributes, c.MaxPower};
   for (int i = 0; i < c.bNumInterfaces; ++i) {
     const libusb_interface& itf = c.interface[i];
     for (int a = 0; a < itf.num_altsetting; ++a) {
       const libusb_interface_descriptor& alt = itf.altsetting[a];
-      out.insert(out.end(), {9, LIBUSB_DT_INTERFACE, alt.bInterfaceNumber,
+      out.insert(out.end(), {9, ::LIBUSB_DT_INTERFACE, alt.bInterfaceNumber,
                              alt.bAlternateSetting, alt.bNumEndpoints, alt.bInterfaceClass,
                              alt.bInterfaceSubClass, alt.bInterfaceProtocol, alt.iInterface});
       for (int e = 0; e < alt.bNumEndpoints; ++e) {
         const libusb_endpoint_descriptor& ep = alt.endpoint[e];
-        out.insert(out.end(), {7, LIBUSB_DT_ENDPOINT, ep.bEndpointAddress, ep.bmAttributes});
+        out.insert(out.end(), {7, ::LIBUSB_DT_ENDPOINT, ep.bEndpointAddress, ep.bmAttributes});
         put16(out, ep.wMaxPacketSize);
         out.push_back(ep.bInterval);
       }
@@ -157,7 +157,7 @@ class libusb_provider final : public provider,
     // No LIBUSB_HOTPLUG_ENUMERATE: present devices come from the back end's
     // own rescan on its monitor thread.
     int rc = api_.hotplug_register_callback(
-        ctx_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0,
+        ctx_, ::LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | ::LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0,
         LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
         &libusb_provider::on_hotplug, this, &hotplug_handle_);
     registered_ = rc == 0;
@@ -218,7 +218,7 @@ class libusb_provider final : public provider,
         if (rc == 0) claimed.push_back(alt.bInterfaceNumber);
         for (int e = 0; e < alt.bNumEndpoints; ++e) {
           const libusb_endpoint_descriptor& ep = alt.endpoint[e];
-          if ((ep.bmAttributes & 3) == LIBUSB_TRANSFER_TYPE_BULK && !(ep.bEndpointAddress & 0x80))
+          if ((ep.bmAttributes & 3) == ::LIBUSB_TRANSFER_TYPE_BULK && !(ep.bEndpointAddress & 0x80))
             bulk_out.push_back(ep.bEndpointAddress);
         }
       }
@@ -286,7 +286,7 @@ class libusb_provider final : public provider,
     auto* p = static_cast<libusb_provider*>(self);
     usb_device_info info;
     if (p->describe(dev, info) && p->sink_)
-      p->sink_(info, event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
+      p->sink_(info, event == ::LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
     return 0;
   }
 

@@ -50,6 +50,11 @@ int usbscan_context::handle_events() {
     }
   }
   rescan();
+  {
+    std::lock_guard<std::mutex> lock(monitoring_lock_);
+    monitoring_ = true;
+  }
+  monitoring_cv_.notify_all();
   auto next_scan = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
   while (run_) {
     provider_->pump(run_);
@@ -61,6 +66,11 @@ int usbscan_context::handle_events() {
   // Stopped on this thread, so no provider callback runs while it stops.
   provider_->stop_events();
   return 0;
+}
+
+bool usbscan_context::wait_monitoring(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(monitoring_lock_);
+  return monitoring_cv_.wait_for(lock, limit, [this] { return monitoring_; });
 }
 
 void usbscan_context::stop() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -32,6 +33,9 @@ class usbscan_context {
   int handle_events();
   // Ends the monitor and the message thread and drops the device list.
   void stop();
+  // True once the monitor listens for hot-plug events and made its first
+  // scan, waiting at most `limit`.
+  bool wait_monitoring(std::chrono::milliseconds limit);
 
   // A notification from the provider (any thread): posted to the message
   // thread, which updates the list.
@@ -65,6 +69,10 @@ class usbscan_context {
   std::thread message_thread_;
 
   std::vector<usb_device_info> previous_scan_;  // monitor thread only
+
+  std::mutex monitoring_lock_;  // the monitoring flag
+  std::condition_variable monitoring_cv_;
+  bool monitoring_ = false;
 };
 
 }  // namespace usbscan
