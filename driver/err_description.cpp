@@ -1,10 +1,10 @@
+#include <cstdio>
+#include <string>
+
 #include "kx_scanner.h"
 #include "lang.h"
 #include "open_failure_text.h"
 #include "status_texts.h"
-
-#include <cstdio>
-#include <string>
 
 namespace {
 

@@ -1,7 +1,7 @@
+#include <cstdio>
+
 #include "kx_scanner.h"
 #include "status_texts.h"
-
-#include <cstdio>
 
 extern "C" const char* kx_scanner_err_name(int code) {
   if (const char* sane = sane_status_name(code)) return sane;

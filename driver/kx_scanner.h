@@ -213,8 +213,10 @@ KX_SCANNER_API int kx_scanner_enum(scanner_info* info, int* count);
 KX_SCANNER_API int kx_scanner_open(kx_scanner** handle, const char* name);
 KX_SCANNER_API int kx_scanner_close(kx_scanner* handle, bool flag);
 // name: an option name, or an option number below 0x10000 cast to the pointer type.
-KX_SCANNER_API int kx_scanner_get_parameter(kx_scanner* handle, const char* name, void* data, int* len, int* id);
-KX_SCANNER_API int kx_scanner_set_parameter(kx_scanner* handle, const char* name, void* data, int* len);
+KX_SCANNER_API int kx_scanner_get_parameter(kx_scanner* handle, const char* name, void* data,
+                                            int* len, int* id);
+KX_SCANNER_API int kx_scanner_set_parameter(kx_scanner* handle, const char* name, void* data,
+                                            int* len);
 KX_SCANNER_API int kx_scanner_start(kx_scanner* handle);
 KX_SCANNER_API int kx_scanner_stop(kx_scanner* handle);
 KX_SCANNER_API int kx_scanner_get_img_info(kx_scanner* handle, SANE_Parameters* info);

@@ -1,10 +1,11 @@
 // The library's load-time step: remember the library's own file, which gives
 // the driver folder.
-#include "platform/driver_paths.h"
+#include <dlfcn.h>
 
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
+
+#include "platform/driver_paths.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "sane_info.h"
 
-#include "kx_scanner.h"
-
 #include <mutex>
+
+#include "kx_scanner.h"
 
 namespace {
 

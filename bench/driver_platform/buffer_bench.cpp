@@ -1,12 +1,12 @@
 // Reading an image buffer held in memory against one that fell back to a
 // file, through the same windows the final-image queue reads with.
-#include "platform/tiny_buffer.h"
-
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstring>
-#include <unistd.h>
 #include <vector>
+
+#include "platform/tiny_buffer.h"
 
 namespace {
 

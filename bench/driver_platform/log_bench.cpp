@@ -1,10 +1,10 @@
 // Cost of one log line written and flushed to the log file. Run it with
 // XDG_DATA_HOME pointing at a scratch folder: the log lands in its
 // DornellScan/Log folder.
+#include <benchmark/benchmark.h>
+
 #include "platform/scanner_log.h"
 #include "platform/scanner_logger.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 

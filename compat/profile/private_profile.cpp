@@ -1,7 +1,8 @@
 #include "private_profile.h"
 
-#include <fstream>
 #include <strings.h>
+
+#include <fstream>
 
 namespace kx::profile {
 namespace {
@@ -32,9 +33,8 @@ std::string cut(const std::string& text, std::size_t max_chars) {
 
 }  // namespace
 
-std::string read_string(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& fallback,
-                        std::size_t max_chars) {
+std::string read_string(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& fallback, std::size_t max_chars) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return cut(fallback, max_chars);
 

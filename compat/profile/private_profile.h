@@ -17,8 +17,7 @@ namespace kx::profile {
 //  - Lines starting with ';' are comments; lines without '=' hold no value.
 //  - The result is cut to `max_chars` bytes (the Windows callers' buffers
 //    hold 259 characters and the terminating zero).
-std::string read_string(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& fallback = std::string(),
-                        std::size_t max_chars = 259);
+std::string read_string(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& fallback = std::string(), std::size_t max_chars = 259);
 
 }  // namespace kx::profile

@@ -4,8 +4,7 @@
 
 namespace {
 
-const char standard_alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char standard_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
 
@@ -22,7 +21,8 @@ bool base64::set_alphabet(const char* alphabet) {
   }
   memcpy(alphabet_, alphabet, 65);
   memset(table_, 0, sizeof(table_));
-  for (int i = 0; i < 64; ++i) table_[static_cast<unsigned char>(alphabet[i])] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 64; ++i)
+    table_[static_cast<unsigned char>(alphabet[i])] = static_cast<uint8_t>(i);
 
   if (!used[static_cast<unsigned char>('=')]) {
     padding_ = '=';

@@ -1,13 +1,13 @@
 // The time of log lines and of the time exports.
-#include "driver_config.h"
-#include "kx_scanner.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <mutex>
+
+#include "driver_config.h"
+#include "kx_scanner.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "driver_config.h"
 
-#include "private_profile.h"
-
 #include <mutex>
+
+#include "private_profile.h"
 
 namespace {
 

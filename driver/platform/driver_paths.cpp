@@ -1,17 +1,18 @@
 #include "driver_paths.h"
 
-#include "edition.h"
-#include "private_profile.h"
+#include <link.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <link.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "edition.h"
+#include "private_profile.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ std::string local_app_data() {
     }
     folder = std::string(home) + "/.local/share";
   }
-  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+  for (size_t slash = 0; slash != std::string::npos;) {
+    slash = folder.find('/', slash + 1);
     mkdir(folder.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) break;
   }
   return folder;
 }

@@ -1,12 +1,13 @@
 #include "file_map.h"
 
-#include "kx_scanner.h"
-#include "scanner_log.h"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "kx_scanner.h"
+#include "scanner_log.h"
 
 file_map::file_map() : granularity_(static_cast<uint32_t>(sysconf(_SC_PAGESIZE))) {}
 
@@ -15,8 +16,7 @@ file_map::~file_map() { close(); }
 int file_map::open(const std::string& path, uint32_t size) {
   close();
   int result = SCANNER_ERR_INSUFFICIENT_MEMORY;
-  const int fd =
-      ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
     // Room on the disk is taken now: a full disk found later, while writing
     // through the window, would kill the process.

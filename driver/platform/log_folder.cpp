@@ -1,7 +1,8 @@
 #include "log_folder.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 bool usable_log_folder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0755) == 0) return true;

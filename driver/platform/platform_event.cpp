@@ -1,9 +1,9 @@
 #include "platform_event.h"
 
-#include "scanner_log.h"
-
 #include <cinttypes>
 #include <cstdio>
+
+#include "scanner_log.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "scanner_log.h"
 
-#include "kx_scanner.h"
-#include "scanner_logger.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "kx_scanner.h"
+#include "scanner_logger.h"
 
 bool log_enabled(int level) { return scanner_logger::instance().is_enabled(level); }
 

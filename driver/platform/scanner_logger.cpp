@@ -1,15 +1,16 @@
 #include "scanner_logger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "driver_config.h"
 #include "driver_paths.h"
 #include "kx_scanner.h"
 #include "log_folder.h"
 #include "scanner_log.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,9 +23,7 @@ std::string time_text() {
   return text;
 }
 
-void write_text(FILE* file, const std::string& text) {
-  fwrite(text.data(), 1, text.size(), file);
-}
+void write_text(FILE* file, const std::string& text) { fwrite(text.data(), 1, text.size(), file); }
 
 }  // namespace
 
@@ -75,8 +74,8 @@ int scanner_logger::setup() {
         folder = get_temp_path() + "/Log";
     }
     if (folder.empty()) {
-      log_printf(LOG_LEVEL_DEBUG, "# Try PE, scanner and temporary path failed(%d), log to console\n",
-                 errno);
+      log_printf(LOG_LEVEL_DEBUG,
+                 "# Try PE, scanner and temporary path failed(%d), log to console\n", errno);
       type = LOG_TYPE_CONSOLE;
     } else {
       std::string exe_name;

@@ -1,16 +1,17 @@
 #include "shared_memory.h"
 
-#include "driver_paths.h"
-#include "scanner_log.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver_paths.h"
+#include "scanner_log.h"
 
 shared_memory::shared_memory(uint64_t key, uint32_t size) : key_(key), size_(size) {}
 
@@ -64,8 +65,8 @@ void shared_memory::init() {
   std::string content(reinterpret_cast<const char*>(&length), sizeof(length));
   content += text;
   if (pwrite(fd, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()))
-    log_printf(LOG_LEVEL_WARNING, "shared memory %s: writing the holder failed: %d\n",
-               name.c_str(), errno);
+    log_printf(LOG_LEVEL_WARNING, "shared memory %s: writing the holder failed: %d\n", name.c_str(),
+               errno);
 }
 
 std::string shared_memory::holder_text() const {

@@ -5,10 +5,10 @@
 // text. The kernel lets go of the key when the creator closes or dies.
 #pragma once
 
-#include "refer.h"
-
 #include <cstdint>
 #include <string>
+
+#include "refer.h"
 
 class shared_memory : public refer {
  public:

@@ -2,11 +2,11 @@
 // through a file_map only when memory cannot be had.
 #pragma once
 
-#include "file_map.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "file_map.h"
 
 class tiny_buffer {
  public:

@@ -1,22 +1,22 @@
-#include "kx_scanner.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
 #include <string>
 
+#include "kx_scanner.h"
+
 namespace {
 
 // The library's whole interface.
 const std::set<std::string> interface_names = {
-    "kx_scanner_initialize",     "kx_scanner_uninitialize",  "kx_scanner_get_version",
-    "kx_scanner_enum",           "kx_scanner_open",          "kx_scanner_close",
-    "kx_scanner_get_parameter",  "kx_scanner_set_parameter", "kx_scanner_start",
-    "kx_scanner_stop",           "kx_scanner_get_img_info",  "kx_scanner_read_img_data",
-    "kx_scanner_get_status",     "kx_scanner_reset",         "kx_scanner_control",
-    "kx_scanner_set_sane_info",  "kx_scanner_err_name",      "kx_scanner_err_description",
-    "kx_scanner_log_is_enable",  "kx_scanner_log",           "kx_get_current_time",
+    "kx_scanner_initialize",    "kx_scanner_uninitialize",  "kx_scanner_get_version",
+    "kx_scanner_enum",          "kx_scanner_open",          "kx_scanner_close",
+    "kx_scanner_get_parameter", "kx_scanner_set_parameter", "kx_scanner_start",
+    "kx_scanner_stop",          "kx_scanner_get_img_info",  "kx_scanner_read_img_data",
+    "kx_scanner_get_status",    "kx_scanner_reset",         "kx_scanner_control",
+    "kx_scanner_set_sane_info", "kx_scanner_err_name",      "kx_scanner_err_description",
+    "kx_scanner_log_is_enable", "kx_scanner_log",           "kx_get_current_time",
     "kx_get_current_time_w",
 };
 
@@ -48,8 +48,6 @@ TEST(Exports, OnlyTheInterfaceUnderPlainNames) {
     EXPECT_TRUE(names.count(built)) << built;
 }
 
-TEST(Exports, Version) {
-  EXPECT_EQ(kx_scanner_get_version(), 0x000400334E845AD1ull);
-}
+TEST(Exports, Version) { EXPECT_EQ(kx_scanner_get_version(), 0x000400334E845AD1ull); }
 
 }  // namespace

@@ -14,34 +14,31 @@ std::string write_file(const std::string& name, const std::string& text) {
 using kx::profile::read_string;
 
 TEST(PrivateProfile, LookupRules) {
-  const std::string file = write_file(
-      "rules.cfg",
-      "\xEF\xBB\xBF[Log]\r\n"
-      "  Type = console  \r\n"
-      "level=warning\r\n"
-      "level=fatal\r\n"
-      "; path=commented\r\n"
-      "quoted=\"  spaced \"\r\n"
-      "single='x'\r\n"
-      "mixed=\"x'\r\n"
-      "empty=\r\n"
-      "noequal\r\n"
-      "two==b=c\r\n"
-      "[ other ] trailing text\n"
-      "key=value\n"
-      "[log]\n"
-      "path=second section\n");
+  const std::string file = write_file("rules.cfg",
+                                      "\xEF\xBB\xBF[Log]\r\n"
+                                      "  Type = console  \r\n"
+                                      "level=warning\r\n"
+                                      "level=fatal\r\n"
+                                      "; path=commented\r\n"
+                                      "quoted=\"  spaced \"\r\n"
+                                      "single='x'\r\n"
+                                      "mixed=\"x'\r\n"
+                                      "empty=\r\n"
+                                      "noequal\r\n"
+                                      "two==b=c\r\n"
+                                      "[ other ] trailing text\n"
+                                      "key=value\n"
+                                      "[log]\n"
+                                      "path=second section\n");
   struct row {
     const char* section;
     const char* key;
     const char* expected;
   } rows[] = {
-      {"log", "type", "console"},       {"LOG", "TYPE", "console"},
-      {"log", "level", "warning"},      {"log", "path", "default"},
-      {"log", "quoted", "  spaced "},   {"log", "single", "x"},
-      {"log", "mixed", "\"x'"},         {"log", "empty", ""},
-      {"log", "noequal", "default"},    {"log", "two", "=b=c"},
-      {"other", "key", "value"},        {"missing", "key", "default"},
+      {"log", "type", "console"}, {"LOG", "TYPE", "console"},     {"log", "level", "warning"},
+      {"log", "path", "default"}, {"log", "quoted", "  spaced "}, {"log", "single", "x"},
+      {"log", "mixed", "\"x'"},   {"log", "empty", ""},           {"log", "noequal", "default"},
+      {"log", "two", "=b=c"},     {"other", "key", "value"},      {"missing", "key", "default"},
   };
   for (const auto& r : rows)
     EXPECT_EQ(read_string(file, r.section, r.key, "default"), r.expected)

@@ -16,10 +16,17 @@ TEST(Base64, DecodesRfc4648VectorsAndSkipsLineBreaks) {
     const char* in;
     const char* out;
   } vectors[] = {
-      {"", ""},         {"Zg==", "f"},          {"Zm8=", "fo"},
-      {"Zm9v", "foo"},  {"Zm9vYg==", "foob"},   {"Zm9vYmE=", "fooba"},
-      {"Zm9vYmFy", "foobar"}, {"Zm9v\r\nYmFy", "foobar"}, {"Z\nm\r9vYg\n==", "foob"},
-      {"Zm9vYmE", "fooba"},   {"Zm9vYg", "foob"},
+      {"", ""},
+      {"Zg==", "f"},
+      {"Zm8=", "fo"},
+      {"Zm9v", "foo"},
+      {"Zm9vYg==", "foob"},
+      {"Zm9vYmE=", "fooba"},
+      {"Zm9vYmFy", "foobar"},
+      {"Zm9v\r\nYmFy", "foobar"},
+      {"Z\nm\r9vYg\n==", "foob"},
+      {"Zm9vYmE", "fooba"},
+      {"Zm9vYg", "foob"},
   };
   for (const auto& v : vectors) EXPECT_EQ(decode(codec, v.in), v.out) << v.in;
 }

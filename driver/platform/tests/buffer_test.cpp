@@ -1,16 +1,16 @@
-#include "platform/file_map.h"
-#include "kx_scanner.h"
-#include "platform/tiny_buffer.h"
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "kx_scanner.h"
+#include "platform/file_map.h"
+#include "platform/tiny_buffer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/driver_config.h"
-#include "platform/driver_paths.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
+
+#include "platform/driver_config.h"
+#include "platform/driver_paths.h"
 
 namespace {
 

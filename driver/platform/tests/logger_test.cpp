@@ -1,17 +1,17 @@
-#include "platform/driver_paths.h"
-#include "kx_scanner.h"
-#include "platform/log_folder.h"
-#include "platform/scanner_log.h"
-#include "platform/scanner_logger.h"
-#include "time_stamp.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "kx_scanner.h"
+#include "platform/driver_paths.h"
+#include "platform/log_folder.h"
+#include "platform/scanner_log.h"
+#include "platform/scanner_logger.h"
+#include "time_stamp.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "platform/do_when_born_and_dead.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
+
+#include "platform/do_when_born_and_dead.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ TEST(Refer, LastReleaseRunsTheDeadActionOnce) {
 TEST(Refer, BornActionMayBeNullAndParameterIsPassed) {
   work w;
   int param = 7;
-  auto* g = new guard(&w, nullptr,
-                      [](work* p, void* v) { p->dead = *static_cast<int*>(v); }, &param);
+  auto* g = new guard(
+      &w, nullptr, [](work* p, void* v) { p->dead = *static_cast<int*>(v); }, &param);
   EXPECT_EQ(w.born, 0);
   g->release();
   EXPECT_EQ(w.dead, 7);

@@ -1,14 +1,14 @@
 #include "platform/shared_memory.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 

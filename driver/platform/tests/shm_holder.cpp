@@ -1,10 +1,11 @@
 // Takes a shared-memory key (argument: the key in hexadecimal), says whether
 // it became the creator on stdout, then holds the key until it is killed.
-#include "platform/shared_memory.h"
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+
+#include "platform/shared_memory.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

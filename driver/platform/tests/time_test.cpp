@@ -1,13 +1,13 @@
-#include "platform/driver_config.h"
-#include "kx_scanner.h"
-#include "time_stamp.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
-#include <unistd.h>
+
+#include "kx_scanner.h"
+#include "platform/driver_config.h"
+#include "time_stamp.h"
 
 namespace {
 
