@@ -1,5 +1,9 @@
 #include "sane_config_schm.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -152,18 +156,54 @@ void sane_config_schm::end_setting(bool cancel) {
   editing_ = false;
 }
 
-bool sane_config_schm::is_equal(sane_config_schm* other) {
+bool sane_config_schm::same_members(const json* a, const json* b) {
   std::unordered_map<std::string, std::string> theirs;
-  const cJSON* o = other->values_->root();
+  const cJSON* o = b->root();
   for (const cJSON* c = o ? o->child : nullptr; c; c = c->next)
     theirs[c->string ? c->string : ""] = json::value_text(c, false);
-  const cJSON* mine = values_->root();
+  const cJSON* mine = a->root();
   for (const cJSON* c = mine ? mine->child : nullptr; c; c = c->next) {
     auto it = theirs.find(c->string ? c->string : "");
     if (it == theirs.end() || it->second != json::value_text(c, false)) return false;
     theirs.erase(it);
   }
   return theirs.empty();
+}
+
+bool sane_config_schm::is_equal(sane_config_schm* other) { return same_members(values_, other->values_); }
+
+sane_config_schm* sane_config_schm::copy() const {
+  auto* twin = new sane_config_schm(option_table_);
+  twin->name_ = name_;
+  twin->values_->attach_text(values_->to_text());
+  twin->defaults_->attach_text(defaults_->to_text());
+  twin->option_map_ = option_map_;
+  return twin;
+}
+
+bool sane_config_schm::has_changes(int* count) const {
+  if (count) {
+    const cJSON* root = values_->root();
+    *count = !root ? 0 : (cJSON_IsObject(root) || cJSON_IsArray(root)) ? cJSON_GetArraySize(root) : -1;
+  }
+  return backup_ && !same_members(values_, backup_);
+}
+
+std::string sane_config_schm::value_as_text(int type, const std::string& bytes) {
+  int32_t v = 0;
+  std::memcpy(&v, bytes.data(), std::min(bytes.size(), sizeof v));
+  char buf[64];
+  switch (type) {
+    case 0:
+      return v == 1 ? "true" : "false";
+    case 1:
+      return std::to_string(v);
+    case 2:
+      std::snprintf(buf, sizeof buf, "%f", v / 65536.0);
+      return buf;
+    default:
+      return bytes;
+  }
 }
 
 bool sane_config_schm::load_mem(const std::string& text, bool is_base64) {

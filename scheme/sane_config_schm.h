@@ -46,6 +46,16 @@ class sane_config_schm : public refer {
   bool is_editing() const { return editing_; }
 
   bool is_equal(sane_config_schm* other);
+  // A new scheme (one reference for the caller) with this name, option table
+  // and a copy of the values.
+  sane_config_schm* copy() const;
+  // True while an edit is open and the values differ from those at its
+  // start. count: the number of values, -1 when they are neither object nor
+  // array, 0 without any.
+  bool has_changes(int* count) const;
+  // A value as text by SANE type: 0 "true"/"false", 1 decimal, 2 "%f" of
+  // the 16.16 fixed-point value, else the bytes as they are.
+  static std::string value_as_text(int type, const std::string& bytes);
 
   bool load_mem(const std::string& text, bool is_base64);
   std::string to_text(bool is_base64, bool set_version);
@@ -65,6 +75,7 @@ class sane_config_schm : public refer {
   bool default_of(const char* name, std::string& hex) const;
   bool name_of(int number, std::string& name) const;
   void put(const std::string& key, const std::string& hex);
+  static bool same_members(const json* a, const json* b);
   bool report(bool found, std::string& key, const std::string& value, std::string& name, std::string& bytes);
 
   std::string name_;

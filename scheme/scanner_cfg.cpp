@@ -27,7 +27,7 @@ scanner_cfg::scanner_cfg(store_form form) : form_(form), global_(new json(new_gl
 }
 
 scanner_cfg::~scanner_cfg() {
-  for (auto& entry : list_) entry.second->release();
+  for (auto& entry : list_) entry.scheme->release();
   default_->release();
   global_->release();
   if (option_table_) option_table_->release();
@@ -96,7 +96,7 @@ int scanner_cfg::load_mem(const std::string& text, bool is_base64) {
     }
     std::string name = from_hex(key);
     scheme->set_scheme_name(name.c_str());
-    list_.emplace_back(name, scheme);
+    list_.push_back({name, scheme, false});
   }
   cJSON_Delete(doc);
   if (!has_global) global_->attach_text(new_global_text());
@@ -104,8 +104,8 @@ int scanner_cfg::load_mem(const std::string& text, bool is_base64) {
   default_->release();
   default_ = nullptr;
   for (auto it = list_.begin(); it != list_.end(); ++it) {
-    if (it->first == default_scheme_title) {
-      default_ = it->second;
+    if (it->key() == default_scheme_title) {
+      default_ = it->scheme;
       list_.erase(it);
       break;
     }
@@ -133,7 +133,7 @@ std::string scanner_cfg::to_text(bool is_base64) {
     return "\"" + base64().encode(values) + "\"";
   };
   std::string text = "{\"global\":" + global_->to_text();
-  for (const auto& entry : list_) text += ",\"" + to_hex(entry.first) + "\":" + member_text(entry.second);
+  for (const auto& entry : list_) text += ",\"" + to_hex(entry.key()) + "\":" + member_text(entry.scheme);
   text += ",\"" + to_hex(std::string(default_scheme_title)) + "\":" + member_text(default_) + "}";
   return is_base64 ? base64().encode(text) : text;
 }
@@ -141,27 +141,35 @@ std::string scanner_cfg::to_text(bool is_base64) {
 void scanner_cfg::clear() {
   global_->set_string("ver", scheme_version_text());
   global_->set_int("cur", -1);
-  for (auto& entry : list_) entry.second->release();
+  for (auto& entry : list_) entry.scheme->release();
   list_.clear();
   stem_.clear();
 }
 
-bool scanner_cfg::add_scheme(sane_config_schm* scheme, const char* name) {
-  std::string key = name ? name : scheme->get_scheme_name();
-  if (key.empty() || key == global_key) return false;
+bool scanner_cfg::listed(const std::string& name) const {
   for (const auto& entry : list_)
-    if (entry.first == key) return false;
+    if (entry.key() == name) return true;
+  return false;
+}
+
+std::string scanner_cfg::shown_default_name() const {
+  return translate_ ? translate_(default_scheme_title) : default_scheme_title;
+}
+
+bool scanner_cfg::add_scheme(sane_config_schm* scheme, const char* name, bool follow) {
+  std::string key = name ? name : scheme->get_scheme_name();
+  if (key.empty() || key == global_key || listed(key)) return false;
   scheme->set_scheme_name(key.c_str());
   scheme->add_ref();
-  list_.emplace_back(key, scheme);
+  list_.push_back({key, scheme, follow});
   return true;
 }
 
 bool scanner_cfg::remove_scheme(const char* name) {
   if (!name) return false;
   for (size_t i = 0; i < list_.size(); ++i) {
-    if (list_[i].first != name) continue;
-    list_[i].second->release();
+    if (list_[i].key() != name) continue;
+    list_[i].scheme->release();
     list_.erase(list_.begin() + static_cast<long>(i));
     const cJSON* cur_item = cjson::member(global_->root(), "cur");
     int cur = cur_item && cJSON_IsNumber(cur_item) ? cur_item->valueint : -1;
@@ -175,7 +183,7 @@ bool scanner_cfg::remove_scheme(const char* name) {
 }
 
 void scanner_cfg::remove_all_schemes() {
-  for (auto& entry : list_) entry.second->release();
+  for (auto& entry : list_) entry.scheme->release();
   list_.clear();
   // The SANE library's store keeps its default scheme as it is.
   if (form_ == store_form::nested) default_->remove_config(nullptr);
@@ -184,7 +192,7 @@ void scanner_cfg::remove_all_schemes() {
 bool scanner_cfg::select_scheme(const char* name) {
   int index = -1;
   for (size_t i = 0; name && i < list_.size(); ++i) {
-    if (list_[i].first == name) {
+    if (list_[i].key() == name) {
       index = static_cast<int>(i);
       break;
     }
@@ -200,8 +208,8 @@ sane_config_schm* scanner_cfg::get_scheme(const char* name) {
       found = default_;
     } else {
       for (const auto& entry : list_) {
-        if (entry.first == name) {
-          found = entry.second;
+        if (entry.key() == name) {
+          found = entry.scheme;
           break;
         }
       }
@@ -209,7 +217,7 @@ sane_config_schm* scanner_cfg::get_scheme(const char* name) {
   } else {
     int index = current_index();
     if (index >= 0)
-      found = list_[static_cast<size_t>(index)].second;
+      found = list_[static_cast<size_t>(index)].scheme;
     else if (form_ == store_form::nested)
       found = default_;
   }
@@ -219,15 +227,14 @@ sane_config_schm* scanner_cfg::get_scheme(const char* name) {
 
 std::string scanner_cfg::get_current_scheme_name() {
   int index = current_index();
-  if (index >= 0) return list_[static_cast<size_t>(index)].first;
-  if (form_ == store_form::nested) return default_scheme_title;
-  return translate_ ? translate_(default_scheme_title) : default_scheme_title;
+  if (index >= 0) return list_[static_cast<size_t>(index)].key();
+  return form_ == store_form::nested ? default_scheme_title : shown_default_name();
 }
 
 void scanner_cfg::get_all_schemes(std::vector<std::string>& names) {
   const char* source = form_ == store_form::nested ? "default_setting" : default_scheme_title;
   names.push_back(translate_ ? translate_(source) : source);
-  for (const auto& entry : list_) names.push_back(entry.first);
+  for (const auto& entry : list_) names.push_back(entry.key());
 }
 
 void scanner_cfg::record_default(int number, const char* name, const char* title, int type, const void* data,
@@ -249,6 +256,58 @@ int scanner_cfg::option_type(const char* name) const {
 std::string scanner_cfg::option_title(const char* name) const {
   const cJSON* m = option_table_ ? cjson::member(option_table_->root(), (std::string(name) + "_title").c_str()) : nullptr;
   return m && cJSON_IsString(m) && m->valuestring ? m->valuestring : "";
+}
+
+}  // namespace gb
+
+namespace gb {
+
+sane_config_schm* scanner_cfg::new_scheme() {
+  std::string base = shown_default_name() + "-";
+  int n = 1;
+  while (listed(base + std::to_string(n))) ++n;
+  sane_config_schm* scheme = new_scheme_object();
+  std::string name = base + std::to_string(n);
+  scheme->set_scheme_name(name.c_str());
+  add_scheme(scheme, nullptr, true);
+  select_scheme(name.c_str());
+  return scheme;
+}
+
+std::string scanner_cfg::auto_name(sane_config_schm* scheme, const translator& shown, bool rename) {
+  auto show = [&shown](const std::string& text) { return shown ? shown(text) : text; };
+  std::string name;
+  int parts = 0;
+  std::string option, bytes;
+  for (bool more = scheme->first_config(option, bytes); more && parts < 4; more = scheme->next_config(option, bytes)) {
+    std::string bare = option;
+    if (sane_config_schm::is_option_data(bare)) continue;
+    if (parts++) name += "+";
+    name += show(option_title(option.c_str())) + "(" +
+            show(sane_config_schm::value_as_text(option_type(option.c_str()), bytes)) + ")";
+  }
+  if (name.empty()) name = show(default_scheme_title);
+  if (listed(name)) {
+    int n = 1;
+    while (listed(name + "(" + std::to_string(n) + ")")) ++n;
+    name += "(" + std::to_string(n) + ")";
+  }
+  if (rename) scheme->set_scheme_name(name.c_str());
+  return name;
+}
+
+bool scanner_cfg::rename_scheme(const char* old_name, const char* new_name) {
+  if (!old_name || !new_name) return false;
+  std::string to(new_name);
+  if (to.empty() || to == global_key || listed(to)) return false;
+  for (auto& entry : list_) {
+    if (entry.key() != old_name) continue;
+    entry.name = to;
+    entry.follows = false;
+    entry.scheme->set_scheme_name(new_name);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace gb

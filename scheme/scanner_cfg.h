@@ -41,7 +41,8 @@ class scanner_cfg : public refer {
   std::string to_text(bool is_base64);
   void clear();
 
-  bool add_scheme(sane_config_schm* scheme, const char* name = nullptr);
+  // follow: the entry keeps bearing the scheme's own name when that changes.
+  bool add_scheme(sane_config_schm* scheme, const char* name = nullptr, bool follow = false);
   bool remove_scheme(const char* name);
   void remove_all_schemes();
   bool select_scheme(const char* name);
@@ -60,6 +61,17 @@ class scanner_cfg : public refer {
   // "<name>_type" and "<name>_title" of the option table; -1 and "" when absent.
   int option_type(const char* name) const;
   std::string option_title(const char* name) const;
+  // A new empty scheme named "<shown default name>-<n>" with the smallest n
+  // from 1 that no entry bears, listed (following its name) and made
+  // current; one reference for the caller.
+  sane_config_schm* new_scheme();
+  // "<title>(<value>)" of the scheme's first four values joined by "+", the
+  // shown default name when it has none; "(<n>)" is appended when a listed
+  // scheme already bears the name. With rename the scheme takes the name.
+  std::string auto_name(sane_config_schm* scheme, const translator& shown, bool rename);
+  // Gives the entry and its scheme a new name; false when the old name is
+  // not listed or the new one is refused as by add_scheme.
+  bool rename_scheme(const char* old_name, const char* new_name);
 
   store_form form() const { return form_; }
   const std::string& folder() const { return folder_; }
@@ -72,6 +84,8 @@ class scanner_cfg : public refer {
 
  private:
   int current_index() const;
+  bool listed(const std::string& name) const;
+  std::string shown_default_name() const;
   sane_config_schm* new_scheme_object();
   void write_error_file(const std::string& text) const;
 
@@ -79,7 +93,14 @@ class scanner_cfg : public refer {
   std::string folder_;
   std::string stem_;
   json* global_;
-  std::vector<std::pair<std::string, sane_config_schm*>> list_;
+  struct entry {
+    std::string name;
+    sane_config_schm* scheme;
+    // The entry bears the scheme's own name, so a renamed scheme is saved under its new name.
+    bool follows;
+    std::string key() const { return follows ? scheme->get_scheme_name() : name; }
+  };
+  std::vector<entry> list_;
   sane_config_schm* default_;
   json* option_table_ = nullptr;
   translator translate_;

@@ -35,6 +35,7 @@ void store_reads(const std::string& text, gb::store_form form) {
       if (!s) continue;
       std::string name, bytes;
       for (bool more = s->first_config(name, bytes); more; more = s->next_config(name, bytes)) s->get_config(name.c_str(), bytes);
+      store->auto_name(s.get(), nullptr, false);
     }
     gb::ref_ptr<gb::scanner_cfg> again(new gb::scanner_cfg(form));
     again->load_mem(store->to_text(true), true);

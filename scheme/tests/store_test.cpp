@@ -7,6 +7,7 @@
 
 #include "scanner_cfg.h"
 #include "scheme_base64.h"
+#include "scheme_hex.h"
 #include "scheme_version.h"
 
 namespace {
@@ -378,6 +379,83 @@ TEST(LayerStore, DefaultSchemeHandling) {
   EXPECT_EQ(store->to_text(false), R"({"global":{"ver":"4.51","cur":-1},")" + default_key + R"(":")" +
                                        gb::base64().encode(R"({"a":"31"})") + "\"}");
   EXPECT_EQ(store->load_mem("nope", false), gb::scheme_err_invalid);
+}
+
+TEST(LayerStore, NewSchemesAutoNamesAndRenames) {
+  store_ptr store(new gb::scanner_cfg(gb::store_form::base64_members));
+  store->set_translator([](const std::string& t) { return t == "默认设置" ? "Default" : t; });
+  store->record_default(1, "resolution", "分辨率", 1, int_bytes(200).data(), 4);
+  store->record_default(2, "gamma", "伽马值", 2, int_bytes(65536).data(), 4);
+  store->record_default(3, "is-split", "图像拆分", 0, int_bytes(0).data(), 4);
+  store->record_default(4, "mode", "颜色模式", 3, "24", 2);
+
+  scheme_ptr first(store->new_scheme());
+  scheme_ptr second(store->new_scheme());
+  EXPECT_EQ(first->get_scheme_name(), "Default-1");
+  EXPECT_EQ(second->get_scheme_name(), "Default-2");
+  EXPECT_EQ(store->get_current_scheme_name(), "Default-2");
+
+  auto shown = [](const std::string& t) { return t == "分辨率" ? "Resolution" : t; };
+  EXPECT_EQ(store->auto_name(second.get(), shown, false), "默认设置");  // through the given callback
+  second->config_changed(1, int_bytes(300).data(), 4, false);
+  second->config_changed(2, int_bytes(98304).data(), 4, false);
+  second->config_changed(3, int_bytes(1).data(), 4, false);
+  second->config_changed(4, "彩色", std::strlen("彩色"), false);
+  second->set_config("is-custom-gamma", "\x01", 1, true);  // extra data names nothing
+  second->set_config("x", "y", 1, false);                   // a fifth value is left out
+  const std::string expected = "Resolution(300)+伽马值(1.500000)+图像拆分(true)+颜色模式(彩色)";
+  EXPECT_EQ(store->auto_name(second.get(), shown, true), expected);
+  // The entry follows its scheme's new name, in lookups and in the file.
+  EXPECT_EQ(store->get_current_scheme_name(), expected);
+  EXPECT_NE(store->to_text(false).find(gb::to_hex(expected)), std::string::npos);
+
+  scheme_ptr twin(second->copy());
+  EXPECT_EQ(twin->get_scheme_name(), expected);
+  EXPECT_TRUE(twin->is_equal(second.get()));
+  EXPECT_EQ(store->auto_name(twin.get(), shown, false), expected + "(1)");
+  EXPECT_TRUE(store->add_scheme(twin.get(), (expected + "(1)").c_str()));
+  EXPECT_EQ(store->auto_name(twin.get(), shown, false), expected + "(2)");
+
+  EXPECT_TRUE(store->rename_scheme("Default-1", "mine"));
+  EXPECT_EQ(first->get_scheme_name(), "mine");
+  EXPECT_FALSE(store->rename_scheme("mine", "global"));
+  EXPECT_FALSE(store->rename_scheme("nothing", "other"));
+  EXPECT_FALSE(store->rename_scheme("mine", expected.c_str()));
+  std::vector<std::string> all;
+  store->get_all_schemes(all);
+  EXPECT_EQ(all, (std::vector<std::string>{"Default", "mine", expected, expected + "(1)"}));
+  // The renamed entry no longer follows its scheme.
+  first->set_scheme_name("elsewhere");
+  EXPECT_NE(scheme_ptr(store->get_scheme("mine")), nullptr);
+}
+
+TEST(SchemeValues, HasChangesWhileEditing) {
+  scheme_ptr s(new gb::sane_config_schm());
+  int count = 7;
+  EXPECT_FALSE(s->has_changes(&count));
+  EXPECT_EQ(count, 0);
+  s->set_config("a", "1", 1, false);
+  s->begin_setting(false);
+  EXPECT_FALSE(s->has_changes(&count));
+  EXPECT_EQ(count, 1);
+  s->set_config("b", "2", 1, false);
+  EXPECT_TRUE(s->has_changes(&count));
+  EXPECT_EQ(count, 2);
+  s->remove_config("b");
+  EXPECT_FALSE(s->has_changes(nullptr));
+  s->end_setting(false);
+  ASSERT_TRUE(s->load_mem("\"text\"", false));
+  s->has_changes(&count);
+  EXPECT_EQ(count, -1);
+}
+
+TEST(SchemeValues, ValueAsTextByType) {
+  EXPECT_EQ(gb::sane_config_schm::value_as_text(0, int_bytes(1)), "true");
+  EXPECT_EQ(gb::sane_config_schm::value_as_text(0, int_bytes(2)), "false");
+  EXPECT_EQ(gb::sane_config_schm::value_as_text(1, int_bytes(-40)), "-40");
+  EXPECT_EQ(gb::sane_config_schm::value_as_text(2, int_bytes(-98304)), "-1.500000");
+  EXPECT_EQ(gb::sane_config_schm::value_as_text(3, "彩色"), "彩色");
+  EXPECT_EQ(gb::sane_config_schm::value_as_text(1, "\x05"), "5");  // short values read as zero-padded
 }
 
 }  // namespace
