@@ -1,0 +1,6 @@
+# The scanner engine: the scanner object, its threads, image queues, options
+# and io-control.
+find_package(nlohmann_json 3 REQUIRED)
+file(GLOB driver_engine_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(APPEND driver_sources ${driver_engine_sources})
+list(APPEND driver_link nlohmann_json::nlohmann_json lang)
