@@ -23,3 +23,14 @@ list(APPEND driver_sources
 )
 list(APPEND driver_link opencv_core opencv_imgproc opencv_imgcodecs)
 list(APPEND driver_private_link kxedition)
+list(APPEND driver_sources
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_auto_crop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_bw_binary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_detach_noise.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_discard_blank.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_dispersion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_apply_out_hole.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_multi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_multi_output_red.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reduced_copy.cpp
+)

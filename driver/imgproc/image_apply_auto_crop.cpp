@@ -1,0 +1,236 @@
+#include "imgproc/image_apply_auto_crop.h"
+
+#include <array>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imgproc/image_apply_dispersion.h"
+#include "imgproc/reduced_copy.h"
+
+namespace kx::imgproc {
+namespace {
+
+bool is_one(double factor) { return factor >= 0.999999 && factor <= 1.000001; }
+
+// The first three corners (bottom-left, top-left, top-right of an unrotated
+// rectangle), one pixel to the left.
+std::array<cv::Point2f, 3> shifted_corners(const cv::RotatedRect& rect) {
+  cv::Point2f corners[4];
+  rect.points(corners);
+  return {cv::Point2f(corners[0].x - 1, corners[0].y), cv::Point2f(corners[1].x - 1, corners[1].y),
+          cv::Point2f(corners[2].x - 1, corners[2].y)};
+}
+
+int most_frequent_bin(const int* histogram, int fallback) {
+  int best = fallback;
+  int best_count = 0;
+  for (int v = 5; v < 256; ++v) {
+    if (histogram[v] > best_count) {
+      best = v;
+      best_count = histogram[v];
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise) {
+  paper_outline paper;
+  paper.measuring = reduced_copy(page, 0.5, cv::INTER_NEAREST);
+  cv::Mat mask;
+  binarize_channel_or(paper.measuring, mask, threshold);
+  // Noise 1 would give a zero-width element: no stripe is that narrow, so no opening.
+  const int element_width = static_cast<int>(noise * 0.5);
+  if (noise > 0 && element_width > 0) {
+    cv::morphologyEx(mask, mask, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(element_width, 1)),
+                     cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  }
+  std::vector<cv::Vec4i> hierarchy;
+  find_contours(mask, paper.contours, hierarchy, cv::RETR_EXTERNAL);
+  for (auto& contour : paper.contours)
+    for (auto& point : contour) point *= 2;
+  paper.points = outer_contour_points(paper.contours, hierarchy);
+  paper.rect = upright_min_area_rect(paper.points);
+  return paper;
+}
+
+cv::Scalar most_frequent_color(const cv::Mat& image) {
+  if (image.channels() == 3) {
+    int histograms[3][256] = {};
+    for (int y = 0; y < image.rows; ++y) {
+      const auto* row = image.ptr<cv::Vec3b>(y);
+      for (int x = 0; x < image.cols; ++x) {
+        const cv::Vec3b& p = row[x];
+        if (p[0] + p[1] + p[2] < 60) {
+          for (auto& h : histograms) ++h[0];
+        } else {
+          for (int c = 0; c < 3; ++c) ++histograms[c][p[c]];
+        }
+      }
+    }
+    return cv::Scalar(most_frequent_bin(histograms[0], 0), most_frequent_bin(histograms[1], 0),
+                      most_frequent_bin(histograms[2], 0), 0);
+  }
+  int histogram[256] = {};
+  for (int y = 0; y < image.rows; ++y) {
+    const uchar* row = image.ptr<uchar>(y);
+    for (int x = 0; x < image.cols; ++x) ++histogram[row[x] < 20 ? 0 : row[x]];
+  }
+  return cv::Scalar(most_frequent_bin(histogram, 5), 0, 0, 0);
+}
+
+CImageApplyAutoCrop::CImageApplyAutoCrop(bool crop, bool deskew, bool fill_blank, cv::Size fixed_size,
+                                         bool convex, bool fill_color, double threshold, int noise,
+                                         int indent, bool normal_crop, bool dispersion, double fx,
+                                         double fy)
+    : crop_(crop),
+      deskew_(deskew),
+      fill_blank_(fill_blank),
+      convex_(convex),
+      fill_color_(fill_color),
+      dispersion_(dispersion),
+      threshold_(threshold),
+      noise_(noise),
+      indent_(indent),
+      normal_crop_(normal_crop),
+      fixed_size_(fixed_size),
+      fx_(fx),
+      fy_(fy) {}
+
+cv::Mat CImageApplyAutoCrop::fixed_cut(const cv::Mat& page) const {
+  const cv::Rect window((page.cols - fixed_size_.width) / 2, 70, fixed_size_.width,
+                        fixed_size_.height);
+  const cv::Rect inside = window & cv::Rect(0, 0, page.cols, page.rows);
+  if (inside.empty()) return cv::Mat();
+  return page(inside).clone();
+}
+
+cv::Size CImageApplyAutoCrop::canvas_size(const cv::RotatedRect& rect) const {
+  if (!crop_) return fixed_size_;
+  if (deskew_)
+    return cv::Size(static_cast<int>(std::lround(rect.size.width)),
+                    static_cast<int>(std::lround(rect.size.height)));
+  return rect.boundingRect().size();
+}
+
+void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
+  if (page.empty()) return;
+  if (!is_one(fx_) || !is_one(fy_)) cv::resize(page, page, cv::Size(), fx_, fy_, cv::INTER_LINEAR);
+  const bool fixed_zero = fixed_size_.width == 0 && fixed_size_.height == 0;
+  if (!crop_ && !deskew_ && !fill_blank_ && fixed_zero) return;
+  if (normal_crop_) {
+    page = fixed_cut(page);
+    return;
+  }
+  if (!crop_ && !deskew_ && !fill_blank_ && (fixed_size_.width <= 0 || fixed_size_.height <= 0)) {
+    page = page.clone();
+    return;
+  }
+
+  const paper_outline paper = find_paper_outline(page, threshold_, noise_);
+  if (paper.points.empty()) {
+    page = crop_ ? page.clone() : fixed_cut(page);
+    return;
+  }
+  const cv::RotatedRect& rect = paper.rect;
+  if (dispersion_) {
+    cv::Mat inside = page(cv::boundingRect(paper.points) & cv::Rect(0, 0, page.cols, page.rows));
+    CImageApplyDispersion().apply(inside, 0);
+  }
+  const cv::Scalar colour = !fill_blank_ ? cv::Scalar::all(0)
+                            : fill_color_ ? most_frequent_color(paper.measuring)
+                                          : cv::Scalar::all(255);
+  const cv::Size size = canvas_size(rect);
+  // A paper outline of no extent leaves nothing to place.
+  if (size.width <= 0 || size.height <= 0) {
+    page = cv::Mat();
+    return;
+  }
+  cv::Mat canvas(size, page.type(), colour);
+
+  cv::Rect region;
+  if (warps(rect)) {
+    const int w = static_cast<int>(rect.size.width);
+    const int h = static_cast<int>(rect.size.height);
+    region = cv::Rect((size.width - w) / 2, (size.height - h) / 2, w, h) &
+             cv::Rect(0, 0, size.width, size.height);
+    const auto src = shifted_corners(rect);
+    const cv::Point2f dst[3] = {cv::Point2f(0, static_cast<float>(h)), cv::Point2f(0, 0),
+                                cv::Point2f(static_cast<float>(w), 0)};
+    cv::Mat target = canvas(region);
+    cv::warpAffine(page, target, cv::getAffineTransform(src.data(), dst), region.size(),
+                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  } else {
+    cv::Rect box = cv::boundingRect(paper.points);
+    if (box.width > size.width) {
+      box.x += (box.width - size.width) / 2;
+      box.width = size.width;
+    }
+    if (box.height > size.height) {
+      box.y += (box.height - size.height) / 2;
+      box.height = size.height;
+    }
+    box &= cv::Rect(0, 0, page.cols, page.rows);
+    region = cv::Rect((size.width - box.width) / 2, (size.height - box.height) / 2, box.width,
+                      box.height);
+    if (!region.empty()) page(box).copyTo(canvas(region));
+  }
+  if (fill_blank_ && !region.empty()) fill_outside(canvas, region, paper, colour);
+  page = canvas;
+}
+
+void CImageApplyAutoCrop::fill_outside(cv::Mat& canvas, const cv::Rect& region,
+                                       const paper_outline& paper, const cv::Scalar& colour) const {
+  contour_list contours;
+  if (convex_) {
+    contours.emplace_back();
+    convex_hull_points(paper.points, contours.back());
+  } else {
+    contours = paper.contours;
+  }
+
+  cv::Point2f src[3];
+  int w = 0;
+  int h = 0;
+  if (warps(paper.rect)) {
+    const auto corners = shifted_corners(paper.rect);
+    std::copy(corners.begin(), corners.end(), src);
+    w = static_cast<int>(paper.rect.size.width);
+    h = static_cast<int>(paper.rect.size.height);
+  } else {
+    const cv::Rect b = paper.rect.boundingRect();
+    src[0] = cv::Point2f(static_cast<float>(b.x), static_cast<float>(b.y + b.height - 1));
+    src[1] = cv::Point2f(static_cast<float>(b.x), static_cast<float>(b.y));
+    src[2] = cv::Point2f(static_cast<float>(b.x + b.width - 1), static_cast<float>(b.y));
+    w = b.width;
+    h = b.height;
+  }
+  const int ox = (region.width - w) / 2;
+  const int oy = (region.height - h) / 2;
+  const int i = indent_;
+  const cv::Point2f dst[3] = {cv::Point2f(static_cast<float>(ox + i), static_cast<float>(oy + h - i)),
+                              cv::Point2f(static_cast<float>(ox + i), static_cast<float>(oy + i)),
+                              cv::Point2f(static_cast<float>(ox + w - i), static_cast<float>(oy + i))};
+  const cv::Mat m = cv::getAffineTransform(src, dst);
+  const double* r0 = m.ptr<double>(0);
+  const double* r1 = m.ptr<double>(1);
+  for (auto& contour : contours) {
+    for (auto& p : contour) {
+      const double x = p.x;
+      const double y = p.y;
+      p = cv::Point(static_cast<int>(r0[0] * x + r0[1] * y + r0[2]),
+                    static_cast<int>(r1[0] * x + r1[1] * y + r1[2]));
+    }
+  }
+  // The frame and the outline together bound the band between the region's
+  // edge and the paper; the even-odd fill paints exactly that band.
+  contours.push_back({cv::Point(-1, region.height - 1), cv::Point(-1, -1),
+                      cv::Point(region.width, -1), cv::Point(region.width, canvas.rows)});
+  cv::Mat target = canvas(region);
+  fill_polygons(target, contours, colour);
+}
+
+}  // namespace kx::imgproc

@@ -1,0 +1,56 @@
+// Finds the paper in a scan, straightens and crops it, and fills what lies
+// outside the paper.
+#pragma once
+
+#include "imgproc/contour_functions.h"
+#include "imgproc/image_apply.h"
+
+namespace kx::imgproc {
+
+// The paper as found on the half-size measuring image, in full-size coordinates.
+struct paper_outline {
+  cv::Mat measuring;                 // the half-size page
+  contour_list contours;             // outer contours of the bright areas
+  std::vector<cv::Point> points;     // all their points
+  cv::RotatedRect rect;              // minimum-area rectangle, angle in -45..45
+};
+
+// Measures the paper: bright above the threshold, vertical stripes narrower
+// than noise / 2 half-size pixels ignored. No points when there is no paper.
+paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise);
+
+// The most frequent colour outside the near-black, per channel.
+cv::Scalar most_frequent_color(const cv::Mat& image);
+
+class CImageApplyAutoCrop : public CImageApply {
+ public:
+  CImageApplyAutoCrop(bool crop, bool deskew, bool fill_blank, cv::Size fixed_size, bool convex,
+                      bool fill_color, double threshold, int noise, int indent, bool normal_crop,
+                      bool dispersion, double fx, double fy);
+
+  using CImageApply::apply;
+  void apply(cv::Mat& page, int side) override;
+
+ private:
+  cv::Mat fixed_cut(const cv::Mat& page) const;
+  cv::Size canvas_size(const cv::RotatedRect& rect) const;
+  bool warps(const cv::RotatedRect& rect) const { return deskew_ && rect.angle != 0; }
+  void fill_outside(cv::Mat& canvas, const cv::Rect& region, const paper_outline& paper,
+                    const cv::Scalar& colour) const;
+
+  bool crop_;
+  bool deskew_;
+  bool fill_blank_;
+  bool convex_;
+  bool fill_color_;
+  bool dispersion_;
+  double threshold_;
+  int noise_;
+  int indent_;
+  bool normal_crop_;
+  cv::Size fixed_size_;
+  double fx_;
+  double fy_;
+};
+
+}  // namespace kx::imgproc
