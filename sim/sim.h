@@ -26,6 +26,10 @@ struct device_spec {
   std::string serial;
   uint8_t bus = 1;
   std::vector<uint8_t> ports{1};
+  // Device number on the bus; 0: the bus's next one at every plug, as a
+  // Linux host counts. A fixed number gives two processes that emulate the
+  // same device the same identity.
+  uint8_t address = 0;
   // Raw descriptors sent instead of those built from the model (for
   // malformed-descriptor tests). Empty: built.
   std::vector<uint8_t> raw_device_descriptor;

@@ -30,6 +30,7 @@ bool add_from_entry(const nlohmann::json& entry, bool plug_now, std::string* err
     if (entry.contains("bcd_device")) spec.bcd_device = id_value(entry.at("bcd_device"));
     spec.serial = entry.value("serial", std::string());
     spec.bus = entry.value("bus", uint8_t(1));
+    spec.address = entry.value("address", uint8_t(0));
     if (entry.contains("ports")) spec.ports = entry.at("ports").get<std::vector<uint8_t>>();
     spec.config = entry;
   } catch (const std::exception& e) {

@@ -94,9 +94,13 @@ bool world::plug(const std::string& id, uint8_t bus, const std::vector<uint8_t>&
     if (it == devices_.end() || it->second->plugged()) return false;
     dev = it->second;
     // Device numbers count up per bus, as a Linux host hands them out.
-    int& next = next_devnum_[bus];
-    next = next % 127 + 1;
-    dev->attach(bus, ports, next);
+    int devnum = dev->spec().address;
+    if (devnum == 0) {
+      int& next = next_devnum_[bus];
+      next = next % 127 + 1;
+      devnum = next;
+    }
+    dev->attach(bus, ports, devnum);
   }
   broadcast(dev->info(), true);
   return true;
@@ -127,6 +131,10 @@ void world::reset() {
   {
     std::lock_guard<std::mutex> lock(action_lock_);
     actions_.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    next_devnum_.clear();
   }
   clear_trace();
   hotplug_ = true;

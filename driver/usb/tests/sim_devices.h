@@ -17,6 +17,7 @@ inline nlohmann::json loopback_entry(const std::string& id, uint8_t port = 1) {
 inline nlohmann::json registers_entry(const std::string& id, uint8_t port = 2) {
   nlohmann::json e = loopback_entry(id, port);
   e["model"] = "registers";
+  e["address"] = 9;  // the same identity in every process
   return e;
 }
 
