@@ -9,8 +9,7 @@ using namespace kxbase;
 
 namespace {
 
-// 32 consecutive source pixels of a row go out before the next row is read,
-// so each of the 32 destination rows is written sequentially.
+// Strips of 32 source columns, worked in blocks of 32 rows.
 constexpr uint32_t kStrip = 32;
 
 inline uint8_t* RegionRow(const KxImage_& image, uint32_t y, uint32_t bpp) {
@@ -21,18 +20,22 @@ template <unsigned Bpp, bool FlipX, bool FlipY>
 void QuarterTurn(const KxImage_& src, KxImage_& dst) {
   const uint32_t w = RoiWidth(src.roi), h = RoiHeight(src.roi);
   const ptrdiff_t srcStep = PictureRowStep(src);
-  uint8_t* dstRows[kStrip];
+  const uint8_t* srcRows[kStrip];
   for (uint32_t x0 = 0; x0 < w; x0 += kStrip) {
     const uint32_t n = w - x0 < kStrip ? w - x0 : kStrip;
-    for (uint32_t k = 0; k < n; ++k) {
-      const uint32_t sx = x0 + k;
-      dstRows[k] = RegionRow(dst, FlipY ? w - 1 - sx : sx, Bpp);
+    // The strip goes in blocks of 32 rows: the block's source lines and the
+    // destination's lines both stay in the first-level cache.
+    for (uint32_t y0 = 0; y0 < h; y0 += kStrip) {
+      const uint32_t m = h - y0 < kStrip ? h - y0 : kStrip;
+      const uint8_t* s = RegionRow(src, y0, Bpp) + uint64_t(x0) * Bpp;
+      for (uint32_t j = 0; j < m; ++j, s += srcStep) srcRows[j] = s;
+      const ptrdiff_t dStep = FlipX ? -ptrdiff_t(Bpp) : ptrdiff_t(Bpp);
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t sx = x0 + k;
+        uint8_t* d = RegionRow(dst, FlipY ? w - 1 - sx : sx, Bpp) + (FlipX ? ptrdiff_t(h - 1 - y0) * Bpp : ptrdiff_t(y0) * Bpp);
+        for (uint32_t j = 0; j < m; ++j, d += dStep) std::memcpy(d, srcRows[j] + k * Bpp, Bpp);
+      }
     }
-    const uint8_t* s = RegionRow(src, 0, Bpp) + uint64_t(x0) * Bpp;
-    ptrdiff_t dOff = FlipX ? ptrdiff_t(h - 1) * Bpp : 0;
-    const ptrdiff_t dStep = FlipX ? -ptrdiff_t(Bpp) : ptrdiff_t(Bpp);
-    for (uint32_t sy = 0; sy < h; ++sy, s += srcStep, dOff += dStep)
-      for (uint32_t k = 0; k < n; ++k) std::memcpy(dstRows[k] + dOff, s + k * Bpp, Bpp);
   }
 }
 

@@ -7,6 +7,12 @@
 #include <random>
 #include <vector>
 
+// An allocation that cannot be had must come back as null (result 2) in the
+// sanitizer build too.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
