@@ -8,6 +8,14 @@
 #include "KxBase.h"
 #include "svc_test_util.h"
 
+// Sanitizer builds must answer a huge allocation with null, as the plain allocator does.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
+  return "allocator_may_return_null=1";
+}
+
 namespace {
 
 TEST(Buffer, OwningBorrowingAndClones) {

@@ -14,7 +14,8 @@
 #include "KxBase.h"
 #include "svc_test_util.h"
 
-volatile int* g_nowhere = nullptr;
+// Unmapped, and not null, so that only the hardware notices.
+volatile int* g_nowhere = reinterpret_cast<volatile int*>(8);
 volatile int g_depthLimit = 0;  // 0: no limit, the recursion runs off the stack
 
 // Exported (the test program is linked with its symbols visible) so the dump can name it.
@@ -83,7 +84,7 @@ TEST_F(CrashDump, SegmentationFault) {
   EXPECT_EQ(marker(), "called at kxtest_fault_here unwritable-4 dumped\n");
   const std::string text = dump();
   EXPECT_EQ(text.rfind("KXCRASH 1\nsignal 11 SIGSEGV\n", 0), 0u) << text;
-  EXPECT_NE(text.find("fault address 0x0\n"), std::string::npos);
+  EXPECT_NE(text.find("fault address 0x8\n"), std::string::npos);
   EXPECT_NE(text.find("\nrip 0x"), std::string::npos);
   EXPECT_NE(text.find("[backtrace]"), std::string::npos);
   EXPECT_NE(text.find(" kxtest_fault_here+0x"), std::string::npos) << text;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "KxBase.h"
@@ -69,7 +68,8 @@ TEST(UniqueNames, UuidAndTemporaryFileNames) {
   char a[64], b[64];
   ASSERT_EQ(KxBase_GetUuid(a, 33), 0);
   ASSERT_EQ(KxBase_GetUuid(b, sizeof b), 0);
-  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}"))) << a;
+  EXPECT_TRUE(kxtest::matchesShape(a, std::string(12, '~') + "4" + std::string(19, '~'))) << a;
+  EXPECT_NE(std::string("89ab").find(a[16]), std::string::npos) << a;
   EXPECT_STRNE(a, b);
 
   const std::string tmp = std::string(std::getenv("TMPDIR")) + "/";
@@ -77,11 +77,11 @@ TEST(UniqueNames, UuidAndTemporaryFileNames) {
   ASSERT_EQ(KxBase_GetTmpPath(path, sizeof path), 0);
   EXPECT_EQ(path, tmp);
   ASSERT_EQ(KxBase_GetTmpFileName("bmp", path, sizeof path), 0);
-  EXPECT_TRUE(std::regex_match(path, std::regex(tmp + "[0-9a-f]{32}\\.bmp"))) << path;
+  EXPECT_TRUE(kxtest::matchesShape(path, tmp + std::string(32, '~') + ".bmp")) << path;
   ASSERT_EQ(KxBase_GetTmpFileName("", path, sizeof path), 0);
-  EXPECT_TRUE(std::regex_match(path, std::regex(tmp + "[0-9a-f]{32}"))) << path;
+  EXPECT_TRUE(kxtest::matchesShape(path, tmp + std::string(32, '~'))) << path;
   ASSERT_EQ(KxBase_GetTmpFileName(nullptr, path, sizeof path), 0);
-  EXPECT_TRUE(std::regex_match(path, std::regex(tmp + "[0-9a-f]{32}"))) << path;
+  EXPECT_TRUE(kxtest::matchesShape(path, tmp + std::string(32, '~'))) << path;
 }
 
 std::string logLines() {

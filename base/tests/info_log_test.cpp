@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -11,6 +11,9 @@
 #include "svc_test_util.h"
 
 namespace {
+
+const std::string kTimeShape = "[####/##/##-##:##:##.###]";
+const std::string kIdShape = "[0x%%%%%%%%/0x%%%%%%%%]";
 
 std::string binFolder() {
   char path[4096];
@@ -50,17 +53,13 @@ class InfoLog : public ::testing::Test {
 
 TEST_F(InfoLog, DefaultLineFormat) {
   EXPECT_EQ(probe("line 2 text"), "0\n");
-  EXPECT_TRUE(std::regex_match(
-      dayFile(), std::regex(R"(\[\d{4}/\d\d/\d\d-\d\d:\d\d:\d\d\.\d{3}\] \[ERR\] text\r\n)")))
-      << dayFile();
+  EXPECT_TRUE(kxtest::matchesShape(dayFile(), kTimeShape + " [ERR] text\r\n")) << dayFile();
 }
 
 TEST_F(InfoLog, IdsAndBareText) {
   configure("showTime=0\r\nshowId=1\r\n");
   EXPECT_EQ(probe("line 8 text"), "0\n");
-  EXPECT_TRUE(std::regex_match(dayFile(),
-                               std::regex(R"(\[0x[0-9A-F]{8}/0x[0-9A-F]{8}\] \[DES\] text\r\n)")))
-      << dayFile();
+  EXPECT_TRUE(kxtest::matchesShape(dayFile(), kIdShape + " [DES] text\r\n")) << dayFile();
   configure("showTime=0\r\nshowType=0\r\n");
   probe("line 1 bare");
   EXPECT_NE(dayFile().find("\r\nbare\r\n"), std::string::npos) << dayFile();
@@ -111,16 +110,23 @@ TEST_F(InfoLog, ThreadsAndProcessesNeverTearALine) {
                               std::to_string(kLines);
   kxtest::run(command + " & " + command + " & wait");
   std::istringstream lines(dayFile());
-  const std::regex shape(
-      R"(\[[^\]]+\] \[0x[0-9A-F]{8}/0x[0-9A-F]{8}\] \[DEB\] p(\d+) t(\d) n(\d+) the quick brown fox jumps over the lazy dog\r)");
+  const std::string prefix = kTimeShape + " " + kIdShape + " [DEB] ";
   std::map<std::string, int> next;
   std::string line;
   int count = 0;
   while (std::getline(lines, line)) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
-    const std::string writer = m[1].str() + "/" + m[2].str();
-    ASSERT_EQ(std::stoi(m[3].str()), next[writer]) << line;
+    ASSERT_TRUE(line.size() > prefix.size() &&
+                kxtest::matchesShape(line.substr(0, prefix.size()), prefix))
+        << line;
+    int pid = 0, thread = 0, sequence = 0, used = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(),
+                          "p%d t%d n%d the quick brown fox jumps over the lazy dog\r%n", &pid,
+                          &thread, &sequence, &used),
+              3)
+        << line;
+    ASSERT_EQ(line.size(), prefix.size() + used) << line;
+    const std::string writer = std::to_string(pid) + "/" + std::to_string(thread);
+    ASSERT_EQ(sequence, next[writer]) << line;
     ++next[writer];
     ++count;
   }

@@ -46,6 +46,27 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool matchesShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (shape[i]) {
+      case '#':
+        if (c < '0' || c > '9') return false;
+        break;
+      case '%':
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+        break;
+      case '~':
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        break;
+      default:
+        if (c != shape[i]) return false;
+    }
+  }
+  return true;
+}
+
 std::string freshFolder(const std::string& name) {
   const char* root = std::getenv("KX_TEST_ROOT");
   const std::string folder = std::string(root ? root : "/tmp") + "/" + name;

@@ -12,6 +12,10 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool exists(const std::string& path);
 
+// Whether `text` has the given shape: "#" stands for a decimal digit, "%" for an
+// upper-case and "~" for a lower-case hexadecimal digit, anything else for itself.
+bool matchesShape(const std::string& text, const std::string& shape);
+
 // A fresh folder under the test's root folder.
 std::string freshFolder(const std::string& name);
 

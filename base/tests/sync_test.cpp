@@ -39,8 +39,10 @@ TEST(MsgPump, HandlesPostsBeforeExitInOrderAndRefusesLaterOnes) {
   EXPECT_EQ(KxBase_RunMsgPump(pump, record, &recorder), 0);
   ASSERT_EQ(recorder.seen.size(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(recorder.seen[i].id, i + 1);
-    EXPECT_EQ(recorder.seen[i].data, &payload[i]);
+    const KxMsg msg = recorder.seen[i];  // copied: the packed field cannot be bound
+    const void* data = msg.data;
+    EXPECT_EQ(msg.id, i + 1);
+    EXPECT_EQ(data, &payload[i]);
   }
   EXPECT_EQ(KxBase_DestroyMsgPump(pump), 0);
   EXPECT_EQ(KxBase_RunMsgPump(nullptr, record, nullptr), 3);
