@@ -160,7 +160,17 @@ void CopyImageBinary(const KxImage_& src, const KxImageRoi& srcRoi, KxImage_& ds
       const uint32_t sb = BytesPerPixel(src.type);
       const bool blueFirst = IsBlueFirst(src.type);
       const uint8_t* p = s + uint64_t(srcRoi.left) * sb;
-      for (uint32_t x = 0; x < w; ++x, p += sb) {
+      uint32_t x = 0;
+      if ((dstRoi.left & 7) == 0) {  // whole destination bytes at once
+        uint8_t* out = d + (dstRoi.left >> 3);
+        for (; x + 8 <= w; x += 8) {
+          unsigned byte = 0;
+          for (unsigned b = 0; b < 8; ++b, p += sb)
+            byte = byte << 1 | ((sb == 1 ? p[0] : GrayOfPixel(p, blueFirst)) >> 7);
+          *out++ = static_cast<uint8_t>(byte);
+        }
+      }
+      for (; x < w; ++x, p += sb) {
         const uint32_t gray = sb == 1 ? p[0] : GrayOfPixel(p, blueFirst);
         SetBit(d, uint64_t(dstRoi.left) + x, gray >= 128);
       }

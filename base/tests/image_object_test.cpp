@@ -212,23 +212,32 @@ TEST(ImageClone, RoundTripsKeepPixels) {
   }
 }
 
+// Into binary regions at any bit position: the bits outside stay as they were.
 TEST(ImageCopy, BinaryRegionsAtOtherBitOffsets) {
+  struct Case {
+    uint32_t srcType, srcLeft, dstLeft;
+  } cases[] = {{1, 3, 6}, {1, 8, 16}, {2, 0, 8}, {3, 5, 16}, {2, 1, 3}};
   std::mt19937 rng(3);
-  ImagePtr src = MakeImage(40, 6, 1, 1), dst = MakeImage(40, 6, 1, 2);
-  FillRandom(src.get(), rng);
-  uint8_t* d = nullptr;
-  KxBase_GetImageData(dst.get(), &d);
-  std::memset(d, 0xA5, InfoOf(dst.get()).widthStep * 6);  // sentinel around the region
-  KxImageRoi sr{3, 1, 24, 5}, dr{6, 2, 27, 6};
-  KxBase_SetImageROI(src.get(), &sr);
-  KxBase_SetImageROI(dst.get(), &dr);
-  ASSERT_EQ(KxBase_CopyImage(src.get(), dst.get()), KXBASE_ERR_OK);
-  for (uint32_t y = 0; y < 6; ++y)
-    for (uint32_t x = 0; x < 40; ++x) {
-      bool inside = x >= 6 && x < 27 && y >= 2;
-      uint8_t expect = inside ? PixelAt(src.get(), x - 3, y - 1)[0] : ((0xA5 >> (7 - x % 8)) & 1);
-      ASSERT_EQ(PixelAt(dst.get(), x, y)[0], expect) << x << "," << y;
-    }
+  for (const Case& c : cases) {
+    ImagePtr src = MakeImage(40, 6, c.srcType, 1), dst = MakeImage(48, 6, 1, 2);
+    FillRandom(src.get(), rng);
+    uint8_t* d = nullptr;
+    KxBase_GetImageData(dst.get(), &d);
+    std::memset(d, 0xA5, InfoOf(dst.get()).widthStep * 6);
+    KxImageRoi sr{c.srcLeft, 1, c.srcLeft + 21, 5}, dr{c.dstLeft, 2, c.dstLeft + 21, 6};
+    KxBase_SetImageROI(src.get(), &sr);
+    KxBase_SetImageROI(dst.get(), &dr);
+    ASSERT_EQ(KxBase_CopyImage(src.get(), dst.get()), KXBASE_ERR_OK);
+    for (uint32_t y = 0; y < 6; ++y)
+      for (uint32_t x = 0; x < 48; ++x) {
+        uint8_t want = (0xA5 >> (7 - x % 8)) & 1;
+        if (x >= c.dstLeft && x < c.dstLeft + 21 && y >= 2) {
+          Bytes p = PixelAt(src.get(), x - c.dstLeft + c.srcLeft, y - 1);
+          want = c.srcType == 1 ? p[0] : c.srcType == 2 ? p[0] >= 128 : 30 * p[0] + 150 * p[1] + 76 * p[2] >= 32768;
+        }
+        ASSERT_EQ(PixelAt(dst.get(), x, y)[0], want) << "type " << c.srcType << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(ImageCopy, SizeAndSameImageErrors) {
