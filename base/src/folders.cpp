@@ -126,9 +126,8 @@ extern "C" KXBASE_API int KxBase_GetModuleName(const void* address, char* buf, u
 
 extern "C" KXBASE_API int KxBase_GetProcessName(char* buf, unsigned int size) {
   if (!buf || size == 0) return KXBASE_ERR_INVALIDARG;
-  const std::string name = kxbase::programName();
-  if (name.empty() && kxbase::programPath().empty()) return KXBASE_ERR_FAIL;
-  return copyOut(name, buf, size);
+  if (kxbase::lastSeparator(kxbase::programPath()) == std::string::npos) return KXBASE_ERR_FAIL;
+  return copyOut(kxbase::programName(), buf, size);
 }
 
 extern "C" KXBASE_API int KxBase_GetCurrentDir(char* buf, unsigned int size) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +39,16 @@ std::string serialise(const IniModel& model) {
   return out;
 }
 
-std::string tempNameFor(const char* file) {
+// A symbolic link is followed to the file it names.
+std::string resolvedTarget(const char* file) {
+  struct stat link {};
+  char resolved[PATH_MAX];
+  if (::lstat(file, &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(file, resolved))
+    return resolved;
+  return file;
+}
+
+std::string tempNameFor(const std::string& file) {
   static std::atomic<unsigned> counter{0};
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()),
@@ -78,8 +88,10 @@ int IniReadFile(const char* file, IniModel& model) {
 }
 
 int IniWriteValue(const char* file, const IniModel& model) {
+  // The new file replaces what the name leads to, as an in-place rewrite would.
+  const std::string target = resolvedTarget(file);
   struct stat original {};
-  const bool exists = ::stat(file, &original) == 0;
+  const bool exists = ::stat(target.c_str(), &original) == 0;
   if (exists && ::access(file, W_OK) != 0) {
     KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, errno);
     return KXBASE_ERR_ACCESSDENIED;
@@ -88,7 +100,7 @@ int IniWriteValue(const char* file, const IniModel& model) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = tempNameFor(file);
+    temp = tempNameFor(target);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -98,14 +110,19 @@ int IniWriteValue(const char* file, const IniModel& model) {
   }
   const std::string bytes = serialise(model);
   bool ok = writeAll(fd, bytes.data(), bytes.size());
-  if (ok && exists) ok = ::fchmod(fd, original.st_mode & 07777) == 0;
+  if (ok && exists) {
+    ok = ::fchmod(fd, original.st_mode & 07777) == 0;
+    // Only a privileged writer can hand the file back to its owner; others own it already.
+    if (ok && (original.st_uid != ::geteuid() || original.st_gid != ::getegid()))
+      ok = ::fchown(fd, original.st_uid, original.st_gid) == 0 || errno == EPERM;
+  }
   if (ok) ok = ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(temp.c_str(), file) != 0) {
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
   }

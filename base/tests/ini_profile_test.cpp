@@ -167,13 +167,22 @@ TEST_F(IniStore, UnwritableFileAnswers4AndLogs) {
   EXPECT_EQ(KxBase_SetProfileString(folderAsFile.c_str(), "s", "k", "v"), 4);
 }
 
-TEST_F(IniStore, KeepsTheFilesMode) {
+TEST_F(IniStore, KeepsTheFilesModeAndLinks) {
   kxtest::writeFile(file_, "[s]\nk=1\n");
   ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
   ASSERT_EQ(KxBase_SetProfileInt(file_.c_str(), "s", "k", 2), 0);
   struct stat st {};
   ASSERT_EQ(stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // A link keeps leading to the rewritten file.
+  const std::string link = file_ + ".link";
+  ASSERT_EQ(symlink(file_.c_str(), link.c_str()), 0);
+  ASSERT_EQ(KxBase_SetProfileInt(link.c_str(), "s", "k", 3), 0);
+  struct stat linkStat {};
+  ASSERT_EQ(lstat(link.c_str(), &linkStat), 0);
+  EXPECT_TRUE(S_ISLNK(linkStat.st_mode));
+  EXPECT_EQ(kxtest::readFile(file_), "[s]\r\nk=3\r\n");
 }
 
 // A writer killed at any moment leaves one of the versions it wrote, never a mix.
