@@ -38,7 +38,7 @@ struct device_spec {
 };
 
 // Plugs a device in (hot-plug arrival). Fails (false) when the id is in use
-// by a plugged device. The model lives until remove().
+// by a plugged device or its port by another device. The model lives until remove().
 KXSIM_API bool plug(const device_spec& spec, std::unique_ptr<model> m);
 // Plugs a device by its model name in the registry (see model_registry.h)
 // with the scenario entry `entry` (fields in sim/README.md).

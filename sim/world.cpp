@@ -92,6 +92,13 @@ bool world::plug(const std::string& id, uint8_t bus, const std::vector<uint8_t>&
     std::lock_guard<std::mutex> lock(lock_);
     auto it = devices_.find(id);
     if (it == devices_.end() || it->second->plugged()) return false;
+    // One device per port.
+    for (auto& other : devices_) {
+      uint8_t other_bus = 0;
+      std::vector<uint8_t> other_ports;
+      other.second->last_port(other_bus, other_ports);
+      if (other.second->plugged() && other_bus == bus && other_ports == ports) return false;
+    }
     dev = it->second;
     // Device numbers count up per bus, as a Linux host hands them out.
     int devnum = dev->spec().address;
