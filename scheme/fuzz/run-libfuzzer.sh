@@ -8,6 +8,7 @@ root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
 jobs=${2:-1}
 out=${KX_FUZZ_DIR:-$root/build-fuzz/scheme}
+command -v clang++ >/dev/null || { echo "run-libfuzzer: needs clang++ (apt-get install clang)" >&2; exit 1; }
 mkdir -p "$out/corpus"
 cp -n "$here"/corpus/* "$out/corpus/" 2>/dev/null || true
 
