@@ -137,12 +137,23 @@ bool update_legacy_schemes(const char* path, const legacy_callbacks& callbacks, 
   job.real_folder = fs::canonical(job.folder, ec);
   if (ec) return false;
 
-  bool failed = false;
+  // A later run converts again what stays in the file. Devices that did
+  // convert leave it, or each run would overwrite their stores, and with them
+  // every change the user made since.
+  cJSON* failed = cJSON_CreateObject();
+  bool converted = false;
   for (const cJSON* m = doc->root()->child; m; m = m->next) {
     std::string name = m->string ? m->string : "";
-    if (convert_device(name, json::value_text(m, false), job) != 0) failed = true;
+    if (convert_device(name, json::value_text(m, false), job) == 0)
+      converted = true;
+    else
+      cJSON_AddItemToObject(failed, name.c_str(), cJSON_Duplicate(m, true));
   }
-  if (!failed) fs::rename(file, file + "_bk", ec);
+  if (!failed->child)
+    fs::rename(file, file + "_bk", ec);
+  else if (converted)
+    write_file_atomic(file, base64().encode(cjson::print(failed)));
+  cJSON_Delete(failed);
   return true;
 }
 

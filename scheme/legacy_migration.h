@@ -16,8 +16,9 @@ struct legacy_callbacks {
 };
 
 // False when the file cannot be read or is not JSON after decoding. When
-// every device converted the file gets the suffix "_bk"; otherwise it stays
-// so that a later run tries again. Reads and writes only inside the file's folder.
+// every device converted the file gets the suffix "_bk"; otherwise it keeps
+// the devices that did not convert, for a later run to try again. Reads and
+// writes only inside the file's folder.
 bool update_legacy_schemes(const char* path, const legacy_callbacks& callbacks);
 
 std::string legacy_title_to_name(const char* title, void* context = nullptr);

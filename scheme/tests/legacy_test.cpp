@@ -132,6 +132,7 @@ struct run_case {
   bool result;
   bool renamed;                     // scanner.schm became scanner.schm_bk
   std::vector<std::string> stores;  // .cfg files afterwards
+  std::string left = "";            // what scanner.schm holds afterwards when not renamed; "" unchanged
 };
 
 TEST(LegacyMigration, RunOutcomes) {
@@ -142,7 +143,7 @@ TEST(LegacyMigration, RunOutcomes) {
       {"a device without elements converts to nothing", R"({"D1":[]})", true, true, {}},
       {"scheme without opts fails", R"({"D1":[{"cur_sel":0},{"scheme":"s"}]})", true, false, {}},
       {"a failing device does not stop the others", R"({"D1":[{"cur_sel":"0"}],"D2":[{"cur_sel":0}]})", true, false,
-       {"D2.cfg"}},
+       {"D2.cfg"}, R"({"D1":[{"cur_sel":"0"}]})"},
       {"options without both strings are skipped",
        R"({"D1":[{"cur_sel":0},{"scheme":"s","opts":[{"name":"分辨率"},7,{"name":"分辨率","value":"600"}]}]})", true,
        true, {"D1.cfg"}},
@@ -154,6 +155,10 @@ TEST(LegacyMigration, RunOutcomes) {
     EXPECT_EQ(gb::update_legacy_schemes((dir + "scanner.schm").c_str(), standard), c.result) << c.what;
     EXPECT_EQ(exists(dir + "scanner.schm_bk"), c.renamed) << c.what;
     EXPECT_EQ(exists(dir + "scanner.schm"), !c.renamed) << c.what;
+    if (!c.renamed) {
+      std::string left = c.left.empty() ? c.json : c.left;
+      EXPECT_EQ(read_file(dir + "scanner.schm"), legacy_text(left)) << c.what;
+    }
     std::vector<std::string> stores;
     for (const auto& f : files_below(dir))
       if (f.size() > 4 && f.compare(f.size() - 4, 4, ".cfg") == 0) stores.push_back(f);
@@ -170,10 +175,10 @@ TEST(LegacyMigration, EmptyOrMissingFile) {
   EXPECT_FALSE(gb::update_legacy_schemes("scanner.schm", standard));  // never relative to the current folder
 }
 
-TEST(LegacyMigration, MalformedDeviceIsRetriedAndReplacesTheStoreLater) {
+TEST(LegacyMigration, MalformedDeviceIsRetriedAlone) {
   std::string dir = fresh_folder("retry");
   std::string path = dir + "scanner.schm";
-  // An existing store of the same device, from before.
+  // An existing store of the same device, from before: the migration replaces it.
   store_ptr old(new gb::scanner_cfg());
   scheme_ptr s(new gb::sane_config_schm());
   old->add_scheme(s.get(), "stale");
@@ -181,15 +186,28 @@ TEST(LegacyMigration, MalformedDeviceIsRetriedAndReplacesTheStoreLater) {
 
   write_file(path, legacy_text(R"({"Good":[{"cur_sel":0},{"scheme":"new","opts":[]}],"Bad":[{"cur_sel":0},5]})"));
   EXPECT_TRUE(gb::update_legacy_schemes(path.c_str(), standard));
-  EXPECT_TRUE(exists(path));
   EXPECT_EQ(load(dir + "Good.cfg").names, std::vector<std::string>{"new"});
   EXPECT_FALSE(exists(dir + "Bad.cfg"));
+  // The file stays for a later run, holding only the device that failed.
+  EXPECT_EQ(gb::base64().decode(read_file(path)), R"({"Bad":[{"cur_sel":0},5]})");
 
-  write_file(path, legacy_text(R"({"Good":[{"cur_sel":0},{"scheme":"new","opts":[]}],"Bad":[{"cur_sel":0}]})"));
+  // The user changes the converted device's schemes; a later run leaves them alone.
+  {
+    auto good = load(dir + "Good.cfg");
+    good.store->remove_scheme("new");
+    ASSERT_EQ(good.store->save(), 0);
+  }
+  const std::string edited = read_file(dir + "Good.cfg");
+  EXPECT_TRUE(gb::update_legacy_schemes(path.c_str(), standard));
+  EXPECT_EQ(read_file(dir + "Good.cfg"), edited);
+  EXPECT_TRUE(exists(path));
+
+  write_file(path, legacy_text(R"({"Bad":[{"cur_sel":0}]})"));
   EXPECT_TRUE(gb::update_legacy_schemes(path.c_str(), standard));
   EXPECT_FALSE(exists(path));
   EXPECT_TRUE(exists(path + "_bk"));
   EXPECT_TRUE(exists(dir + "Bad.cfg"));
+  EXPECT_EQ(read_file(dir + "Good.cfg"), edited);
 }
 
 TEST(LegacyMigration, ExtraDataInsideTheFolderIsStoredAndMoved) {
