@@ -16,6 +16,8 @@
 #include "engine/image_prc_param.h"
 #include "engine/image_process_param.h"
 #include "engine/image_processor.h"
+#include "engine/option_lock.h"
+#include "engine/option_texts.h"
 #include "engine/raw_image.h"
 #include "engine/raw_image_queue.h"
 #include "platform/do_when_born_and_dead.h"
@@ -151,7 +153,9 @@ class kx_scanner {
 
   // Option model: names, values, descriptions and handlers.
   void register_setting_handlers();
-  void init_settings(const std::string& text);
+  // 0, or SCANNER_ERR_DATA_DAMAGED for a text that is no valid option
+  // description (the options are then left empty).
+  int init_settings(const std::string& text);
   void apply_default_settings();
   void erase_setting(const std::string& name);
   // name_or_number: a pointer value below 0x10000 is an option number.
@@ -174,6 +178,11 @@ class kx_scanner {
   std::string help_file_path();
   void on_language_changed();
   int load_settings_file(int model_number);
+
+  // How the help document is opened; answers 0 when the viewer started.
+  // Tests put their own in place (null restores xdg-open).
+  using help_launcher = int (*)(const std::string& path);
+  static void set_help_launcher(help_launcher launcher);
 
   // Process-wide hook that makes image buffers fail to allocate, for tests of
   // the file fallback (null restores the normal allocation).
@@ -266,9 +275,10 @@ class kx_scanner {
   bool firmware_sup_color_fill_ = false;
   bool firmware_sup_history_clear_ = false;
 
-  // Option state. option_lock_ guards the document, the name lists and the
+  // Option state. option_lock_, the one lock of every option document and
+  // of the value-name tables, guards the document, the name lists and the
   // members below against each other's writers.
-  std::recursive_mutex option_lock_;
+  option_mutex& option_lock_ = option_lock();
   nlohmann::json setting_jsn_;
   std::vector<std::string> setting_names_;  // in text order, "global" first
   std::vector<std::string> erased_settings_;
@@ -320,6 +330,92 @@ class kx_scanner {
   std::atomic<bool> is_reverse_bw_{true};
   bool has_max_size_paper_ = false;
   std::string multiout_type_text_;
+
+  // Option handlers, one per option name (register_setting_handlers).
+  int setting_restore(void* data, int* len);
+  int setting_help(void* data, int* len);
+  int setting_mode(void* data, int* len);
+  int setting_is_multiout(void* data, int* len);
+  int setting_multiout_type(void* data, int* len);
+  int setting_filter(void* data, int* len);
+  int setting_is_rid_multiout_red(void* data, int* len);
+  int setting_is_rid_answer_sheet_red(void* data, int* len);
+  template <unsigned Shift>
+  int setting_prc_bit(void* data, int* len);
+  template <int kx_scanner::*Member, const char* Name>
+  int setting_int_member(void* data, int* len);
+  template <bool kx_scanner::*Member>
+  int setting_bool_member(void* data, int* len);
+  template <double kx_scanner::*Member, const char* Name>
+  int setting_ratio_member(void* data, int* len);
+  template <int Corner, const char* Name>
+  int setting_custom_area(void* data, int* len);
+  int setting_brightness(void* data, int* len);
+  int setting_contrast(void* data, int* len);
+  int setting_gamma(void* data, int* len);
+  int setting_search_hole_range(void* data, int* len);
+  int setting_paper(void* data, int* len);
+  int setting_is_size_check(void* data, int* len);
+  int setting_page(void* data, int* len);
+  int setting_resolution(void* data, int* len);
+  int setting_sharpen(void* data, int* len);
+  int setting_bkg_fill_mode(void* data, int* len);
+  int setting_permeate_level(void* data, int* len);
+  int setting_is_rid_morr(void* data, int* len);
+  int setting_is_rid_grid(void* data, int* len);
+  int setting_is_ultrosonic(void* data, int* len);
+  int setting_is_staple(void* data, int* len);
+  int setting_is_check_askew(void* data, int* len);
+  int setting_askew_range(void* data, int* len);
+  int setting_double_feed(void* data, int* len);
+  int setting_scan_mode(void* data, int* len);
+  int setting_scan_count(void* data, int* len);
+  int setting_direction(void* data, int* len);
+  int setting_reverse_bw(void* data, int* len);
+  int setting_image_quality(void* data, int* len);
+  int setting_is_photo_mode(void* data, int* len);
+  int setting_binary_threshold(void* data, int* len);
+  int setting_feed_strength(void* data, int* len);
+  int setting_time_to_sleep(void* data, int* len);
+  int setting_is_auto_strength(void* data, int* len);
+  int setting_feed_strength_value(void* data, int* len);
+  int setting_is_wait_scan(void* data, int* len);
+  int setting_fold_type(void* data, int* len);
+  int setting_color_correction(void* data, int* len);
+  int setting_wait_scan_exit(void* data, int* len);
+  int setting_language(void* data, int* len);
+  int setting_dev_vid(void* data, int* len);
+  int setting_dev_pid(void* data, int* len);
+  int setting_dev_name(void* data, int* len);
+  int setting_dev_model(void* data, int* len);
+  int setting_dev_sn(void* data, int* len);
+  int setting_fmw_ver(void* data, int* len);
+  int setting_ip_addr(void* data, int* len);
+  int setting_roll_cnt(void* data, int* len);
+  int setting_total_cnt(void* data, int* len);
+  int setting_devs_log(void* data, int* len);
+  int setting_motor_ver(void* data, int* len);
+  int setting_initial_boot_time(void* data, int* len);
+
+  // Helpers of the handlers.
+  // Records the value a handler took as the option's "cur".
+  int record_setting(const std::string& name, int status, void* data, int* len);
+  // Reads a string value: at most *len bytes (the option's size when len is
+  // null or not positive).
+  std::string read_text_value(const std::string& name, const void* data, const int* len);
+  // Writes a text back into a string value's buffer, cut to fit.
+  void write_text_value(const std::string& name, void* data, const int* len, const std::string& text);
+  // The common shape of a string option with a value table: range check,
+  // code lookup; NOT_EXACT with the adjusted text written back.
+  int set_string_code(const std::string& name, void* data, int* len, value_table table, int not_found,
+                      int& code, std::string* text_out = nullptr);
+  int set_int_checked(const std::string& name, int& member, void* data);
+  int set_float_checked(const std::string& name, double& member, void* data);
+  // The device-information handlers that fill a string.
+  int copy_device_text(void* data, int* len, const std::string& text);
+  bool has_usb_device();
+  // Makes "paper" offer or drop the max-size papers as the resolution allows.
+  void follow_paper_list(int dpi);
 
  private:
   void read_configuration();

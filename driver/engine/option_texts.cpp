@@ -1,7 +1,9 @@
-#include "engine/value_texts.h"
+#include "engine/option_texts.h"
 
 #include <lang.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "engine/option_lock.h"
@@ -145,4 +147,32 @@ std::string double_feed_text_of(int code) {
 void reload_value_texts() {
   option_guard guard(option_lock());
   load_all();
+}
+
+bool get_setting_default_value(void* buf, const nlohmann::json& option) {
+  const auto type = option.find("type");
+  const auto def = option.find("default");
+  if (!buf || type == option.end() || !type->is_string() || def == option.end()) return false;
+  const std::string& t = type->get_ref<const std::string&>();
+  if (t == "bool" && def->is_boolean()) {
+    *static_cast<uint8_t*>(buf) = def->get<bool>() ? 1 : 0;
+  } else if (t == "int" && def->is_number()) {
+    const int32_t v = def->get<int32_t>();
+    memcpy(buf, &v, sizeof(v));
+  } else if (t == "float" && def->is_number()) {
+    const int32_t v = static_cast<int32_t>(def->get<double>() * 65536);
+    memcpy(buf, &v, sizeof(v));
+  } else if (t == "string" && (def->is_string() || def->is_number_integer())) {
+    const std::string text = def->is_string() ? def->get<std::string>() : text_of_id(def->get<uint32_t>());
+    const auto size = option.find("size");
+    size_t n = text.size();
+    if (size != option.end() && size->is_number_integer() && size->get<int64_t>() > 0) {
+      n = std::min(n, size->get<size_t>() - 1);
+    }
+    memcpy(buf, text.data(), n);
+    static_cast<char*>(buf)[n] = 0;
+  } else {
+    return false;
+  }
+  return true;
 }

@@ -1,7 +1,10 @@
 // The value-name tables of the string options: each value's lang string id,
 // its text in the current language and the driver's code for it. Shared by
-// all scanners; read and reloaded under the option lock.
+// all scanners; read and reloaded under the option lock. Also the option
+// helpers the io-control shares with the option model.
 #pragma once
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <string>
@@ -52,3 +55,9 @@ std::string double_feed_text_of(int code);
 
 // Loads every entry's text again in the current language.
 void reload_value_texts();
+
+// Writes the option's default in SANE form (bool one byte, int 32 bits,
+// float 16.16 fixed point, string with its NUL, cut to the option's "size"
+// when it has one); false, writing nothing, for other types or a default of
+// the wrong kind.
+bool get_setting_default_value(void* buf, const nlohmann::json& option);

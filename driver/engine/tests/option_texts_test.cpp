@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/value_texts.h"
+#include "engine/option_texts.h"
 
 namespace {
 
