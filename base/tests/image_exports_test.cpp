@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -22,7 +23,13 @@ const char* const kImageExports[] = {
     "KxBase_CreateHBITMAPFromImage", "KxBase_CreateDIBFromImage"};
 
 TEST(ImageExports, PlainCNamesAndNothingElse) {
-  void* lib = dlopen("libRyBase.so", RTLD_NOW | RTLD_LOCAL);
+  // By full path: under the sanitizer dlopen's caller is its runtime, whose
+  // search path does not hold our folder.
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::string path(self);
+  path = path.substr(0, path.rfind('/') + 1) + "libRyBase.so";
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* name : kImageExports) EXPECT_NE(dlsym(lib, name), nullptr) << name;
   Dl_info info{};
