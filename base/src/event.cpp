@@ -5,22 +5,47 @@
 
 #include "KxBase.h"
 
+// A Set reaches exactly the waiters present at that moment, whatever follows it:
+// a manual-reset Set releases all of them even when a Reset comes before they wake,
+// and each automatic-reset Set hands itself to one waiter, so two quick Sets release two.
 struct KxEvent_ {
-  std::mutex mutex;
+  std::mutex mutex;  // guards the fields below
   std::condition_variable changed;
   bool manualReset = false;
   bool signalled = false;
-  // Raised by every Set of a manual-reset event: a waiter present at the Set is
-  // released even when a Reset follows before it wakes.
-  unsigned long long generation = 0;
+  unsigned long long generation = 0;  // raised by every manual-reset Set
+  unsigned waiters = 0;               // automatic reset: threads in a wait
+  unsigned handoffs = 0;              // automatic reset: Sets given to waiters not yet awake
 
-  // Called with the mutex held.
-  bool released(unsigned long long seenGeneration) {
+  void set() {
+    if (manualReset) {
+      signalled = true;
+      ++generation;
+      changed.notify_all();
+    } else if (waiters > handoffs) {
+      ++handoffs;
+      changed.notify_one();
+    } else {
+      signalled = true;
+    }
+  }
+
+  // Waits until released or, with a deadline, until it passes. Called with the lock held.
+  template <typename Wait>
+  bool wait(std::unique_lock<std::mutex>& hold, Wait&& waitFor) {
     if (signalled) {
       if (!manualReset) signalled = false;
       return true;
     }
-    return manualReset && generation != seenGeneration;
+    if (manualReset) {
+      const unsigned long long seen = generation;
+      return waitFor(hold, [&] { return signalled || generation != seen; });
+    }
+    ++waiters;
+    const bool released = waitFor(hold, [&] { return handoffs > 0; });
+    --waiters;
+    if (released) --handoffs;
+    return released;
   }
 };
 
@@ -43,13 +68,7 @@ extern "C" KXBASE_API int KxBase_DestroyEvent(KxEvent event) {
 extern "C" KXBASE_API int KxBase_SetEvent(KxEvent event) {
   if (!event) return KXBASE_ERR_INVALIDARG;
   std::lock_guard<std::mutex> hold(event->mutex);
-  event->signalled = true;
-  if (event->manualReset) {
-    ++event->generation;
-    event->changed.notify_all();
-  } else {
-    event->changed.notify_one();
-  }
+  event->set();
   return KXBASE_ERR_OK;
 }
 
@@ -63,17 +82,20 @@ extern "C" KXBASE_API int KxBase_ResetEvent(KxEvent event) {
 extern "C" KXBASE_API int KxBase_WaitEvent(KxEvent event) {
   if (!event) return KXBASE_ERR_INVALIDARG;
   std::unique_lock<std::mutex> hold(event->mutex);
-  const unsigned long long seen = event->generation;
-  event->changed.wait(hold, [&] { return event->released(seen); });
+  event->wait(hold, [&](std::unique_lock<std::mutex>& lock, auto released) {
+    event->changed.wait(lock, released);
+    return true;
+  });
   return KXBASE_ERR_OK;
 }
 
 extern "C" KXBASE_API int KxBase_WaitEventTimeout(KxEvent event, unsigned int milliseconds) {
   if (!event) return KXBASE_ERR_INVALIDARG;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> hold(event->mutex);
-  const unsigned long long seen = event->generation;
-  if (!event->changed.wait_until(hold, deadline, [&] { return event->released(seen); }))
-    return KXBASE_ERR_TIMEOUT;
-  return KXBASE_ERR_OK;
+  const bool released = event->wait(hold, [&](std::unique_lock<std::mutex>& lock, auto done) {
+    return event->changed.wait_until(lock, deadline, done);
+  });
+  return released ? KXBASE_ERR_OK : KXBASE_ERR_TIMEOUT;
 }

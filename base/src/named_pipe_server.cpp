@@ -72,7 +72,7 @@ extern "C" KXBASE_API int KxBase_OpenNamedPipeServer(const char* name, KxNamedPi
   if (!created) return KXBASE_ERR_OUTOFMEMORY;
   sockaddr_un address;
   const socklen_t length = kxbase::pipeAddress(name, address);
-  created->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  created->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (!created->end.valid() || created->listenFd < 0 ||
       ::bind(created->listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       ::listen(created->listenFd, 1) != 0) {

@@ -156,14 +156,20 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet) {
   std::vector<KxThread> threads(4);
   for (auto& t : threads) ASSERT_EQ(KxBase_OpenThread(waitOnce, &w, &t), 0);
   ASSERT_TRUE(eventually([&] { return w.waiting == 4; }));
-  for (int i = 1; i <= 4; ++i) {
+  ASSERT_EQ(KxBase_WaitEventTimeout(w.event, 5), 8);  // let every waiter get to its wait
+  for (int i = 1; i <= 2; ++i) {
     KxBase_SetEvent(w.event);
     ASSERT_TRUE(eventually([&] { return w.released == i; }));
     // The Set was used up by one waiter: the event is not signalled any more.
     EXPECT_EQ(KxBase_WaitEventTimeout(w.event, 0), 8);
     EXPECT_EQ(w.released, i);
   }
+  // Two Sets in a row, before any waiter wakes, release two waiters.
+  KxBase_SetEvent(w.event);
+  KxBase_SetEvent(w.event);
   for (auto& t : threads) KxBase_CloseThread(t);
+  EXPECT_EQ(w.released, 4);
+  EXPECT_EQ(KxBase_WaitEventTimeout(w.event, 0), 8);
   KxBase_DestroyEvent(w.event);
 }
 
