@@ -91,8 +91,7 @@ extern "C" KXBASE_API int KxBase_WaitEvent(KxEvent event) {
 
 extern "C" KXBASE_API int KxBase_WaitEventTimeout(KxEvent event, unsigned int milliseconds) {
   if (!event) return KXBASE_ERR_INVALIDARG;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> hold(event->mutex);
   const bool released = event->wait(hold, [&](std::unique_lock<std::mutex>& lock, auto done) {
     return event->changed.wait_until(lock, deadline, done);

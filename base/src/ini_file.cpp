@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,6 +56,44 @@ std::string tempNameFor(const std::string& file) {
   return std::string(file) + suffix;
 }
 
+int writeFailed(const char* file, int err) {
+  KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, err);
+  return KXBASE_ERR_ACCESSDENIED;
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An unnamed file in the target's folder, so a writer killed while writing leaves
+// nothing behind; where the file system has none, a named temporary beside it.
+int openTemporary(const std::string& target, std::string& temp, bool& named) {
+  int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  named = true;
+  // A writer killed earlier may have left a temporary of the same name behind.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = tempNameFor(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  return fd;
+}
+
+// Names the unnamed file beside its target, just before it is renamed over it.
+bool nameTemporary(int fd, const std::string& target, std::string& temp) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = tempNameFor(target);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 int IniReadFile(const char* file, IniModel& model) {
@@ -92,22 +130,12 @@ int IniWriteValue(const char* file, const IniModel& model) {
   const std::string target = resolvedTarget(file);
   struct stat original {};
   const bool exists = ::stat(target.c_str(), &original) == 0;
-  if (exists && ::access(file, W_OK) != 0) {
-    KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, errno);
-    return KXBASE_ERR_ACCESSDENIED;
-  }
-  // A writer killed earlier may have left a temporary of the same name behind.
+  if (exists && ::access(file, W_OK) != 0) return writeFailed(file, errno);
+
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = tempNameFor(target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, errno);
-    return KXBASE_ERR_ACCESSDENIED;
-  }
+  bool named = false;
+  int fd = openTemporary(target, temp, named);
+  if (fd < 0) return writeFailed(file, errno);
   const std::string bytes = serialise(model);
   bool ok = writeAll(fd, bytes.data(), bytes.size());
   if (ok && exists) {
@@ -117,6 +145,7 @@ int IniWriteValue(const char* file, const IniModel& model) {
       ok = ::fchown(fd, original.st_uid, original.st_gid) == 0 || errno == EPERM;
   }
   if (ok) ok = ::fsync(fd) == 0;
+  if (ok && !named) ok = named = nameTemporary(fd, target, temp);
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -127,9 +156,8 @@ int IniWriteValue(const char* file, const IniModel& model) {
     err = errno;
   }
   if (!ok) {
-    ::unlink(temp.c_str());
-    KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, err);
-    return KXBASE_ERR_ACCESSDENIED;
+    if (named) ::unlink(temp.c_str());
+    return writeFailed(file, err);
   }
   return KXBASE_ERR_OK;
 }
