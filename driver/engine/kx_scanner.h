@@ -6,7 +6,7 @@
 // operations.
 //
 // Locks, always taken in this order: the device manager's list lock, then
-// option_lock_, then io_lock_. A family's stop sets user_cancel_ before it
+// the option lock (option_lock()), then io_lock_. A family's stop sets user_cancel_ before it
 // takes io_lock_, because the reading loop may hold io_lock_ while it waits
 // for memory.
 #pragma once
@@ -247,7 +247,7 @@ class kx_scanner {
   float distortion_val_ = 0;
 
   // Processing.
-  std::mutex image_processor_lock_;  // guards the pointer and every use of it
+  std::recursive_mutex image_processor_lock_;  // guards the pointer and every use of it
   std::unique_ptr<image_processor> img_prc_;
   image_process_param img_param_{};
   uint8_t custom_gamma_[custom_gamma_size];
@@ -421,7 +421,9 @@ class kx_scanner {
   void read_configuration();
   void take_usb_device(usb_io* io);
   void close_usb_device();
-  void stop_threads();
+  void release_usb_device();
+  void signal_threads();
+  void join_threads();
   void send_closed_event();
 
   // Thread bodies; they keep their own reference to the run flag so that a
