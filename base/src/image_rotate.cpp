@@ -9,8 +9,11 @@ using namespace kxbase;
 
 namespace {
 
-// Strips of 32 source columns, worked in blocks of 32 rows.
+// Strips of 32 source columns, worked in blocks of 256 rows: each destination
+// row then takes 256 pixels in a run while the block's source lines stay in
+// cache (measured on an A4 page: 32-row blocks take half as long again).
 constexpr uint32_t kStrip = 32;
+constexpr uint32_t kRowBlock = 256;
 
 inline uint8_t* RegionRow(const KxImage_& image, uint32_t y, uint32_t bpp) {
   return PictureRow(image, image.roi.top + y) + uint64_t(image.roi.left) * bpp;
@@ -20,13 +23,11 @@ template <unsigned Bpp, bool FlipX, bool FlipY>
 void QuarterTurn(const KxImage_& src, KxImage_& dst) {
   const uint32_t w = RoiWidth(src.roi), h = RoiHeight(src.roi);
   const ptrdiff_t srcStep = PictureRowStep(src);
-  const uint8_t* srcRows[kStrip];
+  const uint8_t* srcRows[kRowBlock];
   for (uint32_t x0 = 0; x0 < w; x0 += kStrip) {
     const uint32_t n = w - x0 < kStrip ? w - x0 : kStrip;
-    // The strip goes in blocks of 32 rows: the block's source lines and the
-    // destination's lines both stay in the first-level cache.
-    for (uint32_t y0 = 0; y0 < h; y0 += kStrip) {
-      const uint32_t m = h - y0 < kStrip ? h - y0 : kStrip;
+    for (uint32_t y0 = 0; y0 < h; y0 += kRowBlock) {
+      const uint32_t m = h - y0 < kRowBlock ? h - y0 : kRowBlock;
       const uint8_t* s = RegionRow(src, y0, Bpp) + uint64_t(x0) * Bpp;
       for (uint32_t j = 0; j < m; ++j, s += srcStep) srcRows[j] = s;
       const ptrdiff_t dStep = FlipX ? -ptrdiff_t(Bpp) : ptrdiff_t(Bpp);

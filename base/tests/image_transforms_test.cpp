@@ -101,6 +101,26 @@ TEST(ImageTransforms, MatchPerPixelReferenceInsideSentinelFrame) {
         }
 }
 
+// Tall regions: the quarter turns work the rows in blocks.
+TEST(ImageTransforms, QuarterTurnsOfTallRegions) {
+  std::mt19937 rng(13);
+  for (uint32_t type : {2u, 3u, 6u})
+    for (const Named& t : AllGeometric()) {
+      if (!t.swapped) continue;
+      const uint32_t w = 35, h = 521;
+      ImagePtr src = MakeImage(w, h, type, type == 3 ? 2 : 1);
+      FillRandom(src.get(), rng);
+      ImagePtr dst = MakeImage(h, w, type, 1);
+      ASSERT_EQ(t.fn(src.get(), dst.get()), KXBASE_ERR_OK);
+      for (uint32_t y = 0; y < w; ++y)
+        for (uint32_t x = 0; x < h; ++x) {
+          uint32_t sx, sy;
+          t.from(x, y, w, h, &sx, &sy);
+          ASSERT_EQ(PixelAt(dst.get(), x, y), PixelAt(src.get(), sx, sy)) << t.name << " type " << type;
+        }
+    }
+}
+
 TEST(ImageTransforms, InPlaceMatchesSeparateDestination) {
   std::mt19937 rng(5);
   for (uint32_t type = 1; type <= 6; ++type)
