@@ -187,6 +187,11 @@ bool DecodeBmp(const uint8_t* d, size_t n, const DecodeLimits& limits, DecodedPi
   picture->xDpi = h.headerSize == 12 ? 96.0 : DpiOf(h.xPpm);
   picture->yDpi = h.headerSize == 12 ? 96.0 : DpiOf(h.yPpm);
 
+  // Uncompressed pixels must all be there before anything is allocated.
+  const uint64_t stride = (uint64_t(w) * h.bits + 31) / 32 * 4;
+  const uint64_t lastRow = (uint64_t(w) * h.bits + 7) / 8;
+  if (!rle && stride * (ht - 1) + lastRow > avail) return false;
+
   if (h.bits <= 8) {
     picture->indexed = true;
     picture->palette = palette;
@@ -207,10 +212,6 @@ bool DecodeBmp(const uint8_t* d, size_t n, const DecodeLimits& limits, DecodedPi
       return true;
     }
   }
-
-  const uint64_t stride = (uint64_t(w) * h.bits + 31) / 32 * 4;
-  const uint64_t lastRow = (uint64_t(w) * h.bits + 7) / 8;
-  if (stride * (ht - 1) + lastRow > avail) return false;  // truncated
 
   if (h.bits <= 8) {
     const PaletteMapper mapper(palette);

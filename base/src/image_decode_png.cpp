@@ -35,12 +35,15 @@ struct ReadStruct {
 
 // Everything after setjmp lives in its own frame so that no object with a
 // destructor is skipped by the long jump.
-bool Decode(png_structp png, png_infop info, const DecodeLimits& limits, DecodedPicture* picture,
+bool Decode(png_structp png, png_infop info, size_t size, const DecodeLimits& limits, DecodedPicture* picture,
             std::vector<png_bytep>* rows) {
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+  // Deflate packs at most 1032 bytes into one: a file too small for the rows
+  // it declares is refused before anything is allocated for them.
+  if ((uint64_t(png_get_rowbytes(png, info)) + 1) * height > (uint64_t(size) + 1) * 1032) return false;
 
   png_uint_32 xPpm = 0, yPpm = 0;
   int unit = 0;
@@ -101,7 +104,7 @@ bool DecodePng(const uint8_t* data, size_t size, const DecodeLimits& limits, Dec
   png_set_user_limits(rs.png, 0x7FFFFFFF, 0x7FFFFFFF);
   std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(rs.png)) != 0) return false;
-  if (!Decode(rs.png, rs.info, limits, picture, &rows)) return false;
+  if (!Decode(rs.png, rs.info, size, limits, picture, &rows)) return false;
   if (picture->indexed && !picture->gray16 && !picture->palette.empty()) {
     // Gray8 rows hold indices so far: map them through the table.
     DecodedPicture indices = std::move(*picture);

@@ -415,6 +415,36 @@ TEST(Decoders, FailuresGiveOne) {
   EXPECT_EQ(KxBase_CreateImageFromFile(".", nullptr, 0, 0, &image), KXBASE_ERR_FAIL);
 }
 
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+// Headers that declare a page far larger than the data that follows.
+TEST(Decoders, HugeDeclaredSizesWithLittleData) {
+  RunCommand("convert -size 8x8 xc:gray BMP3:small.bmp");
+  Bytes bmp = ReadAll("small.bmp");
+  for (size_t at : {size_t(18), size_t(22)})
+    for (int i = 0; i < 4; ++i) bmp[at + i] = uint8_t(16000 >> (8 * i));
+  WriteAll("huge.bmp", bmp);
+  RunCommand("convert -size 8x8 xc:gray PNG24:small.png");
+  Bytes png = ReadAll("small.png");
+  for (size_t at : {size_t(16), size_t(20)})
+    for (int i = 0; i < 4; ++i) png[at + i] = uint8_t(16000 >> (8 * (3 - i)));
+  const uint32_t crc = Crc32(png.data() + 12, 17);  // IHDR type and data
+  for (int i = 0; i < 4; ++i) png[29 + i] = uint8_t(crc >> (8 * (3 - i)));
+  WriteAll("huge.png", png);
+  ASSERT_NE(RunCommand("identify -format '%w' huge.png 2>/dev/null || true"), "8");
+  for (const char* file : {"huge.bmp", "huge.png"}) {
+    KxImage image = nullptr;
+    EXPECT_EQ(KxBase_CreateImageFromFile(file, nullptr, 0, 0, &image), KXBASE_ERR_FAIL) << file;
+  }
+}
+
 // Cut short, every format answers 1; bytes flipped, it answers without a
 // crash or an over-read (the sanitizer build watches).
 TEST(Decoders, TruncatedAndDamagedFiles) {
