@@ -119,6 +119,15 @@ std::vector<char> string_value_buffer(const std::string& text, int size) {
 int kx_scanner::init_settings(const std::string& text) {
   option_guard guard(option_lock_);
   erased_settings_.clear();
+  // The text must be an object on its own: splicing the language option in
+  // would otherwise complete a truncated text.
+  if (!json::accept(text) || text.find_first_not_of(" \t\r\n") == std::string::npos ||
+      text[text.find_first_not_of(" \t\r\n")] != '{') {
+    log_printf(LOG_LEVEL_WARNING, "Option text is not a JSON object, %d bytes.\n", static_cast<int>(text.size()));
+    setting_jsn_ = json();
+    setting_names_.clear();
+    return SCANNER_ERR_DATA_DAMAGED;
+  }
   try {
     const char* descriptor = language_option_descriptor();
     if (descriptor && *descriptor) {

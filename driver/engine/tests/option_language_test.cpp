@@ -43,7 +43,6 @@ TEST_F(OptionLanguage, SwitchingRetextsAndKeepsValues) {
   ASSERT_EQ(set_text(s, "mode", mode), SCANNER_ERR_RELOAD_OPT_PARAM);
   const nlohmann::json before = s.document()["mode"];
 
-  std::string english = lang_load_string(lang_get_supported_languages()[1]->id, nullptr, 0);
   std::string language = lang_get_supported_languages()[1]->name;
   ASSERT_EQ(lang_get_supported_languages()[1]->cp, static_cast<uint32_t>(LANG_CP_ENGLISH));
   EXPECT_EQ(set_text(s, "language", language), SCANNER_ERR_CONFIGURATION_CHANGED);
@@ -83,7 +82,8 @@ TEST_F(OptionLanguage, SwitchingRetextsAndKeepsValues) {
   EXPECT_EQ(nlohmann::json::parse(buf + strlen("\"language\":"))["cur"], lang_get_supported_languages()[1]->id);
   std::string unknown = "Klingon";
   EXPECT_EQ(set_text(s, "language", unknown), SCANNER_ERR_INVALID_PARAMETER);
-  EXPECT_EQ(unknown, english);
+  EXPECT_EQ(unknown, lang_load_string(lang_get_supported_languages()[1]->id, nullptr, 0));
+  EXPECT_EQ(unknown, "English");
 }
 
 TEST_F(OptionLanguage, SizesGrowByTheRuleAndNeverShrink) {
@@ -142,7 +142,8 @@ std::string base64_of(const std::string& text) {
 }
 
 TEST_F(OptionLanguage, OverrideFileReplacesTheOptionsOfItsModel) {
-  const std::string root = getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : getenv("TMPDIR");
+  const char* env_root = getenv("KX_TEST_ROOT");
+  const std::string root = env_root ? env_root : "/tmp";
   const std::string folder = root + "/drv/";
   ASSERT_EQ(system(("mkdir -p " + folder + "settings").c_str()), 0);
   set_driver_module_path((folder + "libscanner.so").c_str());

@@ -127,7 +127,9 @@ TEST(OptionModel, NumbersAndBuffers) {
 }
 
 TEST(OptionModel, ValuesAreRecordedAsTheHandlerLeftThem) {
-  fake_family s(model_code::fremo, option_set::eskel_fremo);
+  // Cindra's paper list does not follow the resolution, which keeps the
+  // handler's own answer.
+  fake_family s(model_code::cindra, option_set::cindra);
   int dpi = 700;
   int four = 4;
   EXPECT_EQ(s.set_setting("resolution", &dpi, &four), SCANNER_ERR_NOT_EXACT);
@@ -163,6 +165,7 @@ TEST(OptionModel, ValuesAreRecordedAsTheHandlerLeftThem) {
   s.answers["ultrasonic"] = SCANNER_ERR_DEVICE_NOT_SUPPORT;
   uint8_t off = 0;
   int one = 1;
+  ASSERT_TRUE(s.document().contains("is-ultrosonic"));
   EXPECT_EQ(s.set_setting("is-ultrosonic", &off, &one), SCANNER_ERR_DEVICE_NOT_SUPPORT);
   EXPECT_EQ(off, 1);
   EXPECT_EQ(s.document()["is-ultrosonic"]["cur"], true);
