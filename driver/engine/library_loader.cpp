@@ -35,14 +35,9 @@ std::string to_utf8(const std::wstring& wide) {
 
 // The file named by a "cannot open shared object file" failure, or empty.
 std::string missing_library(const char* error) {
-  if (!error || !strstr(error, "cannot open shared object file")) return std::string();
-  std::string text(error);
-  const size_t colon = text.find(": ");
-  if (colon == std::string::npos) return std::string();
-  // The failing path comes first unless the missing file is a dependency.
-  const size_t second = text.find(": ", colon + 2);
-  if (second == std::string::npos) return std::string();
-  return text.substr(colon + 2, second - colon - 2);
+  static const char marker[] = ": cannot open shared object file";
+  const char* at = error ? strstr(error, marker) : nullptr;
+  return at ? std::string(error, at) : std::string();
 }
 
 int load(const std::string& path, void** module, std::string* missing) {
