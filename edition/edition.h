@@ -79,6 +79,10 @@ struct web_link {
 // One pair for the English code page, one for every other.
 web_link maker_web(int code_page);
 
+// The edition's application icon: an ICO file (32x32, 32 bits per pixel)
+// drawn by the code, the same bytes on every call.
+const std::vector<uint8_t>& application_icon();
+
 // Administrator account of the driver's guarded functions. The password is a
 // setting kept only as a salted hash; this is the hash of its default.
 inline constexpr const char* admin_user_name = "admin";

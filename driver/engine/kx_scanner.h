@@ -143,6 +143,8 @@ class kx_scanner {
   bool is_online() const { return online_; }
   void set_online(bool online) { online_ = online; }
   int status() const { return status_; }
+  // Both threads sleep in their wake events: no scan is running.
+  bool is_idle() const { return usb_thread_waiting() && image_thread_waiting(); }
   void set_status(int status) { status_ = status; }
   std::recursive_mutex& io_lock() { return io_lock_; }
   // The device in use; the caller holds io_lock().

@@ -40,12 +40,7 @@ TEST(Exports, OnlyTheInterfaceUnderPlainNames) {
   ASSERT_EQ(interface_names.size(), 22u);
   const std::set<std::string> names = defined_dynamic_symbols(SCANNER_LIBRARY);
   ASSERT_FALSE(names.empty());
-  for (const auto& name : names) EXPECT_TRUE(interface_names.count(name)) << name;
-  for (const char* built :
-       {"kx_scanner_get_version", "kx_scanner_set_sane_info", "kx_scanner_err_name",
-        "kx_scanner_err_description", "kx_scanner_log_is_enable", "kx_scanner_log",
-        "kx_get_current_time", "kx_get_current_time_w"})
-    EXPECT_TRUE(names.count(built)) << built;
+  EXPECT_EQ(names, interface_names);
 }
 
 TEST(Exports, Version) { EXPECT_EQ(kx_scanner_get_version(), 0x000400334E845AD1ull); }

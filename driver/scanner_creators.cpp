@@ -1,0 +1,49 @@
+#include "scanner_creators.h"
+
+#include <atomic>
+
+#include "platform/scanner_log.h"
+
+namespace {
+
+std::atomic<scanner_creator> override_creator{nullptr};
+
+// The model families are not part of this build: a device of theirs gets no
+// object, and opening it answers SCANNER_ERR_DEVICE_NOT_SUPPORT.
+kx_scanner* family_missing(const char* family, const char* name, kx_scanner** out) {
+  log_printf(LOG_LEVEL_WARNING, "%s: the %s family is not available in this driver.\n", name,
+             family);
+  *out = nullptr;
+  return nullptr;
+}
+
+kx_scanner* create_scanner_fremo(const char* name, usb_io*, kx_scanner** out) {
+  return family_missing("Fremo", name, out);
+}
+
+bool in_group(int group, uint16_t pid) {
+  for (uint16_t id : kx::edition::product_group(group))
+    if (id == pid) return true;
+  return false;
+}
+
+kx_scanner* create_by_product_group(uint16_t pid, const char* name, kx_scanner** out) {
+  static const char* const families[] = {"Brelo", "Fremo", "Cindra", "Cindra"};
+  for (int group = 1; group <= 4; ++group)
+    if (in_group(group, pid)) return family_missing(families[group - 1], name, out);
+  *out = nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+kx_scanner* create_scanner(const kx::edition::supported_device& row, const char* name, usb_io* io,
+                           kx_scanner** out) {
+  *out = nullptr;
+  if (scanner_creator creator = override_creator.load()) return creator(name, io, out);
+  if (row.make == kx::edition::creator::fremo_galtu && create_scanner_fremo(name, io, out))
+    return *out;
+  return create_by_product_group(row.product_id, name, out);
+}
+
+void set_scanner_creator_override(scanner_creator creator) { override_creator.store(creator); }

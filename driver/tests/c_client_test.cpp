@@ -1,0 +1,43 @@
+// Runs the C front end against the driver library over the emulator, in a
+// process of its own.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "edition.h"
+
+namespace {
+
+int run_client(const char* library, const char* mode) {
+  const std::string root = getenv("KX_TEST_ROOT");
+  const std::string scenario = root + "/scenario.json";
+  const auto& row = kx::edition::supported_devices().front();
+  std::ofstream(scenario) << R"({"devices":[{"id":"dev","model":"loopback","vendor_id":)"
+                          << row.vendor_id << R"(,"product_id":)" << row.product_id
+                          << R"(,"ports":[1]}]})";
+  setenv("KX_USB_BACKEND", "sim", 1);
+  setenv("KX_SIM_SCENARIO", scenario.c_str(), 1);
+  setenv("KX_SIM_CONTROL", (root + "/sim-" + mode + ".sock").c_str(), 1);
+  char* argv[] = {const_cast<char*>(SCANNER_CLIENT), const_cast<char*>(library),
+                  const_cast<char*>(mode), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, SCANNER_CLIENT, nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(c_front_end, open_unplug_replug_close) {
+  EXPECT_EQ(run_client(TEST_FAMILY_LIBRARY, "full"), 0);
+}
+
+TEST(c_front_end, shipped_library_has_no_family_to_open_with) {
+  EXPECT_EQ(run_client(SCANNER_LIBRARY, "nofamily"), 0);
+}
+
+}  // namespace
