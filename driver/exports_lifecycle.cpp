@@ -1,8 +1,11 @@
 // Starting and stopping the driver.
 #include <strings.h>
 
+#include <cstdlib>
+
 #include <string>
 
+#include "engine/option_texts.h"
 #include "kx_scanner.h"
 #include "lang.h"
 #include "platform/driver_config.h"
@@ -19,6 +22,7 @@ namespace {
 constexpr const char* module_suffix = ".so";
 
 void on_language_changed(int) {
+  reload_value_texts();
   if (scanner_manager* manager = scanner_manager::existing()) manager->on_language_changed();
 }
 

@@ -241,4 +241,10 @@ static_assert(sizeof(device_event_info) == 36, "device_event_info is 36 bytes");
 static_assert(sizeof(scanner_image) == 44, "scanner_image is 44 bytes");
 static_assert(sizeof(login_info) == 64, "login_info is 64 bytes");
 static_assert(sizeof(about_info) == 636, "about_info is 636 bytes");
+#else
+_Static_assert(sizeof(scanner_info) == 1028, "scanner_info is 1028 bytes");
+_Static_assert(sizeof(device_event_info) == 36, "device_event_info is 36 bytes");
+_Static_assert(sizeof(scanner_image) == 44, "scanner_image is 44 bytes");
+_Static_assert(sizeof(login_info) == 64, "login_info is 64 bytes");
+_Static_assert(sizeof(about_info) == 636, "about_info is 636 bytes");
 #endif

@@ -70,8 +70,8 @@ scanner_manager::~scanner_manager() {
 }
 
 void scanner_manager::decide_read_eof(const std::string& file_name) {
-  std::string value = read_config_value("read_eof", file_name.empty() ? "first" : file_name.c_str());
-  if (!file_name.empty() && value.empty()) value = read_config_value("read_eof", "first");
+  const std::string value =
+      read_config_value("read_eof", file_name.empty() ? "first" : file_name.c_str());
   bool on;
   if (!value.empty())
     on = value != "0";

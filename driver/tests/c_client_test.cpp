@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -38,6 +39,33 @@ TEST(c_front_end, open_unplug_replug_close) {
 
 TEST(c_front_end, shipped_library_has_no_family_to_open_with) {
   EXPECT_EQ(run_client(SCANNER_LIBRARY, "nofamily"), 0);
+}
+
+// The host program named "tolvik" runs the driver in English.
+std::string description_in(const std::string& host) {
+  const std::string root = getenv("KX_TEST_ROOT");
+  const std::string copy = root + "/" + host;
+  setenv("KX_USB_BACKEND", "sim", 1);
+  unsetenv("KX_SIM_SCENARIO");
+  unsetenv("KX_SIM_CONTROL");
+  std::filesystem::copy_file(SCANNER_CLIENT, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  FILE* out = popen(("'" + copy + "' " + SCANNER_LIBRARY + " describe").c_str(), "r");
+  if (!out) return {};
+  char line[256] = {};
+  fgets(line, sizeof line, out);
+  pclose(out);
+  return line;
+}
+
+TEST(c_front_end, tolvik_host_switches_to_english) {
+  const std::string chinese = std::string("非法的参数调用") + "\n";
+  const std::string english = description_in("tolvik");
+  EXPECT_FALSE(english.empty());
+  EXPECT_NE(english, chinese);
+  EXPECT_EQ(description_in("TOLVIK"), english);
+  EXPECT_EQ(description_in("tolvik.exe"), chinese);
+  EXPECT_EQ(description_in("scanimage"), chinese);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
  * header and dlopen: initialise, enumerate, open, unplug, replug, close and
  * uninitialise over the emulator, whose control socket it drives itself.
  *
- * usage: scanner_client <library> full|nofamily
- * Answers 0 when every step gave what the driver promises. */
+ * usage: scanner_client <library> full|nofamily|describe
+ * Answers 0 when every step gave what the driver promises; "describe" prints
+ * the description of SCANNER_ERR_INVALID_PARAMETER after initialising. */
 #define _POSIX_C_SOURCE 200809L
 #include <dlfcn.h>
 #include <pthread.h>
@@ -23,6 +24,7 @@ typedef int (*enum_fn)(scanner_info*, int*);
 typedef int (*open_fn)(kx_scanner**, const char*);
 typedef int (*close_fn)(kx_scanner*, bool);
 typedef int (*status_fn)(kx_scanner*);
+typedef const char* (*describe_fn)(int);
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
@@ -100,6 +102,17 @@ static int emulator(const char* command) {
     }                                                             \
   } while (0)
 
+static int describe(void* lib) {
+  initialize_fn initialize = (initialize_fn)dlsym(lib, "kx_scanner_initialize");
+  uninitialize_fn uninitialize = (uninitialize_fn)dlsym(lib, "kx_scanner_uninitialize");
+  describe_fn description = (describe_fn)dlsym(lib, "kx_scanner_err_description");
+  CHECK(initialize && uninitialize && description);
+  CHECK(initialize(NULL) == 0);
+  printf("%s\n", description(SCANNER_ERR_INVALID_PARAMETER));
+  uninitialize();
+  return 0;
+}
+
 static int run(void* lib, int full) {
   initialize_fn initialize = (initialize_fn)dlsym(lib, "kx_scanner_initialize");
   uninitialize_fn uninitialize = (uninitialize_fn)dlsym(lib, "kx_scanner_uninitialize");
@@ -158,7 +171,7 @@ static int run(void* lib, int full) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: scanner_client <library> full|nofamily\n");
+    fprintf(stderr, "usage: scanner_client <library> full|nofamily|describe\n");
     return 2;
   }
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -166,7 +179,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "scanner_client: %s\n", dlerror());
     return 1;
   }
-  int rc = run(lib, strcmp(argv[2], "full") == 0);
+  int rc = strcmp(argv[2], "describe") == 0 ? describe(lib) : run(lib, strcmp(argv[2], "full") == 0);
   dlclose(lib);
   if (rc == 0) fprintf(stderr, "scanner_client: ok\n");
   return rc;
