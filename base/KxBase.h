@@ -159,6 +159,7 @@ KXBASE_API int KxBase_WriteConsole(KxConsole console, const char* text);
 KXBASE_API int KxBase_CloseConsole(KxConsole console);
 
 /* ---- services: INI profile store ---- */
+/* Names compare byte for byte; every change rewrites the whole file, atomically. */
 KXBASE_API int KxBase_GetProfileInt(const char* iniFile, const char* section, const char* key,
                                     int defaultValue, int* value);
 KXBASE_API int KxBase_GetProfileString(const char* iniFile, const char* section, const char* key,
@@ -176,6 +177,7 @@ KXBASE_API int KxBase_SearchProfileConfig(const char* iniFile, const char* secti
                                           const char* key);
 
 /* ---- services: folders, paths and file names ---- */
+/* Folders end with "/". A text that does not fit with its zero: 1, nothing written. */
 KXBASE_API int KxBase_GetConfigPath(char* buf, unsigned int size);
 KXBASE_API int KxBase_GetLogFilePath(char* buf, unsigned int size);
 KXBASE_API int KxBase_GetModuleName(const void* address, char* buf, unsigned int size);

@@ -13,8 +13,12 @@ struct KxThread_ {
 
 namespace {
 
+// The record of the library thread running here, if any.
+thread_local KxThread_* t_current = nullptr;
+
 void* threadMain(void* arg) {
   auto* thread = static_cast<KxThread_*>(arg);
+  t_current = thread;
   kxbase::AltStack altStack;
   thread->func(thread, thread->param);
   return nullptr;
@@ -40,7 +44,7 @@ extern "C" KXBASE_API int KxBase_OpenThread(KxThreadFunc func, void* param, KxTh
 extern "C" KXBASE_API int KxBase_CloseThread(KxThread thread) {
   if (!thread) return KXBASE_ERR_INVALIDARG;
   // Joining itself would wait for ever.
-  if (pthread_equal(thread->handle, pthread_self())) return KXBASE_ERR_FAIL;
+  if (t_current == thread) return KXBASE_ERR_FAIL;
   if (pthread_join(thread->handle, nullptr) != 0) return KXBASE_ERR_FAIL;
   delete thread;
   return KXBASE_ERR_OK;
