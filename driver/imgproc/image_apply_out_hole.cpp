@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -120,15 +121,25 @@ void fill_each(cv::Mat& page, const cv::Rect& region, const contour_list& holes,
   }
 }
 
-// Drops contours of fewer than 10 points with their hierarchy entries; the
-// remaining entries keep their (now stale) indices.
-void drop_short_contours(contour_list& contours, std::vector<cv::Vec4i>& hierarchy) {
-  for (size_t i = contours.size(); i-- > 0;) {
-    if (contours[i].size() < 10) {
-      contours.erase(contours.begin() + static_cast<long>(i));
-      if (i < hierarchy.size()) hierarchy.erase(hierarchy.begin() + static_cast<long>(i));
+// Keeps the contours (with their hierarchy entries) for which keep is true;
+// the kept entries keep their (now stale) indices.
+template <typename Keep>
+void keep_contours(contour_list& contours, std::vector<cv::Vec4i>& hierarchy, Keep keep) {
+  size_t kept = 0;
+  for (size_t i = 0; i < contours.size(); ++i) {
+    if (!keep(i)) continue;
+    if (kept != i) {
+      contours[kept] = std::move(contours[i]);
+      if (i < hierarchy.size()) hierarchy[kept] = hierarchy[i];
     }
+    ++kept;
   }
+  contours.resize(kept);
+  if (hierarchy.size() > kept) hierarchy.resize(kept);
+}
+
+void drop_short_contours(contour_list& contours, std::vector<cv::Vec4i>& hierarchy) {
+  keep_contours(contours, hierarchy, [&](size_t i) { return contours[i].size() >= 10; });
 }
 
 }  // namespace
@@ -169,28 +180,21 @@ contour_list CImageApplyOutHole::hole_filter(contour_list& candidates,
   const std::vector<cv::Point> inner_polygon = rect_corner_points(inner);
 
   contour_list accepted;
-  for (size_t i = 0; i < candidates.size();) {
-    const bool has_child = i < hierarchy.size() && hierarchy[i][2] != -1;
-    bool rejected = has_child;
-    if (!rejected) {
-      const cv::RotatedRect r = upright_min_area_rect(candidates[i]);
-      const float w = r.size.width;
-      const float h = r.size.height;
-      rejected = minimum > w || minimum > h || w > 6 * minimum || h > 6 * minimum;
-    }
-    if (rejected) {
-      candidates.erase(candidates.begin() + static_cast<long>(i));
-      if (i < hierarchy.size()) hierarchy.erase(hierarchy.begin() + static_cast<long>(i));
-      continue;
-    }
+  keep_contours(candidates, hierarchy, [&](size_t i) {
+    if (i < hierarchy.size() && hierarchy[i][2] != -1) return false;
+    const cv::RotatedRect r = upright_min_area_rect(candidates[i]);
+    const float w = r.size.width;
+    const float h = r.size.height;
+    if (minimum > w || minimum > h || w > 6 * minimum || h > 6 * minimum) return false;
     const bool in_band = std::all_of(candidates[i].begin(), candidates[i].end(), [&](cv::Point p) {
       const cv::Point2f q(static_cast<float>(p.x), static_cast<float>(p.y));
       return cv::pointPolygonTest(outer_polygon, q, false) > 0 &&
              cv::pointPolygonTest(inner_polygon, q, false) < 0;
     });
+    // Outside the band: skipped but kept for the other side.
     if (in_band) accepted.push_back(candidates[i]);
-    ++i;
-  }
+    return true;
+  });
   return accepted;
 }
 
