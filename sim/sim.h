@@ -118,6 +118,9 @@ KXSIM_API void clear_trace();
 
 // Queues data on an IN endpoint from outside the model (tests).
 KXSIM_API bool send(const std::string& id, uint8_t endpoint, std::vector<uint8_t> bytes);
+// Bytes queued on an IN endpoint and not read by the host (0 for an unknown
+// device): a scan that ends with bytes left behind missed some.
+KXSIM_API size_t pending(const std::string& id, uint8_t endpoint);
 // Runs `fn` with the device's model under its model lock.
 KXSIM_API bool with_model(const std::string& id, const std::function<void(model&)>& fn);
 

@@ -132,6 +132,11 @@ bool send(const std::string& id, uint8_t endpoint, std::vector<uint8_t> bytes) {
   return true;
 }
 
+size_t pending(const std::string& id, uint8_t endpoint) {
+  auto dev = world::get().find(id);
+  return dev ? dev->pending(endpoint) : 0;
+}
+
 bool with_model(const std::string& id, const std::function<void(model&)>& fn) {
   auto dev = world::get().find(id);
   if (!dev) return false;

@@ -103,6 +103,7 @@ TEST_F(sim_test, trace_records_the_wire) {
   uint8_t out[3] = {1, 2, 3};
   int moved = 0;
   ASSERT_EQ(h->bulk(0x05, out, 3, &moved, 1000), 0);
+  EXPECT_EQ(kxsim::pending("a", 0x86), 3u);
   uint8_t in[16];
   ASSERT_EQ(h->bulk(0x86, in, 16, &moved, 1000), 0);
   EXPECT_EQ(h->control(0xC0, 0x33, 0x1234, 0, in, 16, 1000), usbscan::LIBUSB_ERROR_PIPE);
