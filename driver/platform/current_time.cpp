@@ -34,13 +34,19 @@ extern "C" void kx_get_current_time(char* buffer, struct tm* t) {
   const time_zone_record& recorded = recorded_time_zone();
   time_t now = time(nullptr);
   struct tm local;
-  localtime_r(&now, &local);
-  if (recorded.adjust) {
-    tzset();
-    const long bias = timezone;
-    if (bias != recorded.bias && bias != -recorded.bias) {
-      now += recorded.bias;
-      localtime_r(&now, &local);
+  {
+    // tzset() rewrites the C library's time-zone globals that localtime_r
+    // and `timezone` read: one thread at a time.
+    static std::mutex time_zone_lock;
+    std::lock_guard<std::mutex> lock(time_zone_lock);
+    localtime_r(&now, &local);
+    if (recorded.adjust) {
+      tzset();
+      const long bias = timezone;
+      if (bias != recorded.bias && bias != -recorded.bias) {
+        now += recorded.bias;
+        localtime_r(&now, &local);
+      }
     }
   }
   if (t) *t = local;

@@ -6,6 +6,7 @@
 #include "model_registry.h"
 #include "paper_stack.h"
 #include "sim_watch.h"
+#include "timing.h"
 
 using namespace std::chrono_literals;
 using kxsim::fault;
@@ -226,7 +227,7 @@ TEST_F(sim_test, unplug_wakes_blocked_reads_with_the_chosen_code) {
     auto t0 = std::chrono::steady_clock::now();
     kxsim::unplug("a", c.first);
     ASSERT_EQ(reader.wait_for(1000ms), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, limit_ms(50));
     EXPECT_EQ(reader.get(), c.second);
     kxsim::plug_again("a");
   }

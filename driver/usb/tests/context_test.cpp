@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "event_log.h"
+#include "timing.h"
 #include "sim_devices.h"
 #include "usb/usbscan_context.h"
 #include "usb/usbscan_device.h"
@@ -45,7 +46,7 @@ TEST_F(context_test, present_devices_found_by_the_start_up_scan) {
   auto t0 = std::chrono::steady_clock::now();
   start();
   ASSERT_TRUE(log_.wait_for(1, 1000ms));
-  EXPECT_LT(log_.events()[0].when - t0, 100ms);
+  EXPECT_LT(log_.events()[0].when - t0, limit_ms(100));
   EXPECT_EQ(log_.events()[0].code, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
   EXPECT_EQ(log_.events()[0].path, kxsim::device_path("a"));
 }
@@ -127,11 +128,11 @@ TEST_F(context_test, polling_notices_plug_and_unplug) {
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(kxsim::plug(loopback_entry("a")));
   ASSERT_TRUE(log_.wait_for(1, 1500ms));
-  EXPECT_LT(log_.events()[0].when - t0, 1100ms);
+  EXPECT_LT(log_.events()[0].when - t0, limit_ms(1100));
   auto t1 = std::chrono::steady_clock::now();
   ASSERT_TRUE(kxsim::unplug("a"));
   ASSERT_TRUE(log_.wait_for(2, 1500ms));
-  EXPECT_LT(log_.events()[1].when - t1, 1100ms);
+  EXPECT_LT(log_.events()[1].when - t1, limit_ms(1100));
   EXPECT_EQ(log_.events()[1].code, LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT);
 }
 

@@ -136,10 +136,10 @@ int f_handle_events(libusb_context* ctx, timeval* tv, int*) {
     void* user = callback_user;
     g.unlock();
     if (fn) {
+      ++callbacks;
       in_callback = true;
       fn(ctx, e.first, e.second, user);
       in_callback = false;
-      ++callbacks;
     }
     g.lock();
     unref_locked(e.first);

@@ -240,7 +240,7 @@ TEST_F(usb_io_test, unplug_wakes_a_blocked_read_with_device_not_found) {
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(kxsim::unplug("dev", kxsim::disconnect::nodev));
   ASSERT_EQ(reader.wait_for(1000ms), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, limit_ms(50));
   EXPECT_EQ(reader.get(), SCANNER_ERR_DEVICE_NOT_FOUND);
   // Later transfers answer "device not found" too.
   uint8_t buf[64];
