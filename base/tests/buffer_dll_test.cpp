@@ -50,12 +50,6 @@ TEST(Buffer, OwningBorrowingAndClones) {
   EXPECT_EQ(KxBase_DestroyBuffer(nullptr), 3);
 }
 
-std::string binFolder() {
-  char exe[4096] = {};
-  readlink("/proc/self/exe", exe, sizeof exe - 1);
-  return std::string(exe).substr(0, std::string(exe).rfind('/') + 1);
-}
-
 std::string logLines() {
   char folder[4096];
   KxBase_GetLogFilePath(folder, sizeof folder);
@@ -77,7 +71,7 @@ TEST(Dll, MissingLibraryAnswers10WithOneLogLine) {
 
 TEST(Dll, LoadsByFullPathWithItsDependencyBesideIt) {
   const std::string folder = kxtest::freshFolder("dll") + "/";
-  kxtest::run("cp '" + binFolder() + "libkxtest_dll_fixture.so' '" + binFolder() +
+  kxtest::run("cp '" + kxtest::binFolder() + "libkxtest_dll_fixture.so' '" + kxtest::binFolder() +
               "libkxtest_dll_dep.so' '" + folder + "'");
   EXPECT_NE(kxtest::run("readelf -d '" + folder + "libkxtest_dll_fixture.so'").find("RUNPATH"),
             std::string::npos);
@@ -106,7 +100,7 @@ TEST(Dll, BareNamesComeFromTheProgramsFolderNeverTheCurrentOne) {
   KxBase_DestroyDll(dll);
 
   const std::string folder = kxtest::freshFolder("cwd-dll");
-  kxtest::run("cp '" + binFolder() + "libkxtest_dll_fixture.so' '" + folder +
+  kxtest::run("cp '" + kxtest::binFolder() + "libkxtest_dll_fixture.so' '" + folder +
               "/libkxtest_only_here.so'");
   ASSERT_EQ(KxBase_SetCurrentDir(folder.c_str()), 0);
   EXPECT_EQ(KxBase_CreateDll("libkxtest_only_here.so", &dll), 10);

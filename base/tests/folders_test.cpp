@@ -132,16 +132,14 @@ TEST(Folders, DocumentsFollowTheUserDirsFile) {
 TEST(Folders, ModuleNames) {
   char self[4096], lib[4096];
   ASSERT_EQ(KxBase_GetModuleName(nullptr, self, sizeof self), 0);
-  char exe[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-  EXPECT_STREQ(self, exe);
+  const std::string exe = kxtest::selfPath();
+  EXPECT_EQ(self, exe);
   ASSERT_EQ(KxBase_GetModuleName(reinterpret_cast<const void*>(&KxBase_GetUuid), lib, sizeof lib),
             0);
-  EXPECT_EQ(std::string(lib),
-            std::string(exe).substr(0, std::string(exe).rfind('/')) + "/libRyBase.so");
+  EXPECT_EQ(std::string(lib), kxtest::binFolder() + "libRyBase.so");
   int local = 0;
   ASSERT_EQ(KxBase_GetModuleName(&local, lib, sizeof lib), 0);  // in no module
-  EXPECT_STREQ(lib, exe);
+  EXPECT_EQ(lib, exe);
   EXPECT_EQ(KxBase_GetModuleName(nullptr, self, 4), 1);
 }
 
@@ -149,9 +147,7 @@ TEST(Folders, ModuleNames) {
 class ProgramFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    char exe[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-    bin_ = std::string(exe).substr(0, std::string(exe).rfind('/') + 1);
+    bin_ = kxtest::binFolder();
     folder_ = kxtest::freshFolder("program") + "/";
     kxtest::run("cp '" + bin_ + "base_svc_probe' '" + folder_ + "my.probe.bin'");
   }

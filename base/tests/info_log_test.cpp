@@ -15,13 +15,6 @@ namespace {
 const std::string kTimeShape = "[####/##/##-##:##:##.###]";
 const std::string kIdShape = "[0x%%%%%%%%/0x%%%%%%%%]";
 
-std::string binFolder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string self(path, n > 0 ? size_t(n) : 0);
-  return self.substr(0, self.rfind('/') + 1);
-}
-
 std::string today() {
   KxTimeInfo t{};
   KxBase_GetLocalTime(&t);
@@ -43,7 +36,8 @@ class InfoLog : public ::testing::Test {
   }
 
   std::string probe(const std::string& args) {
-    return kxtest::run("XDG_CONFIG_HOME='" + home_ + "' " + binFolder() + "base_svc_probe " + args);
+    return kxtest::run("XDG_CONFIG_HOME='" + home_ + "' " + kxtest::binFolder() +
+                       "base_svc_probe " + args);
   }
 
   std::string dayFile() { return kxtest::readFile(logFolder_ + today()); }
@@ -105,7 +99,7 @@ TEST_F(InfoLog, ConsoleIsStandardError) {
 TEST_F(InfoLog, ThreadsAndProcessesNeverTearALine) {
   configure("showId=1\r\n");
   constexpr int kThreads = 8, kLines = 10000;
-  const std::string command = "XDG_CONFIG_HOME='" + home_ + "' " + binFolder() +
+  const std::string command = "XDG_CONFIG_HOME='" + home_ + "' " + kxtest::binFolder() +
                               "base_svc_probe threads " + std::to_string(kThreads) + " " +
                               std::to_string(kLines);
   kxtest::run(command + " & " + command + " & wait");

@@ -46,6 +46,17 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+std::string selfPath() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return std::string(path, n > 0 ? size_t(n) : 0);
+}
+
+std::string binFolder() {
+  const std::string self = selfPath();
+  return self.substr(0, self.rfind('/') + 1);
+}
+
 bool matchesShape(const std::string& text, const std::string& shape) {
   if (text.size() != shape.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -16,6 +16,11 @@ bool exists(const std::string& path);
 // upper-case and "~" for a lower-case hexadecimal digit, anything else for itself.
 bool matchesShape(const std::string& text, const std::string& shape);
 
+// The running test program's file and folder (with its "/"), where the probe
+// program and the test libraries are built too.
+std::string selfPath();
+std::string binFolder();
+
 // A fresh folder under the test's root folder.
 std::string freshFolder(const std::string& name);
 
