@@ -39,8 +39,8 @@ class usb_io;
 
 class kx_scanner {
  public:
-  // A handler of one option: value buffer and its 32-bit length (Part of the
-  // option model); answers a SCANNER_ERR_* status.
+  // A handler of one option: the value buffer and its 32-bit length;
+  // answers a SCANNER_ERR_* status.
   using setting_handler = int (kx_scanner::*)(void* data, int* len);
   using scan_holder = do_when_born_and_dead<kx_scanner>;
 

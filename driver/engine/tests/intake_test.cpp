@@ -4,6 +4,7 @@
 #include "test_scanner.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 namespace engine_test {
 namespace {
@@ -255,17 +256,10 @@ TEST_F(Intake, WithoutMemoryImagesGoToTemporaryFilesThatCloseRemoves) {
 
 TEST_F(Intake, AnImageWithoutMemoryOrFileStopsTheScanWithAnErrorEvent) {
   test_scanner s;
+  // No file to fall back on either: the temporary folder is gone.
+  ASSERT_EQ(rmdir(s.temp_folder().c_str()), 0);
   kx_scanner::set_buffer_allocator(no_memory);
-  // No file to fall back on: the folder is gone.
-  usb_image img;
-  {
-    struct stat st;
-    ASSERT_EQ(stat(s.temp_folder().c_str(), &st), 0);
-  }
-  s.set_script(scan_script{});
-  const std::string folder = s.temp_folder();
-  ASSERT_EQ(rmdir(folder.c_str()), 0);
-  img = s.alloc(1000);
+  const usb_image img = s.alloc(1000);
   kx_scanner::set_buffer_allocator(nullptr);
   EXPECT_EQ(img, nullptr);
   const auto errors = recorder::instance().events(SCANNER_EVENT_ERROR);

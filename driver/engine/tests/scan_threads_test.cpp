@@ -276,17 +276,24 @@ TEST_F(CloseDuringScan, FromInsideTheEndEventNeitherDeadlocksNorAborts) {
                                  : "the image thread ends the scan");
     recorder::instance().reset();
     auto* s = new test_scanner;
+    // Asynchronous transfer: start returns without watching the threads, so
+    // the front end is out of the object before its callback deletes it.
+    s->set_async(true);
     scan_script script;
     script.images = from_usb_thread ? 0 : 1;
     s->set_script(script);
+    std::promise<void> started;
+    std::shared_future<void> start_returned = started.get_future().share();
     std::promise<void> closed;
-    recorder::instance().on_finished([&](kx_scanner* handle) {
+    recorder::instance().on_finished([&, start_returned](kx_scanner* handle) {
+      start_returned.wait_for(std::chrono::seconds(10));
       handle->close(true);
       delete handle;
       closed.set_value();
     });
     pipeline().delay_ms = from_usb_thread ? 0 : 50;
     s->start(IO_CTRL_CODE_START, nullptr, nullptr);
+    started.set_value();
     ASSERT_EQ(closed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(recorder::instance().events().back().code, SCANNER_EVENT_DEVICE_CLOSED);
     EXPECT_EQ(recorder::instance().count(SCANNER_EVENT_SCAN_FINISHED), 1u);
