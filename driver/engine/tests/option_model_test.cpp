@@ -82,7 +82,15 @@ TEST(OptionModel, EverySetAnswersEveryOption) {
       const std::string name = s.setting_name(reinterpret_cast<const char*>(static_cast<uintptr_t>(n)));
       ASSERT_EQ(text.compare(0, name.size() + 4, "\"" + name + "\":{"), 0) << text;
       const auto option = nlohmann::json::parse(text.substr(name.size() + 3));
+      // The catalogue knows every text of the built-in sets.
       EXPECT_TRUE(option["title"].is_number_integer()) << name;
+      if (option.contains("desc") && option["desc"] != "") {
+        EXPECT_TRUE(option["desc"].is_number_integer()) << name;
+      }
+      if (option["type"] == "string") {
+        EXPECT_TRUE(option["cur"].is_number_integer()) << name;
+        for (const auto& item : option["range"]) EXPECT_TRUE(item.is_number_integer()) << name << " " << item;
+      }
     }
     EXPECT_FALSE(s.document().contains("is-rid-grid"));
     EXPECT_FALSE(s.document().contains("is-rid-morr"));
