@@ -1,0 +1,116 @@
+#include "page_render.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace kxsim::fremo {
+
+namespace {
+
+constexpr int marker_bits = 16;
+constexpr int dark = 40;
+constexpr int light = 215;
+
+// The grid: a square half the page's shorter side, centred, near the top.
+cv::Rect grid_rect(int width, int height) {
+  const int side = std::max(8, std::min(width, height) / 2) / 4 * 4;
+  return {(width - side) / 2, height / 12, side, side};
+}
+
+}  // namespace
+
+struct page_renderer::cache {
+  int width = 0;
+  int height = 0;
+  cv::Mat texture;  // 8-bit gray paper with noise
+};
+
+page_renderer::page_renderer() : cache_(std::make_unique<cache>()) {}
+page_renderer::~page_renderer() = default;
+
+std::vector<uint8_t> page_renderer::render(const page_request& r) {
+  if (cache_->width != r.width || cache_->height != r.height) {
+    cache_->width = r.width;
+    cache_->height = r.height;
+    cache_->texture.create(r.height, r.width, CV_8UC1);
+    cv::RNG rng(0x5eed);
+    rng.fill(cache_->texture, cv::RNG::NORMAL, 236, 9);
+  }
+  cv::Mat page = cache_->texture.clone();
+  if (!r.blank) {
+    const cv::Rect g = grid_rect(r.width, r.height);
+    const uint32_t code = (uint32_t(r.sheet) & 0x7FFF) << 1 | uint32_t(r.side & 1);
+    const int cell = g.width / 4;
+    cv::rectangle(page, g, cv::Scalar(light), cv::FILLED);
+    for (int i = 0; i < marker_bits; ++i) {
+      const bool one = (code >> (marker_bits - 1 - i)) & 1;
+      cv::Rect c(g.x + (i % 4) * cell, g.y + (i / 4) * cell, cell, cell);
+      cv::rectangle(page, c, cv::Scalar(one ? dark : light), cv::FILLED);
+    }
+    // Text bars below the grid, their count depending on the sheet.
+    const int bar = std::max(2, r.height / 120);
+    for (int y = g.y + g.height + 2 * bar, n = 0; y + bar < r.height - 2 * bar; y += 3 * bar, ++n) {
+      const int len = r.width * (50 + (n * 37 + r.sheet * 11) % 40) / 100;
+      cv::rectangle(page, cv::Rect(r.width / 10, y, std::min(len, r.width * 8 / 10), bar),
+                    cv::Scalar(30), cv::FILLED);
+    }
+  }
+  std::vector<uint8_t> out;
+  switch (r.format) {
+    case image_format::jpeg_gray:
+      cv::imencode(".jpg", page, out, {cv::IMWRITE_JPEG_QUALITY, r.quality});
+      break;
+    case image_format::jpeg_color: {
+      cv::Mat color;
+      cv::cvtColor(page, color, cv::COLOR_GRAY2BGR);
+      // A tint, so the colour channels differ.
+      color.forEach<cv::Vec3b>([](cv::Vec3b& p, const int*) { p[0] = uint8_t(p[0] * 15 / 16); });
+      cv::imencode(".jpg", color, out, {cv::IMWRITE_JPEG_QUALITY, r.quality});
+      break;
+    }
+    case image_format::png_bilevel: {
+      cv::Mat bw;
+      cv::threshold(page, bw, 128, 255, cv::THRESH_BINARY);
+      cv::imencode(".png", bw, out, {cv::IMWRITE_PNG_BILEVEL, 1});
+      break;
+    }
+  }
+  return out;
+}
+
+bool read_page_marker(const uint8_t* pixels, int width, int height, int channels, size_t stride,
+                      int& sheet, int& side) {
+  if (!pixels || width < 16 || height < 16 || (channels != 1 && channels != 3 && channels != 4))
+    return false;
+  const cv::Rect g = grid_rect(width, height);
+  const int cell = g.width / 4;
+  uint32_t code = 0;
+  int darkest = 255, lightest = 0;
+  for (int i = 0; i < marker_bits; ++i) {
+    const int x0 = g.x + (i % 4) * cell + cell / 4, y0 = g.y + (i / 4) * cell + cell / 4;
+    long sum = 0, n = 0;
+    for (int y = y0; y < y0 + cell / 2; ++y) {
+      const uint8_t* row = pixels + size_t(y) * stride;
+      for (int x = x0; x < x0 + cell / 2; ++x, ++n) sum += row[size_t(x) * size_t(channels)];
+    }
+    const int mean = n ? int(sum / n) : 255;
+    darkest = std::min(darkest, mean);
+    lightest = std::max(lightest, mean);
+    code = code << 1 | (mean < 128 ? 1u : 0u);
+  }
+  // A page without a marker has no light grid cells and no dark ones.
+  if (lightest < 170 || (code != 0 && darkest > 90)) return false;
+  sheet = int(code >> 1);
+  side = int(code & 1);
+  return sheet > 0;
+}
+
+bool read_page_marker(const std::vector<uint8_t>& encoded, int& sheet, int& side) {
+  if (encoded.empty()) return false;
+  cv::Mat page = cv::imdecode(encoded, cv::IMREAD_GRAYSCALE);
+  if (page.empty()) return false;
+  return read_page_marker(page.data, page.cols, page.rows, 1, page.step, sheet, side);
+}
+
+}  // namespace kxsim::fremo
