@@ -87,7 +87,11 @@ bool world::add(const device_spec& spec, std::unique_ptr<model> m, bool plug_now
 }
 
 bool world::plug(const std::string& id, uint8_t bus, const std::vector<uint8_t>& ports) {
+  // Plugs one at a time; the device list lock is not held while the model
+  // powers on, so a model may look at the emulator from its hooks.
+  std::lock_guard<std::mutex> plugging(plug_lock_);
   std::shared_ptr<sim_device> dev;
+  int devnum = 0;
   {
     std::lock_guard<std::mutex> lock(lock_);
     auto it = devices_.find(id);
@@ -100,15 +104,15 @@ bool world::plug(const std::string& id, uint8_t bus, const std::vector<uint8_t>&
       if (other.second->plugged() && other_bus == bus && other_ports == ports) return false;
     }
     dev = it->second;
-    // Device numbers count up per bus, as a Linux host hands them out.
-    int devnum = dev->spec().address;
+    devnum = dev->spec().address;
     if (devnum == 0) {
+      // Device numbers count up per bus, as a Linux host hands them out.
       int& next = next_devnum_[bus];
       next = next % 127 + 1;
       devnum = next;
     }
-    dev->attach(bus, ports, devnum);
   }
+  dev->attach(bus, ports, devnum);
   broadcast(dev->info(), true);
   return true;
 }

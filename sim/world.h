@@ -59,7 +59,8 @@ class world {
   void action_loop();
   void start_from_environment();
 
-  std::mutex lock_;  // devices and device numbers
+  std::mutex plug_lock_;  // one plug at a time
+  std::mutex lock_;       // devices and device numbers
   std::map<std::string, std::shared_ptr<sim_device>> devices_;
   std::map<uint8_t, int> next_devnum_;
   std::atomic<bool> hotplug_{true};

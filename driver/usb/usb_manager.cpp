@@ -51,9 +51,8 @@ usb_manager::usb_manager() : handler_(&no_handler), created_(std::chrono::steady
   } else {
     std::vector<usb_device_info> present;
     ctx_->backend()->enumerate(present);
-    std::string name = backend_name(ctx_);
-    log_printf(LOG_LEVEL_FATAL, "USB back end: %s, %u devices\n",
-               name == "libusb" ? "libusb" : name.c_str(), unsigned(present.size()));
+    log_printf(LOG_LEVEL_FATAL, "USB back end: %s, %u devices\n", backend_name(ctx_).c_str(),
+               unsigned(present.size()));
   }
   pnp_thread_ = std::thread([this] { pnp_loop(); });
 }
