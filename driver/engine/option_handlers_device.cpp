@@ -70,7 +70,7 @@ int kx_scanner::setting_restore(void*, int*) {
   for (const auto& handler : setting_map_) {
     const std::string& name = handler.first;
     if (!setting_jsn_.is_object() || !setting_jsn_.contains(name)) continue;
-    const nlohmann::json& type = setting_jsn_[name]["type"];
+    const std::string type = setting_jsn_[name].value("type", std::string());
     if (type == "group" || type == "button") continue;
     restore_setting(name);
   }

@@ -122,8 +122,11 @@ int kx_scanner::setting_paper(void* data, int* len) {
   if (code != old) set_paper_area(code);
 
   if (setting_jsn_.is_object() && setting_jsn_.contains("resolution")) {
-    nlohmann::json& range = setting_jsn_["resolution"]["range"];
-    if (range.is_object() && range.contains("max")) range["max"] = is_max_size_paper(code) ? 499 : 600;
+    nlohmann::json& resolution = setting_jsn_["resolution"];
+    const auto range = resolution.find("range");
+    if (range != resolution.end() && range->is_object() && range->contains("max")) {
+      (*range)["max"] = is_max_size_paper(code) ? 499 : 600;
+    }
   }
   return SCANNER_ERR_RELOAD_OPT_PARAM;
 }
@@ -165,8 +168,10 @@ int kx_scanner::setting_resolution(void* data, int*) {
 
 void kx_scanner::follow_paper_list(int dpi) {
   if (!setting_jsn_.is_object() || !setting_jsn_.contains("paper")) return;
-  nlohmann::json& list = setting_jsn_["paper"]["range"];
-  if (!list.is_array()) return;
+  nlohmann::json& paper = setting_jsn_["paper"];
+  const auto range = paper.find("range");
+  if (range == paper.end() || !range->is_array()) return;
+  nlohmann::json& list = *range;
   for (int code = 20; code <= 22; ++code) {
     const nlohmann::json item = paper_list_item(code);
     const auto at = std::find(list.begin(), list.end(), item);
@@ -189,10 +194,10 @@ float kx_scanner::set_float_setting_range(const std::string& name, double& membe
   const double clamped_def = std::min<double>(std::max<double>(def, min), max);
   if (clamped_def != def) option["default"] = clamped_def;
   member = std::min<double>(std::max<double>(member, min), max);
-  nlohmann::json& range = option["range"];
-  if (range.is_object() && range.contains("min") && range.contains("max")) {
-    range["min"] = min;
-    range["max"] = max;
+  const auto range = option.find("range");
+  if (range != option.end() && range->is_object() && range->contains("min") && range->contains("max")) {
+    (*range)["min"] = min;
+    (*range)["max"] = max;
   }
   return static_cast<float>(clamped_cur);
 }
