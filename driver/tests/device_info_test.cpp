@@ -250,7 +250,7 @@ TEST_F(device_info_test, about_block_without_a_device) {
   };
   size_t i = 0;
   for (; i < std::size(expected); ++i) {
-    const about_info_item& item = head.items[i];
+    const about_info_item item = head.items[i];  // packed: copied, never referenced
     ASSERT_TRUE(item.name && item.value) << i;
     ASSERT_TRUE(inside(item.name, strlen(item.name) + 1));
     ASSERT_TRUE(inside(item.value, strlen(item.value) + 1));
@@ -263,9 +263,10 @@ TEST_F(device_info_test, about_block_without_a_device) {
       EXPECT_EQ(item.url, nullptr);
     }
   }
-  EXPECT_EQ(head.items[i].name, nullptr);
-  EXPECT_EQ(head.items[i].value, nullptr);
-  EXPECT_EQ(head.items[i].url, nullptr);
+  const about_info_item end = head.items[i];
+  EXPECT_EQ(end.name, nullptr);
+  EXPECT_EQ(end.value, nullptr);
+  EXPECT_EQ(end.url, nullptr);
 
   // The icon is a real ICO file.
   const std::string ico = root_ + "/about.ico";
@@ -289,7 +290,8 @@ std::vector<std::pair<std::string, std::string>> about_items(kx_scanner* h) {
   if (kx_scanner_control(h, IO_CTRL_CODE_GET_ABOUT_INFO, buf.data(), &len) != 0) return items;
   about_info head;
   memcpy(&head, buf.data(), sizeof head);
-  for (const auto& item : head.items) {
+  for (size_t i = 0; i < std::size(head.items); ++i) {
+    const about_info_item item = head.items[i];
     if (!item.name) break;
     items.emplace_back(item.name, item.value);
   }

@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   int rc = strcmp(argv[2], "describe") == 0 ? describe(lib) : run(lib, strcmp(argv[2], "full") == 0);
-  dlclose(lib);
+  /* The driver stays loaded until exit, as with a front end that binds it
+   * once: its process-wide records live as long as the process. */
   if (rc == 0) fprintf(stderr, "scanner_client: ok\n");
   return rc;
 }
