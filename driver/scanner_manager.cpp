@@ -15,36 +15,42 @@ std::atomic<bool> scanner_manager::async_{false};
 std::atomic<bool> scanner_manager::read_to_end_{true};
 
 namespace {
+// Guards creation and destruction; the published pointer is read without it,
+// so that a callback running during the start-up events can reach the
+// manager.
 std::mutex instance_lock;
-scanner_manager* the_manager = nullptr;
+std::atomic<scanner_manager*> the_manager{nullptr};
 }  // namespace
 
 scanner_manager* scanner_manager::instance(kx_scanner_event_callback callback) {
+  if (scanner_manager* m = the_manager.load()) return m;
   std::lock_guard<std::mutex> lock(instance_lock);
-  if (the_manager) return the_manager;
+  if (scanner_manager* m = the_manager.load()) return m;
   callback_ = callback;
   async_ = callback && callback(nullptr, SCANNER_EVENT_QUERY_ASYNC, nullptr, nullptr, nullptr) == 0;
   reset_image_id();
-  the_manager = new scanner_manager();
+  auto* created = new scanner_manager();
+  the_manager = created;
+  // Monitoring starts once the manager can be reached: the first events
+  // come at once, on the back end's thread.
+  created->usb_->register_hotplug(&scanner_manager::on_hotplug, created);
   log_printf(LOG_LEVEL_DEBUG, "async image transferring is %s\n",
              async_ ? "enabled" : "disabled");
-  return the_manager;
+  return created;
 }
 
-scanner_manager* scanner_manager::existing() {
-  std::lock_guard<std::mutex> lock(instance_lock);
-  return the_manager;
-}
+scanner_manager* scanner_manager::existing() { return the_manager.load(); }
 
 void scanner_manager::destroy() {
   std::lock_guard<std::mutex> lock(instance_lock);
-  if (!the_manager) return;
+  scanner_manager* gone = the_manager.load();
+  if (!gone) return;
   {
-    std::lock_guard<std::recursive_mutex> list(the_manager->list_lock_);
+    std::lock_guard<std::recursive_mutex> list(gone->list_lock_);
     callback_ = nullptr;
   }
-  delete the_manager;
   the_manager = nullptr;
+  delete gone;
 }
 
 scanner_manager::scanner_manager() {
@@ -53,7 +59,6 @@ scanner_manager::scanner_manager() {
   web_text_ = web.text;
   web_url_ = web.url;
   usb_ = usb_manager::instance();
-  usb_->register_hotplug(&scanner_manager::on_hotplug, this);
 }
 
 scanner_manager::~scanner_manager() {
