@@ -1,0 +1,155 @@
+// The feeder: a start takes sheets off the paper stack one by one; each
+// becomes a waiting image (state 71) until the host reads it (2) and takes
+// it over (3), or a device condition; the scan ends with state 70.
+#include <cmath>
+
+#include "cindra_model.h"
+#include "sheet_image.h"
+
+namespace kxsim::cindra {
+
+namespace {
+constexpr uint32_t continuous = 65535;
+}
+
+void cindra_model::start_scan(uint32_t count) {
+  if (scanning_) {
+    violation("start during a scan");
+    return;
+  }
+  if (!config_) violation("start before a configuration word");
+  if (asleep_) {
+    violation("start while asleep");
+    asleep_ = false;
+  }
+  if (count == 0) violation("start with 0 sheets");
+  start_counts_.push_back(count);
+  events_.clear();
+  scanning_ = true;
+  to_feed_ = count;
+  fed_ = 0;
+  level_state_ = 0;
+  image_.clear();
+  unplug_after_ = false;
+  ++feed_generation_;
+  if (settings_.cover_open) {
+    finish(state::cover_open);
+    return;
+  }
+  schedule_feed();
+}
+
+void cindra_model::stop_scan() {
+  if (!scanning_ && image_.empty() && !level_state_) return;
+  ++feed_generation_;
+  scanning_ = false;
+  level_state_ = 0;
+  image_.clear();
+  unplug_after_ = false;
+  // A waiting image is dropped; conditions already reported stay in order.
+  std::deque<event> kept;
+  bool stopped = false;
+  for (event& e : events_) {
+    if (e.state == state::image_ready) continue;
+    stopped = stopped || e.state == state::stopped;
+    kept.push_back(std::move(e));
+  }
+  events_ = std::move(kept);
+  if (!stopped) events_.push_back({state::stopped, poison, {}});
+}
+
+void cindra_model::schedule_feed() {
+  if (settings_.feed_ms == 0) {
+    feed_next();
+    return;
+  }
+  const uint64_t generation = feed_generation_;
+  port_->schedule(std::chrono::milliseconds(settings_.feed_ms), [this, generation] {
+    if (generation == feed_generation_ && port_) feed_next();
+  });
+}
+
+void cindra_model::finish(uint32_t condition) {
+  scanning_ = false;
+  if (condition && settings_.level_states) {
+    // The condition stays until the host stops the device.
+    level_state_ = condition;
+    scanning_ = true;
+    return;
+  }
+  if (condition) events_.push_back({condition, poison, {}});
+  events_.push_back({state::stopped, poison, {}});
+}
+
+void cindra_model::feed_next() {
+  if (!scanning_) return;
+  if (to_feed_ == 0) {
+    finish(0);
+    return;
+  }
+  paper_stack& stack = port_->paper();
+  if (stack.empty()) {
+    finish(fed_ == 0 ? state::no_paper : 0);
+    return;
+  }
+  const sheet s = stack.take();
+  if (to_feed_ != continuous) --to_feed_;
+  uint32_t condition = 0;
+  if (!s.event.empty() && s.event != "unplug" && condition_state(s.event, condition)) {
+    finish(condition);
+    return;
+  }
+  ++fed_;
+  ++scanned_;
+  ++roller_;
+  const params_3288 p = config_ ? *config_ : params_3288::from_word(0x20440);
+  const int dpi = p.capture_dpi() ? p.capture_dpi() : 200;
+  sheet_request r;
+  r.sheet = s.number;
+  r.side_width = int(std::lround(s.width_mm * dpi / 25.4));
+  r.height = int(std::lround(s.height_mm * dpi / 25.4));
+  r.color = p.is_color;
+  r.back_printed = s.duplex;
+  r.odd_width = settings_.odd_width;
+  image_ = render_sheet(r);
+  image_sheet_ = s.number;
+  image_read_ = false;
+  unplug_after_ = s.event == "unplug";
+  events_.push_back({state::image_ready, uint32_t(image_.size()) | settings_.length_flags, {}});
+}
+
+void cindra_model::send_image() {
+  image_read_ = true;
+  ++images_sent_;
+  const stall_setting& st = settings_.stall;
+  if (st.sheet == image_sheet_ && st.after < image_.size()) {
+    // The device pauses mid-image: the host's reads wait or time out.
+    port_->send(endpoint_in, {image_.begin(), image_.begin() + long(st.after)});
+    std::vector<uint8_t> rest(image_.begin() + long(st.after), image_.end());
+    const uint64_t generation = feed_generation_;
+    port_->schedule(std::chrono::milliseconds(st.pause_ms),
+                    [this, generation, rest = std::move(rest)]() mutable {
+                      if (generation == feed_generation_ && port_)
+                        port_->send(endpoint_in, std::move(rest));
+                    });
+    return;
+  }
+  port_->send(endpoint_in, image_);
+}
+
+void cindra_model::image_taken() {
+  if (image_.empty() || !image_read_) {
+    violation("image taken over without an image read");
+    return;
+  }
+  image_.clear();
+  if (unplug_after_) {
+    unplug_after_ = false;
+    scanning_ = false;
+    port_->unplug(disconnect::nodev);
+    return;
+  }
+  schedule_feed();
+}
+
+}  // namespace kxsim::cindra
