@@ -3,6 +3,7 @@
 #include "engine/image_id.h"
 #include "engine/paper_mm.h"
 #include "lang.h"
+#include "platform/clock.h"
 #include "platform/scanner_log.h"
 
 #include <chrono>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr auto memory_wait_step = std::chrono::milliseconds(500);
+constexpr std::chrono::milliseconds memory_wait_step(500);
 constexpr int memory_wait_steps = 20;
 const char* const no_memory_text = "内存不足或内存分配失败";
 
@@ -95,7 +96,7 @@ int kx_scanner::save_usb_data(const usb_image& image) {
       // thread drains a queue.
       std::unique_lock<std::mutex> lock(memory_wait_lock_);
       while (slept < memory_wait_steps && !user_cancel_ && *run_) {
-        memory_wait_.wait_for(lock, memory_wait_step);
+        memory_wait_.wait_for(lock, kx::clock::scaled(memory_wait_step));
         ++slept;
         use = usage();
         if (use < limit) break;

@@ -1,6 +1,7 @@
 #include "engine/kx_scanner.h"
 
 #include "lang.h"
+#include "platform/clock.h"
 #include "platform/scanner_log.h"
 
 #include <chrono>
@@ -100,7 +101,7 @@ void kx_scanner::thread_handle_usb(const std::shared_ptr<std::atomic<bool>>& run
     {
       std::unique_lock<std::mutex> lock(holder_lock_);
       if (scan_holder_) {
-        holder_gone_.wait_for(lock, milliseconds(3000),
+        holder_gone_.wait_for(lock, kx::clock::scaled(milliseconds(3000)),
                               [&] { return !scan_holder_ || !*run; });
         if (scan_holder_) {
           log_printf(LOG_LEVEL_FATAL, "[thread_handle_usb image process is still running!]:[%d]\n",
