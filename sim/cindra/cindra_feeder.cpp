@@ -10,6 +10,17 @@ namespace kxsim::cindra {
 
 namespace {
 constexpr uint32_t continuous = 65535;
+// Used only after a start without a configuration (a violation): A3 colour
+// at 200 dpi.
+constexpr uint32_t default_word = 0x20460;
+}  // namespace
+
+bool cindra_model::checked(uint32_t condition) const {
+  // The double-feed and size checks are the host's to switch on; with a
+  // check off the sheet goes through as a plain sheet.
+  if (condition == state::double_feed) return config_ && config_->double_feed;
+  if (condition == state::size_check) return config_ && config_->size_detect;
+  return true;
 }
 
 void cindra_model::start_scan(uint32_t count) {
@@ -29,8 +40,7 @@ void cindra_model::start_scan(uint32_t count) {
   to_feed_ = count;
   fed_ = 0;
   level_state_ = 0;
-  image_.clear();
-  unplug_after_ = false;
+  drop_image();
   ++feed_generation_;
   if (settings_.cover_open) {
     finish(state::cover_open);
@@ -44,18 +54,27 @@ void cindra_model::stop_scan() {
   ++feed_generation_;
   scanning_ = false;
   level_state_ = 0;
-  image_.clear();
-  unplug_after_ = false;
-  // A waiting image is dropped; conditions already reported stay in order.
+  // An image not announced yet is dropped; one the host has seen stays
+  // until it is read and taken over. Conditions queued stay in order.
   std::deque<event> kept;
   bool stopped = false;
   for (event& e : events_) {
-    if (e.state == state::image_ready) continue;
+    if (e.state == state::image_ready) {
+      drop_image();
+      continue;
+    }
     stopped = stopped || e.state == state::stopped;
     kept.push_back(std::move(e));
   }
   events_ = std::move(kept);
   if (!stopped) events_.push_back({state::stopped, poison, {}});
+}
+
+void cindra_model::drop_image() {
+  image_.clear();
+  image_read_ = false;
+  unplug_after_ = false;
+  ++image_generation_;
 }
 
 void cindra_model::schedule_feed() {
@@ -95,14 +114,15 @@ void cindra_model::feed_next() {
   const sheet s = stack.take();
   if (to_feed_ != continuous) --to_feed_;
   uint32_t condition = 0;
-  if (!s.event.empty() && s.event != "unplug" && condition_state(s.event, condition)) {
+  if (!s.event.empty() && s.event != "unplug" && condition_state(s.event, condition) &&
+      checked(condition)) {
     finish(condition);
     return;
   }
   ++fed_;
   ++scanned_;
   ++roller_;
-  const params_3288 p = config_ ? *config_ : params_3288::from_word(0x20440);
+  const params_3288 p = config_ ? *config_ : params_3288::from_word(default_word);
   const int dpi = p.capture_dpi() ? p.capture_dpi() : 200;
   sheet_request r;
   r.sheet = s.number;
@@ -126,10 +146,10 @@ void cindra_model::send_image() {
     // The device pauses mid-image: the host's reads wait or time out.
     port_->send(endpoint_in, {image_.begin(), image_.begin() + long(st.after)});
     std::vector<uint8_t> rest(image_.begin() + long(st.after), image_.end());
-    const uint64_t generation = feed_generation_;
+    const uint64_t generation = image_generation_;
     port_->schedule(std::chrono::milliseconds(st.pause_ms),
                     [this, generation, rest = std::move(rest)]() mutable {
-                      if (generation == feed_generation_ && port_)
+                      if (generation == image_generation_ && port_)
                         port_->send(endpoint_in, std::move(rest));
                     });
     return;
@@ -142,14 +162,14 @@ void cindra_model::image_taken() {
     violation("image taken over without an image read");
     return;
   }
-  image_.clear();
-  if (unplug_after_) {
-    unplug_after_ = false;
+  const bool leave = unplug_after_;
+  drop_image();
+  if (leave) {
     scanning_ = false;
     port_->unplug(disconnect::nodev);
     return;
   }
-  schedule_feed();
+  if (scanning_) schedule_feed();
 }
 
 }  // namespace kxsim::cindra

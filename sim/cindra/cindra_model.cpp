@@ -72,10 +72,10 @@ void cindra_model::on_attach(device_port& port) {
   fed_ = 0;
   level_state_ = 0;
   ++feed_generation_;
-  image_.clear();
-  image_read_ = false;
-  unplug_after_ = false;
+  drop_image();
   fw_stage_ = fw_stage::none;
+  if (settings_.stale_in > 0)
+    port.send(endpoint_in, std::vector<uint8_t>(settings_.stale_in, 0x5A));
   if (settings_.wake_after_ms >= 0) {
     asleep_ = true;
     port.schedule(std::chrono::milliseconds(settings_.wake_after_ms), [this] { asleep_ = false; });

@@ -74,6 +74,10 @@ class KXSIM_API cindra_model final : public model {
   void finish(uint32_t condition);
   void send_image();
   void image_taken();
+  void drop_image();
+  // False when the configuration word switched off the check that reports
+  // the condition.
+  bool checked(uint32_t condition) const;
 
   // Firmware update.
   void firmware_announce(const block& b);
@@ -110,6 +114,7 @@ class KXSIM_API cindra_model final : public model {
   std::vector<uint8_t> image_;    // the image waiting for command 2 and 3
   int image_sheet_ = 0;
   bool image_read_ = false;
+  uint64_t image_generation_ = 0;  // a stalled rest of a dropped image is void
   bool unplug_after_ = false;
   int images_sent_ = 0;
 

@@ -58,6 +58,7 @@ bool settings::load(const nlohmann::json& e, std::string* error) {
     }
     odd_width = e.value("odd_width", odd_width);
     cover_open = e.value("cover_open", cover_open);
+    stale_in = e.value("stale_in", stale_in);
     if (e.contains("stall")) {
       const auto& s = e.at("stall");
       stall.sheet = s.at("sheet").get<int>();

@@ -40,6 +40,7 @@ struct settings {
   uint32_t length_flags = 0;  // bits 30 and 31 set in every image-ready length
   bool odd_width = false;     // images one column wider than both sides
   bool cover_open = false;    // a start reports the cover open
+  size_t stale_in = 0;        // bytes left on bulk IN at every plug, as from an earlier session
   stall_setting stall;
   std::vector<std::string> calibration_messages{"flat-field calibration: white level",
                                                 "flat-field calibration: black level"};

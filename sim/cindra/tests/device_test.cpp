@@ -19,6 +19,8 @@ using kxsim::cindra::poison;
 
 // A6, colour, 200 dpi, device correction, LED.
 constexpr uint32_t a6_color_200 = 5 | 1u << 5 | 1u << 6 | 1u << 10 | 1u << 17;
+// The same with the double-feed and size checks on.
+constexpr uint32_t a6_checked = a6_color_200 | 1u << 8 | 1u << 11;
 
 class device_test : public ::testing::Test {
  protected:
@@ -117,7 +119,7 @@ TEST_F(device_test, each_condition_keeps_earlier_sheets_then_stops) {
     ASSERT_TRUE(h_.plug({{"feed_ms", 0},
                          {"paper", {{"sheets", 3}, {"size", "A6"},
                                     {"conditions", {{{"sheet", 2}, {"event", event}}}}}}}));
-    start();
+    start(65535, a6_checked);
     std::vector<uint32_t> states;
     EXPECT_EQ(scan_fronts(&states), std::vector<int>{1});
     EXPECT_EQ(states, (std::vector<uint32_t>{state, st::stopped}));
@@ -127,14 +129,54 @@ TEST_F(device_test, each_condition_keeps_earlier_sheets_then_stops) {
   }
 }
 
+TEST_F(device_test, double_feed_and_size_check_need_their_checks_on) {
+  for (const char* event : {"double_feed", "size_check"}) {
+    SCOPED_TRACE(event);
+    kxsim::reset();
+    ASSERT_TRUE(h_.plug({{"feed_ms", 0},
+                         {"paper", {{"sheets", 3}, {"size", "A6"},
+                                    {"conditions", {{{"sheet", 2}, {"event", event}}}}}}}));
+    start(65535, a6_color_200);
+    std::vector<uint32_t> states;
+    EXPECT_EQ(scan_fronts(&states), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(states, std::vector<uint32_t>{st::stopped});
+    expect_clean();
+  }
+}
+
+TEST_F(device_test, a_stop_keeps_an_announced_image_and_drops_the_next) {
+  ASSERT_TRUE(h_.plug({{"feed_ms", 0}, {"paper", {{"sheets", 3}, {"size", "A6"}}}}));
+  start();
+  block b = h_.poll();
+  ASSERT_EQ(b[1], st::image_ready);
+  h_.command(cmd::stop);
+  take_image(b);
+  EXPECT_EQ(h_.poll()[1], st::stopped);
+  h_.command(cmd::paper_on);
+  EXPECT_EQ(h_.answer()[1], 1u);
+  expect_clean();
+}
+
+TEST_F(device_test, stale_data_waits_on_bulk_in_at_plug) {
+  ASSERT_TRUE(h_.plug({{"stale_in", 70000}}));
+  EXPECT_EQ(kxsim::pending(device_id, kxsim::cindra::endpoint_in), 70000u);
+  EXPECT_EQ(h_.read(524288).size(), 70000u);
+  int rc = 0;
+  EXPECT_TRUE(h_.read(524288, 10, &rc).empty());
+  EXPECT_EQ(rc, usbscan::LIBUSB_ERROR_TIMEOUT);
+  h_.command(cmd::status);
+  EXPECT_EQ(h_.answer()[1], st::idle);
+  expect_clean();
+}
+
 TEST_F(device_test, level_mode_repeats_a_condition_until_stop) {
   ASSERT_TRUE(h_.plug({{"feed_ms", 0}, {"state_mode", "level"},
                        {"paper", {{"sheets", 2}, {"size", "A6"},
-                                  {"conditions", {{{"sheet", 1}, {"event", "double_feed"}}}}}}}));
+                                  {"conditions", {{{"sheet", 1}, {"event", "jam"}}}}}}}));
   start();
   for (int i = 0; i < 3; ++i) {
     h_.command(cmd::status);
-    EXPECT_EQ(h_.answer()[1], st::double_feed);
+    EXPECT_EQ(h_.answer()[1], st::paper_jam);
   }
   h_.command(cmd::stop);
   h_.command(cmd::status);
