@@ -56,7 +56,7 @@ double parse_number_after(const std::string& text, const std::string& key, bool*
 struct row {
   std::vector<double> error_ours, error_magick, error_unpaper, error_unpaper_deskew_only,
       error_lept_dark, error_lept_white;
-  std::vector<double> iou_ours, iou_trim, size_error;
+  std::vector<double> iou_ours, iou_trim, size_error, residual;
   std::vector<double> ms_decode, ms_crop, ms_crop_threads, ms_magick_deskew, ms_magick_trim,
       ms_unpaper, ms_unpaper_deskew_only, ms_lept;
   int lid_pixels = 0;
@@ -82,6 +82,7 @@ void compare_deskew_and_crop(const compare_context& context) {
   std::vector<std::string> order;
   const std::string scratch_ppm = context.scratch + "/unpaper-in.pnm";
   const std::string scratch_out = context.scratch + "/unpaper-out.pnm";
+  const std::string scratch_png = context.scratch + "/cropped.png";
 
   for (const json& page : context.truth["pages"]) {
     if (page["set"] != "skew") continue;
@@ -114,6 +115,7 @@ void compare_deskew_and_crop(const compare_context& context) {
     auto crop = pipeline_crop();
     r.ms_crop.push_back(median_ms(context.runs, [&] { work = scan.clone(); }, [&] { crop.apply(work, 0); }));
     r.lid_pixels += dark_frame_pixels(work);
+    const cv::Mat cropped_page = work;
     if (page["dpi"] == 300 && page["mode"] == "color") {
       cv::setNumThreads(-1);
       r.ms_crop_threads.push_back(
@@ -149,6 +151,9 @@ void compare_deskew_and_crop(const compare_context& context) {
       return failed ? 0.0 : static_cast<double>(angle);
     };
     r.error_lept_dark.push_back(std::abs(fold_quarter(lept_angle(file, true) - skew)));
+    // Skew left in our output, as Leptonica sees it.
+    cv::imwrite(scratch_png, cropped_page);
+    r.residual.push_back(std::abs(lept_angle(scratch_png, false)));
 
     if (page.contains("white_lid")) {
       const std::string white = context.path(page["white_lid"]);
@@ -176,6 +181,7 @@ void compare_deskew_and_crop(const compare_context& context) {
   }
   std::remove(scratch_ppm.c_str());
   std::remove(scratch_out.c_str());
+  std::remove(scratch_png.c_str());
 
   std::printf("\n### Deskew angle error, degrees (mean / p95 / max)\n\n");
   std::printf("| pages | n | ours (AutoCrop) | ImageMagick -deskew 40%% | unpaper default (white lid) | "
@@ -192,19 +198,19 @@ void compare_deskew_and_crop(const compare_context& context) {
 
   std::printf("\n### Crop box\n\n");
   std::printf("| pages | ours: IoU with the paper (min) | ours: size error px (max) | lid pixels in the "
-              "8-px output frame | ImageMagick -fuzz 10%% -trim: IoU with the paper's box (mean / min) |\n");
-  std::printf("|---|---|---|---|---|\n");
+              "8-px output frame | ours: skew left in the output, by Leptonica (mean / max) | "
+              "ImageMagick -fuzz 10%% -trim: IoU with the paper's box (mean / min) |\n");
+  std::printf("|---|---|---|---|---|---|\n");
   for (const auto& key : order) {
     const row& r = rows[key];
-    const stats iou = summarise(r.iou_ours);
     std::vector<double> neg_iou;
     for (double v : r.iou_ours) neg_iou.push_back(-v);
     const stats trim = summarise(r.iou_trim);
     std::vector<double> neg_trim;
     for (double v : r.iou_trim) neg_trim.push_back(-v);
-    std::printf("| %s | %.4f | %.0f | %d | %.3f / %.3f |\n", key.c_str(), -summarise(neg_iou).max,
-                summarise(r.size_error).max, r.lid_pixels, trim.mean, -summarise(neg_trim).max);
-    (void)iou;
+    std::printf("| %s | %.4f | %.0f | %d | %.3f / %.3f | %.3f / %.3f |\n", key.c_str(), -summarise(neg_iou).max,
+                summarise(r.size_error).max, r.lid_pixels, summarise(r.residual).mean, summarise(r.residual).max,
+                trim.mean, -summarise(neg_trim).max);
   }
 
   std::printf("\n### Time per page, ms (median over pages; each page the median of %d runs for ours)\n\n",

@@ -1,5 +1,6 @@
 #include "imgproc/image_apply_auto_crop.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
