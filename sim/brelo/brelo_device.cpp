@@ -48,8 +48,11 @@ bool parse_settings(const nlohmann::json& entry, device_settings& s, std::string
     s.front_only = entry.value("front_only", s.front_only);
     s.interleaved = entry.value("interleaved", s.interleaved);
     s.gray_png = entry.value("gray_format", std::string("jpeg")) == "png";
+    s.jpeg_quality = entry.value("jpeg_quality", s.jpeg_quality);
+    s.texture = entry.value("texture", s.texture);
     s.echo_command = entry.value("answer_command", std::string("poison")) == "echo";
     s.leftovers = entry.value("leftovers", s.leftovers);
+    if (s.jpeg_quality < 1 || s.jpeg_quality > 100) throw std::invalid_argument("jpeg_quality: 1 to 100");
     if (s.feed_ms < 0 || s.buffer_images < 1 || s.leftovers < 0 || s.leftovers > 90)
       throw std::invalid_argument("feed_ms, buffer_images or leftovers out of range");
     if (entry.contains("paper") && entry.at("paper").contains("conditions")) {
@@ -313,6 +316,8 @@ std::vector<uint8_t> brelo_device::capture(int sheet, double width_mm, double he
   r.sheet = sheet;
   r.width = pixels(width_mm);
   r.height = pixels(height_mm);
+  r.quality = nv_.jpeg_quality;
+  r.texture = nv_.texture;
   r.format = params_dsp::decode(config_word_).color ? image_format::jpeg_color
              : nv_.gray_png                          ? image_format::png_gray
                                                      : image_format::jpeg_gray;
@@ -372,6 +377,11 @@ void brelo_device::feed_sheet() {
   }
   if (s.event == "message") text_item(state::message, "please wait");
   image(s.event == "unplug");
+  if (s.event == "unplug") {
+    // Nothing more is fed: the sheets after it stay in the feeder.
+    scanning_ = false;
+    return;
+  }
   if ((scan_count_ != 0xFFFF && fed_ >= scan_count_) || stack.empty()) {
     scanning_ = false;
     level_ = state::stopped;

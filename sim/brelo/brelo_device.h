@@ -32,6 +32,8 @@ struct device_settings {
   bool front_only = false;        // records carry front blocks only
   bool interleaved = true;        // front and back blocks alternate
   bool gray_png = false;          // gray pages as PNG instead of JPEG
+  int jpeg_quality = 85;
+  bool texture = false;           // paper grain on every page (records of megabytes)
   bool echo_command = false;      // answers echo the command instead of a poison value
   int leftovers = 0;              // images of an earlier scan waiting at power-on
   // Conditions by sheet number: the scenario's "paper" "conditions" objects.

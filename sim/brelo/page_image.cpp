@@ -34,6 +34,15 @@ std::vector<uint8_t> render_page(const page_request& r) {
   const bool color = r.format == image_format::jpeg_color;
   cv::Mat page(std::max(16, r.height), std::max(16, r.width), color ? CV_8UC3 : CV_8UC1,
                 color ? cv::Scalar(paper, paper, paper) : cv::Scalar(paper));
+  if (r.texture) {
+    cv::Mat grain(page.size(), CV_16SC(page.channels()));
+    cv::RNG rng(uint64_t(r.sheet) * 2 + uint64_t(r.side) + 1);
+    rng.fill(grain, cv::RNG::NORMAL, 0, 12);
+    cv::Mat noisy;
+    page.convertTo(noisy, CV_16S);
+    noisy += grain;
+    noisy.convertTo(page, CV_8U);
+  }
   if (!r.blank) {
     const int w = page.cols, h = page.rows;
     // Text bars under the grid, and a coloured band that makes colour pages colourful.
@@ -56,7 +65,7 @@ std::vector<uint8_t> render_page(const page_request& r) {
   }
   std::vector<uint8_t> out;
   if (r.format == image_format::png_gray) cv::imencode(".png", page, out);
-  else cv::imencode(".jpg", page, out, {cv::IMWRITE_JPEG_QUALITY, 85});
+  else cv::imencode(".jpg", page, out, {cv::IMWRITE_JPEG_QUALITY, std::clamp(r.quality, 1, 100)});
   return out;
 }
 

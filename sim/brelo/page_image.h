@@ -21,6 +21,8 @@ struct page_request {
   int height = 0;
   image_format format = image_format::jpeg_color;
   bool blank = false;  // plain paper: no bars, no marker
+  int quality = 85;    // JPEG quality
+  bool texture = false;  // paper grain: large, slow records
 };
 
 // The encoded page.
