@@ -64,6 +64,9 @@ void sim_device::attach(uint8_t bus, const std::vector<uint8_t>& ports, int devn
 }
 
 void sim_device::detach(disconnect how) {
+  // Held throughout, as attach does: a replug that follows at once must not
+  // see its fresh attachment detached by this departure's on_detach.
+  std::lock_guard<std::mutex> model_lock(model_lock_);
   {
     std::lock_guard<std::mutex> lock(io_lock_);
     if (!plugged_) return;
@@ -77,7 +80,6 @@ void sim_device::detach(disconnect how) {
     std::lock_guard<std::mutex> lock(task_lock_);
     tasks_.clear();
   }
-  std::lock_guard<std::mutex> model_lock(model_lock_);
   model_->on_detach();
 }
 
@@ -154,6 +156,11 @@ int sim_device::gone_code_locked(uint64_t gen) const {
   // Ended while this transfer ran: the unplug's code. Opened on an earlier
   // attachment: the device is gone.
   return generation_ == gen + 1 && !plugged_ ? code_of(last_how_) : LIBUSB_ERROR_NO_DEVICE;
+}
+
+int sim_device::gone_code(uint64_t gen) const {
+  std::lock_guard<std::mutex> lock(io_lock_);
+  return gone_code_locked(gen);
 }
 
 int sim_device::wait_locked(std::unique_lock<std::mutex>& lock, uint64_t gen,
@@ -243,6 +250,7 @@ int sim_device::control(uint64_t gen, uint8_t type, uint8_t request, uint16_t va
   answer a;
   {
     std::lock_guard<std::mutex> model_lock(model_lock_);
+    if (int gone = gone_code(gen)) return finish(gone);
     a = model_->on_control(setup, buffer);
   }
   if (a == answer::stall) return finish(LIBUSB_ERROR_PIPE);
@@ -316,7 +324,7 @@ int sim_device::read_in(uint64_t gen, transfer_kind kind, uint8_t endpoint, uint
     lock.unlock();
     {
       std::lock_guard<std::mutex> model_lock(model_lock_);
-      model_->on_in_request(endpoint);
+      if (!gone_code(gen)) model_->on_in_request(endpoint);
     }
     lock.lock();
   }
@@ -364,6 +372,7 @@ int sim_device::write_out(uint64_t gen, uint8_t endpoint, const uint8_t* data, i
   if (take > 0) {
     std::vector<uint8_t> bytes(data, data + take);
     std::lock_guard<std::mutex> model_lock(model_lock_);
+    if (int gone = gone_code(gen)) return gone;
     a = model_->on_bulk_out(endpoint, bytes);
   }
   if (a == answer::stall) return LIBUSB_ERROR_PIPE;
@@ -424,9 +433,15 @@ void sim_device::clear(uint8_t endpoint) {
 }
 
 void sim_device::schedule(std::chrono::milliseconds delay, std::function<void()> fn) {
+  uint64_t generation;
+  {
+    std::lock_guard<std::mutex> lock(io_lock_);
+    generation = generation_;
+  }
   {
     std::lock_guard<std::mutex> lock(task_lock_);
-    tasks_.push_back(task{kx::clock::deadline_after(delay), task_seq_++, std::move(fn)});
+    tasks_.push_back(
+        task{kx::clock::deadline_after(delay), task_seq_++, generation, std::move(fn)});
   }
   task_cv_.notify_all();
 }
@@ -457,11 +472,12 @@ void sim_device::task_loop() {
       continue;
     }
     std::function<void()> fn = std::move(first->fn);
+    const uint64_t generation = first->generation;
     tasks_.erase(first);
     lock.unlock();
     {
       std::lock_guard<std::mutex> model_lock(model_lock_);
-      fn();
+      if (!gone_code(generation)) fn();
     }
     lock.lock();
   }

@@ -67,6 +67,7 @@ class sim_device final : public device_port {
   struct task {
     std::chrono::steady_clock::time_point due;
     uint64_t seq;
+    uint64_t generation;  // the attachment that scheduled it
     std::function<void()> fn;
   };
 
@@ -77,6 +78,10 @@ class sim_device final : public device_port {
                   std::chrono::steady_clock::time_point deadline,
                   const std::function<bool()>& ready);
   int gone_code_locked(uint64_t gen) const;
+  // Taken under the model lock before a hook: an unplug may have detached
+  // the model since the transfer or task began, and a detached model must not
+  // be called. 0 or the departure's code.
+  int gone_code(uint64_t gen) const;
   int apply_fault(const fault& f, uint64_t gen, std::chrono::steady_clock::time_point deadline,
                   bool& handled);
   int read_in(uint64_t gen, transfer_kind kind, uint8_t endpoint, uint8_t* data, int length,
