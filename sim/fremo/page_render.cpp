@@ -35,7 +35,7 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
     cache_->height = r.height;
     cache_->texture.create(r.height, r.width, CV_8UC1);
     cv::RNG rng(0x5eed);
-    rng.fill(cache_->texture, cv::RNG::NORMAL, 236, 9);
+    rng.fill(cache_->texture, cv::RNG::NORMAL, 236, 5);
   }
   cv::Mat page = cache_->texture.clone();
   if (!r.blank) {
@@ -62,10 +62,10 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
       cv::imencode(".jpg", page, out, {cv::IMWRITE_JPEG_QUALITY, r.quality});
       break;
     case image_format::jpeg_color: {
-      cv::Mat color;
-      cv::cvtColor(page, color, cv::COLOR_GRAY2BGR);
       // A tint, so the colour channels differ.
-      color.forEach<cv::Vec3b>([](cv::Vec3b& p, const int*) { p[0] = uint8_t(p[0] * 15 / 16); });
+      cv::Mat blue, color;
+      page.convertTo(blue, CV_8U, 15.0 / 16.0);
+      cv::merge(std::vector<cv::Mat>{blue, page, page}, color);
       cv::imencode(".jpg", color, out, {cv::IMWRITE_JPEG_QUALITY, r.quality});
       break;
     }

@@ -26,7 +26,7 @@ struct page_request {
 };
 
 // Renders and encodes pages; keeps the texture of the last page size.
-class page_renderer {
+class KXSIM_API page_renderer {
  public:
   page_renderer();
   ~page_renderer();

@@ -56,6 +56,13 @@ class host {
     EXPECT_EQ(handle_->control(0xC0, 99, reg, 0, d, 4, 1000), 4) << "register " << reg;
     return uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
   }
+  // False when the request fails (e.g. the device left).
+  bool try_read(uint16_t reg, uint32_t& v) {
+    uint8_t d[4] = {};
+    if (handle_->control(0xC0, 99, reg, 0, d, 4, 1000) != 4) return false;
+    v = uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
+    return true;
+  }
   // One interrupt packet within `wait_ms` (empty on a time-out).
   std::vector<uint8_t> packet(unsigned wait_ms = 5000) {
     std::vector<uint8_t> p(64);
