@@ -64,8 +64,6 @@ void fremo_model::on_attach(device_port& port) {
   for (int i = 0; i < s_.leftover_packets; ++i) send_packet(packet::image_ready, 0, uint32_t(i));
 }
 
-void fremo_model::on_detach() { port_ = nullptr; }
-
 answer fremo_model::on_control(const setup_packet& s, std::vector<uint8_t>& data) {
   const bool write = s.bmRequestType == write_request_type && s.bRequest == write_request;
   const bool read = s.bmRequestType == read_request_type && s.bRequest == read_request;

@@ -39,8 +39,10 @@ class KXSIM_API fremo_model final : public model {
   answer on_control(const setup_packet& setup, std::vector<uint8_t>& data) override;
   answer on_bulk_out(uint8_t endpoint, const std::vector<uint8_t>& data) override;
   void on_in_request(uint8_t endpoint) override;
+  // The port stays valid while the model lives (the device owns both), so
+  // a detach that finishes after a quick replug's attach cannot leave the
+  // model without it.
   void on_attach(device_port& port) override;
-  void on_detach() override;
 
   // State for tests (call through kxsim::with_model).
   const fremo_settings& settings() const { return s_; }
