@@ -194,8 +194,9 @@ void fremo_model::send_message(std::string text, uint64_t e) {
     port_->schedule(ms(5), [this, text, e] { send_message(text, e); });
     return;
   }
-  send_packet(packet::text, 0, uint32_t(text.size()));
+  // The text first: the host reads it as soon as it sees the packet.
   port_->send(bulk_in, std::vector<uint8_t>(text.begin(), text.end()));
+  send_packet(packet::text, 0, uint32_t(text.size()));
 }
 
 void fremo_model::calibrate(size_t step, uint64_t e) {
@@ -203,8 +204,8 @@ void fremo_model::calibrate(size_t step, uint64_t e) {
   const auto& texts = s_.calibration;
   const bool last = step + 1 >= texts.size();
   const std::string text = texts.empty() ? std::string() : texts[step];
-  send_packet(packet::text, last ? 4 : 0, uint32_t(text.size()));
   port_->send(bulk_in, std::vector<uint8_t>(text.begin(), text.end()));
+  send_packet(packet::text, last ? 4 : 0, uint32_t(text.size()));
   if (!last)
     port_->schedule(ms(s_.timing.calibration_ms), [this, step, e] { calibrate(step + 1, e); });
 }
