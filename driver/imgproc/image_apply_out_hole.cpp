@@ -12,6 +12,8 @@ namespace kx::imgproc {
 namespace {
 
 int background_value(const cv::Mat& channel, int area) {
+  // An empty region has no band of values: as when no band qualifies.
+  if (channel.empty()) return 255;
   const cv::Mat small = reduced_copy(channel, 0.25, cv::INTER_LINEAR);
   long long histogram[256] = {};
   for (int y = 0; y < small.rows; ++y) {

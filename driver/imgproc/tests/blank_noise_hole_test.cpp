@@ -166,6 +166,8 @@ TEST(OutHole, BackgroundColor) {
   EXPECT_EQ(background_color(cv::Mat(8, 8, CV_8UC3, cv::Scalar(10, 20, 30)), 64), cv::Scalar(10, 20, 30, 0));
   // An area below 32 asks for no pixels at all: the band must still hold one.
   EXPECT_EQ(background_color(cv::Mat(2, 2, CV_8UC1, cv::Scalar(77)), 3), cv::Scalar::all(77));
+  EXPECT_EQ(background_color(cv::Mat(), 0), cv::Scalar::all(255));
+  EXPECT_EQ(background_color(cv::Mat(0, 0, CV_8UC3), 0), cv::Scalar(255, 255, 255, 0));
 }
 
 }  // namespace
