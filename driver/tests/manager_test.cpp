@@ -205,6 +205,35 @@ TEST_F(manager_test, unplug_and_replug_of_an_open_device) {
   EXPECT_EQ(kx_scanner_read_img_data(h, &len, &len), SCANNER_ERR_INVALID_PARAMETER);
 }
 
+TEST_F(manager_test, failed_reopen_keeps_the_object_offline_until_the_next_return) {
+  start();
+  plug("a", 1);
+  kx_scanner* h = open(product);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(kxsim::unplug("a"));
+  ASSERT_TRUE(events().wait_for(SCANNER_EVENT_DEVICE_LEFT, 1));
+  kxsim::fault refuse;
+  refuse.kind = kxsim::fault_kind::open_error;
+  refuse.code = usbscan::LIBUSB_ERROR_IO;
+  ASSERT_TRUE(kxsim::inject("a", refuse));
+  ASSERT_TRUE(kxsim::plug_again("a"));
+  ASSERT_TRUE(events().wait_for(SCANNER_EVENT_DEVICE_ARRIVED, 2));
+  auto failed = events().events(SCANNER_EVENT_DEVICE_ARRIVED)[1];
+  EXPECT_EQ(failed.handle, h);
+  EXPECT_EQ(failed.reconnected, 0);
+  EXPECT_NE(failed.len, 0u);
+  EXPECT_EQ(kx_scanner_get_status(h), SCANNER_ERR_DEVICE_NOT_FOUND);
+
+  ASSERT_TRUE(kxsim::replug("a"));
+  ASSERT_TRUE(events().wait_for(SCANNER_EVENT_DEVICE_ARRIVED, 3));
+  auto back = events().events(SCANNER_EVENT_DEVICE_ARRIVED)[2];
+  EXPECT_EQ(back.handle, h);
+  EXPECT_EQ(back.reconnected, 1);
+  EXPECT_TRUE(eventually([&] { return kx_scanner_get_status(h) == 0; }));
+  EXPECT_TRUE(loops_back(h));
+  EXPECT_EQ(kx_scanner_close(h, true), 0);
+}
+
 TEST_F(manager_test, closing_an_unplugged_device_drops_its_entry) {
   start();
   plug("a", 1);
