@@ -213,6 +213,14 @@ class kx_scanner {
   void build_image_process_param(image_process_param& param);
   // The processing run for one raw image, on the image-process thread.
   void process_raw_image(const usb_image& raw, uint32_t id);
+  void run_stages(image_processor& prc, bool fremo);
+  // Capture dpi of automatic crop; dpi of the resolution change (0: none).
+  float crop_dpi() const;
+  float resize_dpi() const;
+  // The custom tone table the tone stage gets (empty: none).
+  std::vector<uint8_t> tone_table() const;
+  // Writes the pages after a stage when stage dumps are on.
+  void dump_stage(const char* label);
 
   // Sends one event through the front end's callback; answers its result.
   int send_event(int code, void* data, unsigned* len);

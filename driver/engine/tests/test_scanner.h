@@ -26,6 +26,8 @@ using clock_type = std::chrono::steady_clock;
 
 // What the fake pipeline does; shared by every processor it makes.
 struct pipeline_control {
+  std::mutex lock;
+  std::vector<std::string> stages;  // "name" or "name:argument", in call order
   std::atomic<int> delay_ms{0};
   std::atomic<int> throw_on{0};  // 1-based count of decodes; 0: never
   std::atomic<int> decodes{0};
@@ -35,6 +37,20 @@ inline pipeline_control& pipeline() {
   static pipeline_control c;
   return c;
 }
+
+inline void record_stage(const std::string& name) {
+  std::lock_guard<std::mutex> lock(pipeline().lock);
+  pipeline().stages.push_back(name);
+}
+
+inline std::vector<std::string> recorded_stages() {
+  std::lock_guard<std::mutex> lock(pipeline().lock);
+  return pipeline().stages;
+}
+
+// The tone table of the last tone stage; written on the image thread and read
+// after the scan has ended.
+inline std::vector<uint8_t> last_tone;
 
 // Raw images carry [width][height][channels] as 32-bit words, then pixels.
 class fake_processor : public image_processor {
@@ -60,28 +76,35 @@ class fake_processor : public image_processor {
     return SCANNER_ERR_OK;
   }
   distortion_result distortion_check() override { return {}; }
-  void auto_crop(float) override {}
-  void resolution_change(float) override {}
-  void color_cast_correct() override {}
-  void discard_blank() override {}
-  void fade_back() override {}
-  void custom_crop() override {}
-  void filter() override {}
-  void answer_sheet_filter_red() override {}
-  void color_correction() override {}
-  void fold() override {}
-  void orientation() override {}
-  void texture_remove() override {}
-  void noise_detach() override {}
-  void error_extension() override {}
-  void multi_out_red() override {}
-  void sharpen() override {}
-  void ocr_auto_text_direction() override {}
-  void adjust_color(const uint8_t*, int) override {}
-  void anti_inflow(int) override {}
-  void split(int) override {}
-  void auto_matic_color(int) override {}
-  void multi_out(int) override {}
+  void auto_crop(float dpi) override { record_stage("auto_crop:" + std::to_string(int(dpi))); }
+  void resolution_change(float dpi) override {
+    record_stage("resolution_change:" + std::to_string(int(dpi)));
+  }
+  void color_cast_correct() override { record_stage("color_cast_correct"); }
+  void discard_blank() override { record_stage("discard_blank"); }
+  void fade_back() override { record_stage("fade_back"); }
+  void custom_crop() override { record_stage("custom_crop"); }
+  void filter() override { record_stage("filter"); }
+  void answer_sheet_filter_red() override { record_stage("answer_sheet_filter_red"); }
+  void color_correction() override { record_stage("color_correction"); }
+  void fold() override { record_stage("fold"); }
+  void orientation() override { record_stage("orientation"); }
+  void texture_remove() override { record_stage("texture_remove"); }
+  void noise_detach() override { record_stage("noise_detach"); }
+  void error_extension() override { record_stage("error_extension"); }
+  void multi_out_red() override { record_stage("multi_out_red"); }
+  void sharpen() override { record_stage("sharpen"); }
+  void ocr_auto_text_direction() override { record_stage("ocr_auto_text_direction"); }
+  void adjust_color(const uint8_t* table, int length) override {
+    record_stage("adjust_color:" + std::to_string(length));
+    if (table) last_tone.assign(table, table + length);
+  }
+  void anti_inflow(int level) override { record_stage("anti_inflow:" + std::to_string(level)); }
+  void split(int counter) override { record_stage("split:" + std::to_string(counter)); }
+  void auto_matic_color(int type) override {
+    record_stage("auto_matic_color:" + std::to_string(type));
+  }
+  void multi_out(int type) override { record_stage("multi_out:" + std::to_string(type)); }
   int load_text_direction_ocr() override { return SCANNER_ERR_OK; }
   void free_text_direction_ocr() override {}
 };
@@ -226,6 +249,17 @@ class test_scanner : public kx_scanner {
     image_prc_param_.set(prc::multi_out, type);
   }
   void set_memory_limit(uint64_t mb) { memory_size_ = mb; }
+  void set_bits(prc_field f, unsigned v) { image_prc_param_.set(f, v); }
+  void set_resolution(int dpi, int quality) {
+    resolution_ = dpi;
+    is_quality_ = quality;
+  }
+  void set_custom_gamma(bool on) { is_custom_gamma_ = on; }
+  void set_firmware_dpi(bool dpi_300, bool dpi_600) {
+    firmware_sup_dpi_300 = dpi_300;
+    firmware_sup_dpi_600 = dpi_600;
+  }
+  void set_dump_folder(const std::string& folder) { dump_folder_ = folder; }
   uint64_t memory_limit() const { return memory_size_; }
   bool advanced() const { return isx86_Advan_; }
   const std::string& temp_folder() const { return temp_folder_; }
@@ -247,6 +281,8 @@ class test_scanner : public kx_scanner {
     if (busy) return ret;
     user_cancel_ = false;
     clear_queues();
+    image_process_param block{};
+    build_image_process_param(block);
     ++starts_;
     wake_usb_thread();
     return wait_usb_thread_idle(SCANNER_ERR_OK);
@@ -435,6 +471,11 @@ class engine_fixture : public ::testing::Test {
     pipeline().throw_on = 0;
     pipeline().decodes = 0;
     pipeline().throw_other = false;
+    {
+      std::lock_guard<std::mutex> lock(pipeline().lock);
+      pipeline().stages.clear();
+    }
+    last_tone.clear();
     recorder::instance().reset();
     reset_image_id();
   }

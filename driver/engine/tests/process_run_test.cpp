@@ -1,0 +1,119 @@
+// The processing run: which stages run, in which order, with which argument.
+#include "test_scanner.h"
+
+#include <sys/stat.h>
+
+namespace engine_test {
+namespace {
+
+namespace model_code = kx::edition::model_code;
+
+class ProcessRun : public engine_fixture {
+ protected:
+  std::vector<std::string> scan(test_scanner& s, int images = 1) {
+    {
+      std::lock_guard<std::mutex> lock(pipeline().lock);
+      pipeline().stages.clear();
+    }
+    recorder::instance().reset();
+    scan_script script;
+    script.images = images;
+    s.set_script(script);
+    s.set_async(true);
+    s.start(IO_CTRL_CODE_START, nullptr, nullptr);
+    EXPECT_TRUE(recorder::instance().wait_for(SCANNER_EVENT_SCAN_FINISHED, 1));
+    return recorded_stages();
+  }
+  using stages = std::vector<std::string>;
+};
+
+TEST_F(ProcessRun, TheHostRunsOnlyTheToneStageForTheFremoFamily) {
+  test_scanner s(5, model_code::fremo);
+  s.set_bits(prc::filter, 1);
+  s.set_bits(prc::rid_grid, 1);
+  EXPECT_EQ(scan(s), (stages{"adjust_color:0"}));
+}
+
+TEST_F(ProcessRun, CindraStagesFollowTheOptions) {
+  test_scanner s(0, model_code::cindra);
+  s.set_bits(prc::filter, 1);
+  s.set_bits(prc::sharpen, 2);
+  s.set_custom_gamma(true);
+  // Dropping a colour makes the device capture colour: a three-channel tone table.
+  EXPECT_EQ(scan(s), (stages{"auto_crop:200", "filter", "adjust_color:768", "sharpen"}));
+  s.set_bits(prc::filter, 0);
+  EXPECT_EQ(scan(s), (stages{"auto_crop:200", "adjust_color:256", "sharpen"}));
+
+  // Quality first at 300 dpi: crop at 200, then the resize to 200 dpi pages.
+  s.set_bits(prc::filter, 0);
+  s.set_bits(prc::sharpen, 0);
+  s.set_custom_gamma(false);
+  s.set_resolution(300, 1);
+  EXPECT_EQ(scan(s), (stages{"auto_crop:200", "resolution_change:200", "adjust_color:0"}));
+
+  // A device that captures 300 dpi itself needs no resize.
+  s.set_firmware_dpi(true, false);
+  EXPECT_EQ(scan(s), (stages{"auto_crop:300", "adjust_color:0"}));
+  s.set_firmware_dpi(false, true);
+  s.set_resolution(600, 1);
+  EXPECT_EQ(scan(s), (stages{"auto_crop:600", "adjust_color:0"}));
+}
+
+TEST_F(ProcessRun, SpeedFirstEnlargesThePagesAfterTheCrop) {
+  test_scanner s(0, model_code::cindra);
+  s.set_resolution(600, 0);
+  s.set_async(true);
+  scan(s);
+  const auto images = recorder::instance().events(SCANNER_EVENT_IMAGE_OK);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].params.pixels_per_line, 64 * 3);
+  EXPECT_EQ(images[0].params.lines, 32 * 3);
+}
+
+TEST_F(ProcessRun, MultiOutputComesLastAndSplitCountsEveryImage) {
+  test_scanner s(0, model_code::cindra);
+  s.set_bits(prc::mode, 2);
+  s.set_multiout(true, 0);
+  s.set_bits(prc::split, 1);
+  s.set_bits(prc::permeate_level, 2);
+  s.set_bits(prc::anti_permeate, 1);
+  EXPECT_EQ(scan(s, 2), (stages{"auto_crop:200", "adjust_color:0", "anti_inflow:25", "split:1",
+                                "multi_out:0", "auto_crop:200", "adjust_color:0", "anti_inflow:25",
+                                "split:2", "multi_out:0"}));
+}
+
+TEST_F(ProcessRun, ColourToneTableMapsThroughTheMasterTable) {
+  test_scanner s(0, model_code::cindra);
+  s.set_bits(prc::mode, 2);
+  s.set_custom_gamma(true);
+  std::vector<uint8_t> gamma(kx_scanner::custom_gamma_size, 0);
+  for (int i = 0; i < 256; ++i) {
+    gamma[32 + 256 + i] = static_cast<uint8_t>(255 - i);  // master: inversion
+    gamma[32 + 512 + i] = static_cast<uint8_t>(i);        // third: identity
+    gamma[32 + 768 + i] = static_cast<uint8_t>(i / 2);    // fourth
+    gamma[32 + 1024 + i] = 7;                             // fifth
+  }
+  unsigned len = static_cast<unsigned>(gamma.size());
+  ASSERT_EQ(s.device_io_control(IO_CTRL_CODE_SET_CUSTOM_GAMMA, gamma.data(), &len), 0);
+  EXPECT_EQ(scan(s), (stages{"auto_crop:200", "adjust_color:768"}));
+  ASSERT_EQ(last_tone.size(), 768u);
+  EXPECT_EQ(last_tone[3 * 100], 255 - 7);
+  EXPECT_EQ(last_tone[3 * 100 + 1], 255 - 50);
+  EXPECT_EQ(last_tone[3 * 100 + 2], 255 - 100);
+}
+
+TEST_F(ProcessRun, StageDumpsNameTheImageAndTheStage) {
+  const std::string folder = std::string(getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : "/tmp") +
+                             "/stage-dumps";
+  mkdir(folder.c_str(), 0700);
+  test_scanner s(0, model_code::cindra);
+  s.set_dump_folder(folder);
+  scan(s);
+  struct stat st;
+  for (const char* name : {"/001_decode.jpg", "/001_auto_crop.jpg", "/001_adjust_color.jpg",
+                           "/001_final.jpg"})
+    EXPECT_EQ(stat((folder + name).c_str(), &st), 0) << name;
+}
+
+}  // namespace
+}  // namespace engine_test
