@@ -112,7 +112,8 @@ struct trace_entry {
   int result = 0;       // 0 or LIBUSB_ERROR_*
   std::vector<uint8_t> data;  // the bytes moved, at most the first 4096
 };
-// Entries of one device (all when `id` is empty), oldest first.
+// Entries of one device (all when `id` is empty), oldest first; the newest
+// 200000 entries and 32 MiB of data are kept.
 KXSIM_API std::vector<trace_entry> trace(const std::string& id = "");
 KXSIM_API void clear_trace();
 

@@ -11,7 +11,10 @@
 namespace kxsim {
 
 namespace {
-constexpr size_t trace_limit = 200000;
+// The trace keeps the newest entries within these bounds (a long scan moves
+// many pieces): past either, the older half goes.
+constexpr size_t trace_entries_limit = 200000;
+constexpr size_t trace_bytes_limit = size_t(32) << 20;
 }
 
 world& world::get() {
@@ -200,7 +203,12 @@ void world::action_loop() {
 
 void world::record(trace_entry e) {
   std::lock_guard<std::mutex> lock(trace_lock_);
-  if (trace_.size() >= trace_limit) trace_.erase(trace_.begin(), trace_.begin() + trace_limit / 2);
+  if (trace_.size() >= trace_entries_limit || trace_bytes_ >= trace_bytes_limit) {
+    auto half = trace_.begin() + long(trace_.size() / 2);
+    for (auto it = trace_.begin(); it != half; ++it) trace_bytes_ -= it->data.size();
+    trace_.erase(trace_.begin(), half);
+  }
+  trace_bytes_ += e.data.size();
   trace_.push_back(std::move(e));
 }
 
@@ -216,6 +224,7 @@ std::vector<trace_entry> world::trace(const std::string& id) {
 void world::clear_trace() {
   std::lock_guard<std::mutex> lock(trace_lock_);
   trace_.clear();
+  trace_bytes_ = 0;
 }
 
 }  // namespace kxsim

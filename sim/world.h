@@ -70,6 +70,7 @@ class world {
 
   std::mutex trace_lock_;
   std::vector<trace_entry> trace_;
+  size_t trace_bytes_ = 0;  // data held by the entries
 
   struct action {
     std::chrono::steady_clock::time_point due;
