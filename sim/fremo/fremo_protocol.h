@@ -98,6 +98,7 @@ inline constexpr uint32_t double_feed = 32;
 inline constexpr uint32_t staple = 64;
 inline constexpr uint32_t skew = 128;
 inline constexpr uint32_t timeout = 0x10000;
+inline constexpr uint32_t timeout2 = 0x80000;
 inline constexpr uint32_t size = 0x20000;
 }  // namespace condition
 

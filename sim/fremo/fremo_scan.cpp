@@ -81,11 +81,26 @@ void fremo_model::feed_next(uint64_t e) {
     send_packet(packet::condition, code, index);
     end_scan(e, true);
   };
-  if (ev == "jam") return stop_with(condition::jam);
-  if (ev == "no_paper") return stop_with(condition::no_paper);
-  if (ev == "cover_open") return stop_with(condition::cover_open);
-  if (ev == "staple" && config_.staple_check()) return stop_with(condition::staple);
-  if (ev == "skew" && config_.skew_check()) return stop_with(condition::skew);
+  // Conditions that stop the feeder at this sheet; staple and skew only
+  // when their check is on.
+  struct stopping {
+    const char* event;
+    uint32_t code;
+    bool on;
+  };
+  const stopping conditions[] = {
+      {"jam", condition::jam, true},
+      {"no_paper", condition::no_paper, true},
+      {"cover_open", condition::cover_open, true},
+      {"feeding", condition::feeding, true},
+      {"staple", condition::staple, config_.staple_check()},
+      {"skew", condition::skew, config_.skew_check()},
+      {"device_timeout", condition::timeout, true},
+      {"device_timeout2", condition::timeout2, true},
+      {"size", condition::size, true},
+  };
+  for (const auto& c : conditions)
+    if (ev == c.event && c.on) return stop_with(c.code);
   if (ev == "capture_failure" || ev == "no_image") {
     send_packet(packet::capture_failure, ev == "no_image" ? 1 : 0, index);
     return end_scan(e, true);

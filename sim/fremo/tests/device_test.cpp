@@ -125,12 +125,18 @@ TEST_F(fremo_device, conditions_end_the_scan_after_the_pages_before_them) {
       {"size_check", 2, default_word | 1u << 21, {}, {{4, 2}}, 4},
       {"capture_failure", 2, default_word, {}, {{3, 0}}, 2},
       {"no_image", 1, default_word, {}, {{3, 1}}, 0},
+      {"skew", 1, default_word | 1u << 10, {}, {{1, 128}}, 0},
+      {"feeding", 2, default_word, {}, {{1, 8}}, 2},
+      {"device_timeout", 2, default_word, {}, {{1, 0x10000}}, 2},
+      {"device_timeout2", 1, default_word, {}, {{1, 0x80000}}, 0},
+      {"size", 2, default_word, {}, {{1, 0x20000}}, 2},
       {"code6", 2, default_word, {}, {{1, 6}}, 6},
       {"nothing", 1, default_word, {}, {{2, 0}}, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.event) + " at sheet " + std::to_string(c.sheet));
-    host& h = plug({{"paper", paper(3, {{{"sheet", c.sheet}, {"event", c.event}}})}});
+    host& h = plug({{"paper", paper(3, {{{"sheet", c.sheet}, {"event", c.event}}})},
+                    {"timing", {{"feed_ms", 2}, {"process_ms", 1}, {"stopscan_ms", 1}}}});
     block_fields f;
     f.bytes = c.bytes;
     auto r = scan(h, c.word, f);
@@ -251,6 +257,17 @@ TEST_F(fremo_device, unplug_after_a_sheet_and_replug_keeps_the_device_storage) {
   auto rest = scan(h);
   EXPECT_EQ(rest.pages, (std::vector<std::pair<int, int>>{{3, 0}, {3, 1}, {4, 0}, {4, 1}}));
   EXPECT_TRUE(violations().empty()) << violations().front();
+}
+
+TEST_F(fremo_device, busy_bits_clear_a_while_after_stopscan) {
+  host& h = plug({{"paper", paper(1)}, {"timing", {{"busy_after_stop_ms", 300}}}});
+  auto r = scan(h);
+  ASSERT_EQ(r.stopscans, 1);
+  EXPECT_EQ(h.read(1) & 3, 1u);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((h.read(1) & 3) != 0 && std::chrono::steady_clock::now() < limit) {
+  }
+  EXPECT_EQ(h.read(1) & 3, 0u);
 }
 
 TEST_F(fremo_device, hung_device_stays_busy_and_silent) {
