@@ -468,7 +468,9 @@ void sim_device::task_loop() {
       continue;
     }
     if (steady::now() < first->due) {
-      task_cv_.wait_until(lock, first->due);
+      // A copy: a task scheduled meanwhile may move the vector's elements.
+      const steady::time_point due = first->due;
+      task_cv_.wait_until(lock, due);
       continue;
     }
     std::function<void()> fn = std::move(first->fn);

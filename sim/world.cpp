@@ -190,7 +190,9 @@ void world::action_loop() {
       continue;
     }
     if (std::chrono::steady_clock::now() < first->due) {
-      action_cv_.wait_until(lock, first->due);
+      // A copy: an action posted meanwhile may move the vector's elements.
+      const auto due = first->due;
+      action_cv_.wait_until(lock, due);
       continue;
     }
     std::function<void()> fn = std::move(first->fn);
