@@ -24,7 +24,8 @@ bool cindra_model::checked(uint32_t condition) const {
 }
 
 void cindra_model::start_scan(uint32_t count) {
-  if (scanning_) {
+  // A lasting condition (level states) ends with a new start as with a stop.
+  if (scanning_ && !level_state_) {
     violation("start during a scan");
     return;
   }
@@ -54,6 +55,11 @@ void cindra_model::stop_scan() {
   ++feed_generation_;
   scanning_ = false;
   level_state_ = 0;
+  // An image whose transfer broke off is aborted with what is left of it.
+  if (image_read_ && (image_rest_due_ || port_->pending(endpoint_in) > 0)) {
+    port_->clear(endpoint_in);
+    drop_image();
+  }
   // An image not announced yet is dropped; one the host has seen stays
   // until it is read and taken over. Conditions queued stay in order.
   std::deque<event> kept;
@@ -73,6 +79,7 @@ void cindra_model::stop_scan() {
 void cindra_model::drop_image() {
   image_.clear();
   image_read_ = false;
+  image_rest_due_ = false;
   unplug_after_ = false;
   ++image_generation_;
 }
@@ -147,10 +154,12 @@ void cindra_model::send_image() {
     port_->send(endpoint_in, {image_.begin(), image_.begin() + long(st.after)});
     std::vector<uint8_t> rest(image_.begin() + long(st.after), image_.end());
     const uint64_t generation = image_generation_;
+    image_rest_due_ = true;
     port_->schedule(std::chrono::milliseconds(st.pause_ms),
                     [this, generation, rest = std::move(rest)]() mutable {
-                      if (generation == image_generation_ && port_)
-                        port_->send(endpoint_in, std::move(rest));
+                      if (generation != image_generation_ || !port_) return;
+                      image_rest_due_ = false;
+                      port_->send(endpoint_in, std::move(rest));
                     });
     return;
   }

@@ -114,6 +114,7 @@ class KXSIM_API cindra_model final : public model {
   std::vector<uint8_t> image_;    // the image waiting for command 2 and 3
   int image_sheet_ = 0;
   bool image_read_ = false;
+  bool image_rest_due_ = false;    // a stalled image's rest is still to come
   uint64_t image_generation_ = 0;  // a stalled rest of a dropped image is void
   bool unplug_after_ = false;
   int images_sent_ = 0;

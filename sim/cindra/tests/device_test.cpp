@@ -169,21 +169,30 @@ TEST_F(device_test, stale_data_waits_on_bulk_in_at_plug) {
   expect_clean();
 }
 
-TEST_F(device_test, level_mode_repeats_a_condition_until_stop) {
-  ASSERT_TRUE(h_.plug({{"feed_ms", 0}, {"state_mode", "level"},
-                       {"paper", {{"sheets", 2}, {"size", "A6"},
-                                  {"conditions", {{{"sheet", 1}, {"event", "jam"}}}}}}}));
-  start();
-  for (int i = 0; i < 3; ++i) {
+TEST_F(device_test, level_mode_repeats_a_condition_until_a_stop_or_a_new_start) {
+  for (bool by_stop : {true, false}) {
+    SCOPED_TRACE(by_stop);
+    kxsim::reset();
+    ASSERT_TRUE(h_.plug({{"feed_ms", 0}, {"state_mode", "level"},
+                         {"paper", {{"sheets", 2}, {"size", "A6"},
+                                    {"conditions", {{{"sheet", 1}, {"event", "jam"}}}}}}}));
+    start();
+    for (int i = 0; i < 3; ++i) {
+      h_.command(cmd::status);
+      EXPECT_EQ(h_.answer()[1], st::paper_jam);
+    }
+    if (by_stop) {
+      h_.command(cmd::stop);
+      EXPECT_EQ(h_.poll()[1], st::stopped);
+    } else {
+      // A host that gave up on its own time-out starts again without a stop.
+      start();
+      EXPECT_EQ(scan_fronts(), std::vector<int>{2});
+    }
     h_.command(cmd::status);
-    EXPECT_EQ(h_.answer()[1], st::paper_jam);
+    EXPECT_EQ(h_.answer()[1], st::idle);
+    expect_clean();
   }
-  h_.command(cmd::stop);
-  h_.command(cmd::status);
-  EXPECT_EQ(h_.answer()[1], st::stopped);
-  h_.command(cmd::status);
-  EXPECT_EQ(h_.answer()[1], st::idle);
-  expect_clean();
 }
 
 TEST_F(device_test, start_without_paper_or_with_the_cover_open) {
@@ -234,6 +243,24 @@ TEST_F(device_test, a_stalled_image_arrives_whole_after_the_pause) {
   EXPECT_EQ(rest.size(), b[2] - 1000u);
   h_.command(cmd::image_taken);
   EXPECT_EQ(h_.poll()[1], st::stopped);
+  expect_clean();
+}
+
+TEST_F(device_test, a_stop_after_a_broken_off_image_aborts_it) {
+  ASSERT_TRUE(h_.plug({{"feed_ms", 0}, {"stall", {{"sheet", 1}, {"after", 1000}, {"pause_ms", 50}}},
+                       {"paper", {{"sheets", 2}, {"size", "A6"}}}}));
+  start();
+  block b = h_.poll();
+  h_.command(cmd::read_image, 0, b[2]);
+  EXPECT_EQ(h_.read(b[2]).size(), 1000u);
+  h_.command(cmd::stop);
+  EXPECT_EQ(h_.poll()[1], st::stopped);
+  // The rest never comes, and the next scan starts clean.
+  int rc = 0;
+  EXPECT_TRUE(h_.read(b[2], 300, &rc).empty());
+  EXPECT_EQ(rc, usbscan::LIBUSB_ERROR_TIMEOUT);
+  start();
+  EXPECT_EQ(scan_fronts(), std::vector<int>{2});
   expect_clean();
 }
 
