@@ -70,7 +70,7 @@ bool parse_settings(const nlohmann::json& entry, device_settings& s, std::string
   return true;
 }
 
-brelo_device::brelo_device(device_settings s) : initial_(s), nv_(std::move(s)) {}
+brelo_device::brelo_device(device_settings s) : nv_(std::move(s)) {}
 
 std::vector<interface_spec> brelo_device::interfaces() const {
   interface_spec itf;
@@ -399,7 +399,7 @@ void brelo_device::on_attach(device_port& port) {
   level_ = state::idle;
   items_.clear();
   records_.clear();
-  for (int i = 1; i <= initial_.leftovers; ++i)
+  for (int i = 1; i <= nv_.leftovers; ++i)
     items_.push_back({state::image_ready, capture(4000 + i, 105, 148, false), false});
 }
 

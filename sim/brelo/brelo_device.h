@@ -89,8 +89,7 @@ class KXSIM_API brelo_device final : public model {
   std::vector<uint8_t> capture(int sheet, double width_mm, double height_mm, bool back_blank);
   void expect(bool ok, const std::string& what);
 
-  const device_settings initial_;
-  device_settings nv_;  // what the device keeps through a power cycle
+  device_settings nv_;  // the counters and texts in it last through a power cycle
   device_port* port_ = nullptr;
 
   uint32_t config_word_ = 0;
