@@ -2,14 +2,15 @@
 
 #include <atomic>
 
+#include "models/kx_scanner_fremo.h"
 #include "platform/scanner_log.h"
 
 namespace {
 
 std::atomic<scanner_creator> override_creator{nullptr};
 
-// The model families are not part of this build: a device of theirs gets no
-// object, and opening it answers SCANNER_ERR_DEVICE_NOT_SUPPORT.
+// A family not part of this build: its device gets no object, and opening
+// it answers SCANNER_ERR_DEVICE_NOT_SUPPORT.
 kx_scanner* family_missing(const char* family, const char* name, kx_scanner** out) {
   log_printf(LOG_LEVEL_WARNING, "%s: the %s family is not available in this driver.\n", name,
              family);
@@ -17,8 +18,13 @@ kx_scanner* family_missing(const char* family, const char* name, kx_scanner** ou
   return nullptr;
 }
 
-kx_scanner* create_scanner_fremo(const char* name, usb_io*, kx_scanner** out) {
-  return family_missing("Fremo", name, out);
+kx_scanner* make_fremo(const char* name, usb_io* io, int model, kx_scanner** out) {
+  *out = new kx_scanner_fremo(name, model, io);
+  return *out;
+}
+
+kx_scanner* create_scanner_fremo(const char* name, usb_io* io, kx_scanner** out) {
+  return make_fremo(name, io, kx::edition::model_code::galtu, out);
 }
 
 bool in_group(int group, uint16_t pid) {
@@ -27,7 +33,9 @@ bool in_group(int group, uint16_t pid) {
   return false;
 }
 
-kx_scanner* create_by_product_group(uint16_t pid, const char* name, kx_scanner** out) {
+kx_scanner* create_by_product_group(uint16_t pid, const char* name, usb_io* io,
+                                    kx_scanner** out) {
+  if (in_group(2, pid)) return make_fremo(name, io, kx::edition::model_code::fremo, out);
   static const char* const families[] = {"Brelo", "Fremo", "Cindra", "Cindra"};
   for (int group = 1; group <= 4; ++group)
     if (in_group(group, pid)) return family_missing(families[group - 1], name, out);
@@ -43,7 +51,7 @@ kx_scanner* create_scanner(const kx::edition::supported_device& row, const char*
   if (scanner_creator creator = override_creator.load()) return creator(name, io, out);
   if (row.make == kx::edition::creator::fremo_galtu && create_scanner_fremo(name, io, out))
     return *out;
-  return create_by_product_group(row.product_id, name, out);
+  return create_by_product_group(row.product_id, name, io, out);
 }
 
 void set_scanner_creator_override(scanner_creator creator) { override_creator.store(creator); }

@@ -34,6 +34,10 @@ inline constexpr int dulvar = 0x0303;
 inline constexpr int ilvek = 0x0304;
 }  // namespace model_code
 
+// The first two characters of the Eskel and Fremo models' firmware versions;
+// any other pair is Galtu firmware.
+inline constexpr const char* fremo_firmware_prefixes[2] = {"EK", "FM"};
+
 // How a supported-device row makes its scanner object.
 enum class creator {
   fremo_galtu,       // a Fremo-family object with the Galtu code

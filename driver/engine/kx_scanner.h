@@ -224,6 +224,8 @@ class kx_scanner {
 
   // Sends one event through the front end's callback; answers its result.
   int send_event(int code, void* data, unsigned* len);
+  // False once the object closes: the family's reading loop ends.
+  bool threads_running() const { return run_ && *run_; }
 
   // Identity.
   const std::string name_;

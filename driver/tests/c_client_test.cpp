@@ -14,11 +14,11 @@
 
 namespace {
 
-int run_client(const char* library, const char* mode) {
+int run_client(const char* library, const char* mode, const char* model) {
   const std::string root = getenv("KX_TEST_ROOT");
   const std::string scenario = root + "/scenario.json";
   const auto& row = kx::edition::supported_devices().front();
-  std::ofstream(scenario) << R"({"devices":[{"id":"dev","model":"loopback","vendor_id":)"
+  std::ofstream(scenario) << R"({"devices":[{"id":"dev","model":")" << model << R"(","vendor_id":)"
                           << row.vendor_id << R"(,"product_id":)" << row.product_id
                           << R"(,"ports":[1]}]})";
   setenv("KX_USB_BACKEND", "sim", 1);
@@ -34,11 +34,11 @@ int run_client(const char* library, const char* mode) {
 }
 
 TEST(c_front_end, open_unplug_replug_close) {
-  EXPECT_EQ(run_client(TEST_FAMILY_LIBRARY, "full"), 0);
+  EXPECT_EQ(run_client(TEST_FAMILY_LIBRARY, "full", "loopback"), 0);
 }
 
-TEST(c_front_end, shipped_library_has_no_family_to_open_with) {
-  EXPECT_EQ(run_client(SCANNER_LIBRARY, "nofamily"), 0);
+TEST(c_front_end, shipped_library_opens_its_device_with_the_fremo_family) {
+  EXPECT_EQ(run_client(SCANNER_LIBRARY, "shipped", "fremo"), 0);
 }
 
 // The host program named "tolvik" runs the driver in English.

@@ -17,6 +17,7 @@
 #include "scanner_manager.h"
 #include "sim_devices.h"
 #include "test_scanner.h"
+#include "models/kx_scanner_fremo.h"
 #include "usb/usb_io.h"
 
 using namespace std::chrono_literals;
@@ -154,15 +155,22 @@ TEST_F(manager_test, unsupported_device_and_unknown_name_give_no_event) {
   EXPECT_TRUE(events().events(SCANNER_EVENT_ERROR).empty());
 }
 
-TEST_F(manager_test, family_not_built_answers_not_supported_and_lets_the_device_go) {
+TEST_F(manager_test, shipped_row_makes_a_fremo_object_and_lets_the_device_go) {
   set_scanner_creator_override(nullptr);
   start();
-  plug("a", 1);
+  nlohmann::json entry = loopback_entry("a", 1);
+  entry["model"] = "fremo";
+  size_t before = events().events(SCANNER_EVENT_DEVICE_ARRIVED).size();
+  ASSERT_TRUE(kxsim::plug(entry));
+  ASSERT_TRUE(events().wait_for(SCANNER_EVENT_DEVICE_ARRIVED, before + 1));
   kx_scanner* h = nullptr;
-  EXPECT_EQ(kx_scanner_open(&h, product), SCANNER_ERR_DEVICE_NOT_SUPPORT);
-  EXPECT_EQ(h, nullptr);
-  // The device was released: a second try is not refused as held.
-  EXPECT_EQ(kx_scanner_open(&h, product), SCANNER_ERR_DEVICE_NOT_SUPPORT);
+  ASSERT_EQ(kx_scanner_open(&h, product), 0);
+  EXPECT_NE(dynamic_cast<kx_scanner_fremo*>(h), nullptr);
+  EXPECT_EQ(kx_scanner_close(h, true), 0);
+  // The device was released: a second open is not refused as held.
+  h = nullptr;
+  ASSERT_EQ(kx_scanner_open(&h, product), 0);
+  EXPECT_EQ(kx_scanner_close(h, true), 0);
 }
 
 TEST_F(manager_test, unplug_and_replug_of_an_open_device) {

@@ -2,7 +2,7 @@
  * header and dlopen: initialise, enumerate, open, unplug, replug, close and
  * uninitialise over the emulator, whose control socket it drives itself.
  *
- * usage: scanner_client <library> full|nofamily|describe
+ * usage: scanner_client <library> full|shipped|describe
  * Answers 0 when every step gave what the driver promises; "describe" prints
  * the description of SCANNER_ERR_INVALID_PARAMETER after initialising. */
 #define _POSIX_C_SOURCE 200809L
@@ -131,7 +131,8 @@ static int run(void* lib, int full) {
 
   kx_scanner* h = NULL;
   if (!full) {
-    CHECK(open_device(&h, info[0].name) == SCANNER_ERR_DEVICE_NOT_SUPPORT && h == NULL);
+    CHECK(open_device(&h, info[0].name) == 0 && h != NULL);
+    CHECK(close_device(h, 1) == 0);
     uninitialize();
     return 0;
   }
@@ -171,7 +172,7 @@ static int run(void* lib, int full) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: scanner_client <library> full|nofamily|describe\n");
+    fprintf(stderr, "usage: scanner_client <library> full|shipped|describe\n");
     return 2;
   }
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

@@ -1,0 +1,426 @@
+#include "models/kx_scanner_fremo.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <mutex>
+
+#include "edition.h"
+#include "models/option_sets.h"
+#include "platform/clock.h"
+#include "platform/scanner_log.h"
+#include "usb/usb_io.h"
+
+namespace {
+
+constexpr uint8_t request_type_out = 0x40;
+constexpr uint8_t request_type_in = 0xC0;
+constexpr uint8_t request_write = 100;
+constexpr uint8_t request_read = 99;
+
+struct paper_row {
+  int paper;
+  uint16_t twain;
+  uint32_t device;
+};
+
+constexpr paper_row paper_table[] = {
+    {0, 11, 0},   {7, 129, 0},  {1, 1, 1},    {10, 1, 2},   {8, 130, 0},  {15, 130, 0},
+    {2, 5, 3},    {11, 5, 4},   {3, 13, 5},   {12, 13, 6},  {4, 6, 7},    {5, 2, 8},
+    {13, 2, 9},   {6, 7, 10},   {14, 7, 11},  {9, 3, 14},   {16, 3, 15},  {17, 9, 12},
+    {18, 4, 13},  {19, 0, 0},   {21, 52, 16}, {20, 54, 16}, {22, 131, 16},
+};
+
+}  // namespace
+
+kx_scanner_fremo::kx_scanner_fremo(const std::string& name, int model, usb_io* io)
+    : kx_scanner(5, name, io, model) {
+  refresh_firmware_features();
+  const uintptr_t self = reinterpret_cast<uintptr_t>(this);
+  log_printf(LOG_LEVEL_DEBUG, "kx_scanner_fremo(%s) constructing ...0x%x%08x\n", name.c_str(),
+             static_cast<unsigned>(static_cast<uint64_t>(self) >> 32),
+             static_cast<unsigned>(self & 0xFFFFFFFFu));
+  config_word_ = 0;
+  if (load_settings_file(model) != SCANNER_ERR_OK)
+    init_settings(builtin_option_text(model == kx::edition::model_code::fremo ? option_set::eskel_fremo
+                                                                              : option_set::galtu));
+  std::string first_use;
+  get_initial_boot_time(first_use);
+}
+
+kx_scanner_fremo::~kx_scanner_fremo() {
+  log_printf(LOG_LEVEL_DEBUG, "kx_scanner_fremo(%s) destroyed.\n", name_.c_str());
+}
+
+int kx_scanner_fremo::write_register(uint16_t reg, uint32_t value) {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
+  uint8_t data[4];
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(value >> (8 * i));
+  int len = 4;
+  return usb_->control_io(request_type_out, request_write, reg, 0, data, &len);
+}
+
+int kx_scanner_fremo::read_register(uint16_t reg, uint32_t& value) {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
+  uint8_t data[4] = {0, 0, 0, 0};
+  int len = 4;
+  int ret = usb_->control_io(request_type_in, request_read, reg, 0, data, &len);
+  if (ret == SCANNER_ERR_OK && len != 4) ret = SCANNER_ERR_TIMEOUT;
+  if (ret == SCANNER_ERR_OK)
+    value = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+            uint32_t(data[3]) << 24;
+  return ret;
+}
+
+int kx_scanner_fremo::write_register_stored(uint16_t reg, uint32_t value) {
+  const int ret = write_register(reg, value);
+  if (ret != SCANNER_ERR_OK) status_ = ret;
+  return ret;
+}
+
+int kx_scanner_fremo::read_register_stored(uint16_t reg, uint32_t& value) {
+  const int ret = read_register(reg, value);
+  if (ret != SCANNER_ERR_OK) status_ = ret;
+  return ret;
+}
+
+std::string kx_scanner_fremo::control_fetch(uint16_t reg, int n) {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  int ret = write_register(reg, 0);
+  if (ret != SCANNER_ERR_OK) {
+    log_printf(LOG_LEVEL_WARNING, "control_fetch(%d, %d) = %s\n", reg, n, kx_scanner_err_name(ret));
+    return std::string();
+  }
+  std::string text(static_cast<size_t>(n) + 2, '\0');
+  int len = n + 1;
+  ret = usb_ ? usb_->read_bulk(&text[0], &len) : SCANNER_ERR_DEVICE_NOT_FOUND;
+  if (ret != SCANNER_ERR_OK || len <= 0) {
+    log_printf(LOG_LEVEL_WARNING, "control_fetch(%d, %d) - read_bulk %d byte(s) = %s\n", reg, n,
+               len, kx_scanner_err_name(ret));
+    return std::string();
+  }
+  return text;
+}
+
+int kx_scanner_fremo::get_device_status() {
+  uint32_t value = 0;
+  const int ret = read_register_stored(1, value);
+  if (ret != SCANNER_ERR_OK) {
+    log_printf(LOG_LEVEL_WARNING, "get status error: %s\n", kx_scanner_err_name(ret));
+    return -1;
+  }
+  return static_cast<int>(value);
+}
+
+int kx_scanner_fremo::get_image_count() {
+  uint32_t value = 0;
+  return read_register_stored(7, value) == SCANNER_ERR_OK ? static_cast<int>(value) : -1;
+}
+
+bool kx_scanner_fremo::is_dev_image_process_done() {
+  uint32_t value = 0;
+  const int ret = read_register_stored(36, value);
+  if (ret != SCANNER_ERR_OK) {
+    log_printf(LOG_LEVEL_WARNING, "is_dev_image_process_done() error: %s\n",
+               kx_scanner_err_name(ret));
+    return true;
+  }
+  return value != 0;
+}
+
+int kx_scanner_fremo::pop_first_image() {
+  const int ret = write_register_stored(12, 1);
+  if (ret != SCANNER_ERR_OK)
+    log_printf(LOG_LEVEL_WARNING, "popup first image = %s\n", kx_scanner_err_name(ret));
+  return ret;
+}
+
+void kx_scanner_fremo::set_config_bits(unsigned shift, unsigned width, uint32_t value) {
+  const uint32_t mask = ((1u << width) - 1) << shift;
+  config_word_ = (config_word_ & ~mask) | ((value << shift) & mask);
+}
+
+void kx_scanner_fremo::on_device_reconnected() {
+  { std::lock_guard<std::recursive_mutex> lock(io_lock_); }
+  refresh_firmware_features();
+}
+
+int kx_scanner_fremo::on_closing(bool) { return SCANNER_ERR_OK; }
+
+int kx_scanner_fremo::on_color_mode_changed(int& mode) {
+  set_config_bits(5, 1, mode > 1);
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::on_paper_changed(int& paper) {
+  const paper_row* row = &paper_table[0];
+  int ret = SCANNER_ERR_NOT_EXACT;
+  for (const paper_row& r : paper_table) {
+    if (r.paper == paper) {
+      row = &r;
+      ret = SCANNER_ERR_OK;
+      break;
+    }
+  }
+  paper = row->paper;
+  twain_paper_ = row->twain;
+  set_config_bits(0, 5, row->device);
+  return ret;
+}
+
+int kx_scanner_fremo::on_paper_check_changed(bool& on) {
+  set_config_bits(21, 1, on);
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::on_resolution_changed(int& dpi) {
+  uint32_t dpi_class = 1;
+  if (firmware_sup_dpi_600) dpi_class = dpi >= 500 ? 3 : dpi < 300 ? 1 : 2;
+  set_config_bits(6, 2, dpi_class);
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::on_ultrasonic_check_changed(bool& on) {
+  set_config_bits(8, 1, on);
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::on_staple_check_changed(bool& on) {
+  set_config_bits(9, 1, on);
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::on_skew_check_changed(bool& on) {
+  set_config_bits(10, 1, on);
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::on_skew_check_level_changed(int& level) {
+  set_config_bits(11, 3, static_cast<uint32_t>(level - 1));
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::get_feed_strength(int& level) {
+  uint32_t value = 0;
+  const int ret = read_register_stored(48, value);
+  if (ret == SCANNER_ERR_OK) level = static_cast<int>(value);
+  return ret;
+}
+
+int kx_scanner_fremo::on_feed_strength_changed(int level) {
+  return write_register_stored(49, static_cast<uint32_t>(level));
+}
+
+int kx_scanner_fremo::on_photo_mode_changed(bool& on) {
+  set_config_bits(16, 1, on);
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::on_auto_strength_changed(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  int ret = write_register_stored(51, on ? 1 : 0);
+  if (ret != SCANNER_ERR_OK) return ret;
+  uint32_t dropped = 0;
+  return read_register_stored(50, dropped);
+}
+
+int kx_scanner_fremo::on_feed_strength_value_changed(double value) {
+  const float f = static_cast<float>(value);
+  uint32_t bits = 0;
+  memcpy(&bits, &f, sizeof bits);
+  int ret = write_register_stored(53, bits);
+  if (ret != SCANNER_ERR_OK) return ret;
+  uint32_t dropped = 0;
+  return read_register_stored(52, dropped);
+}
+
+int kx_scanner_fremo::on_wait_scan_changed(bool& on) {
+  set_config_bits(15, 1, on);
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::set_cis_raw_test(bool on) {
+  set_config_bits(20, 1, on);
+  cis_raw_test_ = on;
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::get_roller_life() { return 450000; }
+
+std::string kx_scanner_fremo::get_firmware_version() {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  const std::string text = control_fetch(16, 20);
+  return std::string(text.c_str(), strnlen(text.c_str(), 20));
+}
+
+std::string kx_scanner_fremo::get_serial_num() {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  uint32_t n = 0;
+  if (read_register_stored(28, n) != SCANNER_ERR_OK) return std::string();
+  const int len = static_cast<int>(std::min<uint32_t>(n, fremo::max_short_text));
+  if (len <= 0) return std::string();
+  std::string text = control_fetch(18, len);
+  return std::string(text.c_str(), strnlen(text.c_str(), static_cast<size_t>(len)));
+}
+
+std::string kx_scanner_fremo::get_ip() {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  const std::string text = control_fetch(514, 20);
+  return std::string(text.c_str(), strnlen(text.c_str(), 20));
+}
+
+int kx_scanner_fremo::get_motor_version(std::string& version) {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  uint32_t n = 0;
+  const int ret = read_register_stored(515, n);
+  if (ret != SCANNER_ERR_OK) return ret;
+  const int len = static_cast<int>(std::min<uint32_t>(n, fremo::max_short_text));
+  if (len <= 0) return SCANNER_ERR_NO_DATA;
+  std::string text = control_fetch(516, len);
+  if (text.empty()) return status_ ? static_cast<int>(status_) : SCANNER_ERR_NO_DATA;
+  version.assign(text.c_str(), strnlen(text.c_str(), static_cast<size_t>(len)));
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_fremo::set_serial_num(const std::string& sn) {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  int ret = write_register_stored(19, static_cast<uint32_t>(sn.size()));
+  if (ret != SCANNER_ERR_OK) return ret;
+  std::string bytes = sn;
+  int len = static_cast<int>(bytes.size());
+  return usb_ ? usb_->write_bulk(&bytes[0], &len) : SCANNER_ERR_DEVICE_NOT_FOUND;
+}
+
+int kx_scanner_fremo::set_device_word1(int value) {
+  return write_register_stored(518, static_cast<uint32_t>(value));
+}
+
+int kx_scanner_fremo::get_device_word1(int& value) {
+  uint32_t v = 0;
+  const int ret = read_register_stored(517, v);
+  if (ret == SCANNER_ERR_OK) value = static_cast<int>(v);
+  return ret;
+}
+
+int kx_scanner_fremo::set_device_word2(int value) {
+  return write_register_stored(39, static_cast<uint32_t>(value));
+}
+
+int kx_scanner_fremo::get_device_word2(int& value) {
+  uint32_t v = 0;
+  const int ret = read_register_stored(40, v);
+  if (ret == SCANNER_ERR_OK) value = static_cast<int>(v);
+  return ret;
+}
+
+int kx_scanner_fremo::set_device_word3(int value) {
+  return write_register_stored(262, static_cast<uint32_t>(value));
+}
+
+int kx_scanner_fremo::device_action1() { return write_register_stored(261, 0); }
+
+int kx_scanner_fremo::device_action2(unsigned, void*, unsigned*) {
+  return write_register_stored(62, 0);
+}
+
+int kx_scanner_fremo::start_one_paper_test(unsigned code, void* data, unsigned* len) {
+  testing_one_paper_ = true;
+  return start(code, data, len);
+}
+
+int kx_scanner_fremo::set_roller_num(unsigned, void*, unsigned*) {
+  uint32_t dropped = 0;
+  return read_register_stored(84, dropped);
+}
+
+int kx_scanner_fremo::get_scanner_paperon(int& on) {
+  uint32_t value = 0;
+  const int ret = read_register_stored(38, value);
+  if (ret != SCANNER_ERR_OK) return ret;
+  on = value != 0;
+  if (!on)
+    log_printf(LOG_LEVEL_DEBUG, "get_scanner_paperon is(%s)\n",
+               kx_scanner_err_description(SCANNER_ERR_DEVICE_NO_PAPER));
+  return ret;
+}
+
+int kx_scanner_fremo::get_scan_is_sleep(int& awake) {
+  uint32_t value = 0;
+  const int ret = read_register_stored(35, value);
+  if (ret == SCANNER_ERR_OK) awake = value == 1;
+  return ret;
+}
+
+int kx_scanner_fremo::get_sleep_time(int& seconds) {
+  uint32_t value = 0;
+  const int ret = read_register_stored(34, value);
+  if (ret == SCANNER_ERR_OK) seconds = static_cast<int>(value);
+  log_printf(LOG_LEVEL_DEBUG, "get_sleep_time = %d with %s\n", static_cast<int>(value),
+             kx_scanner_err_name(ret));
+  return ret;
+}
+
+int kx_scanner_fremo::set_sleep_time(int seconds) {
+  const int ret = write_register_stored(33, static_cast<uint32_t>(seconds));
+  log_printf(LOG_LEVEL_DEBUG, "set sleep time to %d = %s\n", seconds, kx_scanner_err_name(ret));
+  return ret;
+}
+
+int kx_scanner_fremo::get_scanned_num(int& count) {
+  uint32_t value = 0;
+  const int ret = read_register_stored(83, value);
+  if (ret == SCANNER_ERR_OK) count = static_cast<int>(value);
+  return ret;
+}
+
+int kx_scanner_fremo::get_roller_num(int& count) {
+  uint32_t value = 0;
+  const int ret = read_register_stored(85, value);
+  if (ret == SCANNER_ERR_OK) count = static_cast<int>(value);
+  return ret;
+}
+
+int kx_scanner_fremo::wake_from_sleep() {
+  if (!firmware_sup_wake_up_) return SCANNER_ERR_DEVICE_NOT_SUPPORT;
+  return write_register_stored(47, 0);
+}
+
+int kx_scanner_fremo::get_scan_mode(bool& on) {
+  uint32_t value = 0;
+  const int ret = read_register_stored(3, value);
+  on = ret != SCANNER_ERR_OK || value != 1;
+  if (!on)
+    log_printf(LOG_LEVEL_DEBUG, "get_scan_mode: %s\n",
+               kx_scanner_err_description(SCANNER_ERR_DEVICE_COUNT_MODE));
+  return ret;
+}
+
+namespace {
+
+uint16_t distortion_register(bool per_resolution, int dpi, bool write) {
+  if (!per_resolution || dpi > 600) return write ? 27 : 26;
+  if (dpi <= 200) return write ? 90 : 89;
+  if (dpi <= 300) return write ? 94 : 93;
+  return write ? 98 : 97;
+}
+
+}  // namespace
+
+int kx_scanner_fremo::set_devs_distortion_check_val(float value) {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  uint32_t bits = 0;
+  memcpy(&bits, &value, sizeof bits);
+  return write_register_stored(distortion_register(firmware_sup_log_export_, resolution_, true),
+                               bits);
+}
+
+int kx_scanner_fremo::get_devs_distortion_check_val(float& value) {
+  std::lock_guard<std::recursive_mutex> lock(io_lock_);
+  uint32_t bits = 0;
+  const int ret =
+      read_register_stored(distortion_register(firmware_sup_log_export_, resolution_, false), bits);
+  if (ret != SCANNER_ERR_OK) bits = 0;
+  memcpy(&value, &bits, sizeof value);
+  return ret;
+}

@@ -1,0 +1,232 @@
+// A Fremo-family device on the emulator, driven through the driver's
+// exported interface: pages arrive as image events and are identified by the
+// marker the emulator draws on every sheet side.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "edition.h"
+#include "engine/image_processor.h"
+#include "fremo/page_render.h"
+#include "kx_scanner.h"
+#include "sim.h"
+
+namespace fremo_host {
+
+inline const bool time_scaled = [] { return setenv("KX_TIME_SCALE", "0.05", 1) == 0; }();
+
+inline constexpr const char* device_id = "fremo1";
+
+// Stands in for the image pipeline: every raw image becomes one page as the
+// device sent it.
+class decode_only : public image_processor {
+ public:
+  using image_processor::image_processor;
+  int decode(int, const image_process_param&, const decode_hints&) override {
+    cv::Mat page = cv::imdecode(raw_data_, cv::IMREAD_UNCHANGED);
+    pages_.clear();
+    if (!page.empty()) pages_.push_back(page);
+    return page.empty() ? SCANNER_ERR_NO_DATA : SCANNER_ERR_OK;
+  }
+  distortion_result distortion_check() override { return {}; }
+  void auto_crop(float) override {}
+  void resolution_change(float) override {}
+  void color_cast_correct() override {}
+  void discard_blank() override {}
+  void fade_back() override {}
+  void custom_crop() override {}
+  void filter() override {}
+  void answer_sheet_filter_red() override {}
+  void color_correction() override {}
+  void fold() override {}
+  void orientation() override {}
+  void texture_remove() override {}
+  void noise_detach() override {}
+  void error_extension() override {}
+  void multi_out_red() override {}
+  void sharpen() override {}
+  void ocr_auto_text_direction() override {}
+  void adjust_color(const uint8_t*, int) override {}
+  void anti_inflow(int) override {}
+  void split(int) override {}
+  void auto_matic_color(int) override {}
+  void multi_out(int) override {}
+  int load_text_direction_ocr() override { return 0; }
+  void free_text_direction_ocr() override {}
+
+  static std::unique_ptr<image_processor> make(int model, bool advanced) {
+    return std::make_unique<decode_only>(model, advanced);
+  }
+};
+
+struct scan_events {
+  std::vector<std::pair<int, int>> pages;  // (sheet, side); (-1, -1) when unreadable
+  std::vector<std::string> errors;
+  std::vector<std::string> messages;
+  int finished = 0;
+  int status = -1;
+  std::string text;
+  int left = 0;
+  int arrived = 0;
+};
+
+class recorder {
+ public:
+  static recorder& get() {
+    static recorder r;
+    return r;
+  }
+  static int callback(kx_scanner*, int code, void* data, unsigned* len, void*) {
+    return get().add(code, data, len);
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(lock_);
+    events_ = scan_events();
+  }
+  scan_events snapshot() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return events_;
+  }
+  template <typename F>
+  bool wait(F condition, std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, limit, [&] { return condition(events_); });
+  }
+  bool wait_finished(int count = 1) {
+    return wait([count](const scan_events& e) { return e.finished >= count; });
+  }
+
+ private:
+  int add(int code, void* data, unsigned* len) {
+    std::pair<int, int> page{-1, -1};
+    if (code == SCANNER_EVENT_IMAGE_OK && data) {
+      const auto* img = static_cast<const scanner_image*>(data);
+      const int channels = img->header.format == SANE_FRAME_RGB ? 3 : 1;
+      int sheet = -1, side = -1;
+      if (img->header.depth == 8 &&
+          kxsim::fremo::read_page_marker(static_cast<const uint8_t*>(img->data),
+                                         img->header.pixels_per_line, img->header.lines, channels,
+                                         img->header.bytes_per_line, sheet, side))
+        page = {sheet, side};
+    }
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      switch (code) {
+        case SCANNER_EVENT_IMAGE_OK: events_.pages.push_back(page); break;
+        case SCANNER_EVENT_ERROR:
+          events_.errors.push_back(data ? static_cast<const char*>(data) : "");
+          break;
+        case SCANNER_EVENT_DEVICE_MESSAGE:
+          events_.messages.push_back(data ? static_cast<const char*>(data) : "");
+          break;
+        case SCANNER_EVENT_SCAN_FINISHED:
+          ++events_.finished;
+          events_.status = len ? static_cast<int>(*len) : -1;
+          events_.text = data ? static_cast<const char*>(data) : "";
+          break;
+        case SCANNER_EVENT_DEVICE_LEFT: ++events_.left; break;
+        case SCANNER_EVENT_DEVICE_ARRIVED: ++events_.arrived; break;
+        default: break;
+      }
+    }
+    changed_.notify_all();
+    return 0;
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  scan_events events_;
+};
+
+// The shipped device's scenario entry with the given fields.
+inline nlohmann::json entry(const nlohmann::json& fields) {
+  const auto& row = kx::edition::supported_devices().front();
+  nlohmann::json e = {{"id", device_id},
+                      {"model", "fremo"},
+                      {"vendor_id", row.vendor_id},
+                      {"product_id", row.product_id},
+                      {"ports", {4}}};
+  for (const auto& item : fields.items()) e[item.key()] = item.value();
+  return e;
+}
+
+inline nlohmann::json paper(int sheets, nlohmann::json conditions = nlohmann::json::array()) {
+  return {{"sheets", sheets}, {"size", "A4"}, {"conditions", conditions}};
+}
+
+class fremo_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(time_scaled);
+    setenv("KX_USB_BACKEND", "sim", 1);
+    kxsim::reset();
+    set_image_processor_factory(&decode_only::make);
+    recorder::get().clear();
+    ASSERT_EQ(kx_scanner_initialize(&recorder::callback), 0);
+  }
+  void TearDown() override {
+    if (handle_) kx_scanner_close(handle_, true);
+    handle_ = nullptr;
+    kx_scanner_uninitialize();
+    set_image_processor_factory(nullptr);
+    kxsim::reset();
+  }
+
+  // Plugs the device and opens it through the exports.
+  void open(const nlohmann::json& fields) {
+    const int before = recorder::get().snapshot().arrived;
+    std::string error;
+    ASSERT_TRUE(kxsim::plug(entry(fields), &error)) << error;
+    open_after_arrival(before);
+  }
+  // Opens the device once its arrival number `before` + 1 was announced.
+  void open_after_arrival(int before) {
+    ASSERT_TRUE(recorder::get().wait([before](const scan_events& e) { return e.arrived > before; }));
+    const char* product = kx::edition::supported_devices().front().product_name;
+    handle_ = nullptr;
+    const int ret = kx_scanner_open(&handle_, product);
+    ASSERT_EQ(ret, 0) << kx_scanner_err_name(ret);
+    ASSERT_NE(handle_, nullptr);
+  }
+  int set_text(const char* name, const std::string& value) {
+    std::vector<char> data(value.begin(), value.end());
+    data.resize(value.size() + 64, '\0');
+    int len = static_cast<int>(value.size());
+    return kx_scanner_set_parameter(handle_, name, data.data(), &len);
+  }
+  void simplex() { EXPECT_EQ(set_text("page", "单面"), 0); }
+
+  // One scan to its end event.
+  scan_events scan() {
+    const int before = recorder::get().snapshot().finished;
+    const int ret = kx_scanner_start(handle_);
+    EXPECT_EQ(ret, 0) << kx_scanner_err_name(ret);
+    EXPECT_TRUE(recorder::get().wait_finished(before + 1)) << "no end of scan";
+    return recorder::get().snapshot();
+  }
+  static std::vector<std::string> violations() { return kxsim::violations(device_id); }
+
+  kx_scanner* handle_ = nullptr;
+};
+
+// The (sheet, side) list of sheets first..last in feed order.
+inline std::vector<std::pair<int, int>> expected_pages(int first, int last, bool duplex) {
+  std::vector<std::pair<int, int>> out;
+  for (int s = first; s <= last; ++s) {
+    out.emplace_back(s, 0);
+    if (duplex) out.emplace_back(s, 1);
+  }
+  return out;
+}
+
+}  // namespace fremo_host
