@@ -350,7 +350,8 @@ answer fremo_model::read_register(uint16_t r, uint32_t& v) {
       v = poisoned(0, poison_dropped);
       return answer::ok;
     case reg::firmware_accepted:
-      if (firmware_expected_ == 0 || firmware_.size() < firmware_expected_ || out_kind_ == out_firmware)
+      if (!firmware_failed_ &&
+          (firmware_expected_ == 0 || firmware_.size() < firmware_expected_ || out_kind_ == out_firmware))
         port_->violation("firmware answer asked before the whole file arrived");
       v = (s_.update.refuse || firmware_failed_) ? 0 : poisoned(1, poison_accepted);
       return answer::ok;
@@ -385,7 +386,10 @@ answer fremo_model::on_bulk_out(uint8_t endpoint, const std::vector<uint8_t>& da
   if (out_kind_ == out_firmware) {
     ++firmware_pieces_;
     if (s_.update.refuse_piece == firmware_pieces_) {
+      // The device drops the whole update.
       firmware_failed_ = true;
+      out_kind_ = out_none;
+      out_bytes_.clear();
       return answer::stall;
     }
   }

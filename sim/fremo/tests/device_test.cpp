@@ -459,9 +459,11 @@ TEST_F(fremo_device, refused_firmware_piece_stalls_and_257_answers_0) {
   ASSERT_EQ(h.write(256, 30), 4);
   EXPECT_EQ(h.bulk_write(std::vector<uint8_t>(10, 1)), 10);
   EXPECT_EQ(h.bulk_write(std::vector<uint8_t>(10, 2)), usbscan::LIBUSB_ERROR_PIPE);
-  EXPECT_EQ(h.bulk_write(std::vector<uint8_t>(20, 3)), 20);
   EXPECT_EQ(h.read(257), 0u);
   EXPECT_TRUE(violations().empty()) << violations().front();
+  // The update is dropped: a further piece is not expected.
+  EXPECT_EQ(h.bulk_write(std::vector<uint8_t>(10, 3)), usbscan::LIBUSB_ERROR_PIPE);
+  EXPECT_EQ(violations().size(), 1u);
 }
 
 TEST_F(fremo_device, device_files_are_read_and_written_through_the_registers) {
