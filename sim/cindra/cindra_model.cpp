@@ -57,7 +57,7 @@ std::vector<interface_spec> cindra_model::interfaces() const {
 
 answer cindra_model::on_control(const setup_packet& setup, std::vector<uint8_t>& data) {
   (void)data;
-  // The family talks over the bulk endpoints only; standard requests are the core's.
+  // The family talks over the bulk endpoints only.
   violation("control request " + std::to_string(setup.bRequest) + " on a bulk-only device");
   return answer::stall;
 }

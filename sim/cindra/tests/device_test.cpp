@@ -103,6 +103,10 @@ TEST_F(device_test, scans_deliver_every_sheet_in_order_and_count_them) {
     EXPECT_EQ(h_.answer()[1], uint32_t(7 + c.expected));
     h_.command(cmd::paper_on);
     EXPECT_EQ(h_.answer()[1], c.expected < c.sheets ? 1u : 0u);
+    h_.with_model([&](kxsim::cindra::cindra_model& m) {
+      EXPECT_EQ(m.images_sent(), c.expected);
+      EXPECT_EQ(m.start_counts(), std::vector<uint32_t>{c.scannum});
+    });
     expect_clean();
   }
 }
