@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <lang.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <set>
 #include <string>
@@ -517,14 +519,80 @@ TEST(OptionHandlers, RestoreSetsEveryDefaultInNameOrder) {
   EXPECT_LT(pos("ultrasonic"), pos("resolution"));
 }
 
-TEST(OptionHandlers, DirectionLoadsTheTextDirectionEngine) {
+TEST(OptionHandlers, HoleRangeOfAnOverrideTextIsCheckedAndScaled) {
   fake_family s(model_code::fremo, option_set::eskel_fremo);
+  ASSERT_EQ(s.init_settings(R"({"global":{},"search-hole-range":{"title":"t","type":"float","cur":0.1,)"
+                            R"("default":0.1,"size":4,"range":{"min":0.0,"max":0.5,"step":0.05}}})"),
+            SCANNER_ERR_OK);
+  EXPECT_NEAR(s.hole_range(), 10, 1e-9);
+  value v = D(0.7);
+  EXPECT_EQ(set(s, "search-hole-range", v), SCANNER_ERR_NOT_EXACT);
+  EXPECT_EQ(v.d, 0.5);
+  EXPECT_NEAR(s.hole_range(), 50, 1e-9);
+  EXPECT_EQ(s.document()["search-hole-range"]["cur"], 0.5);
+}
+
+// Counts what the direction handler asks of the text-direction engine.
+std::atomic<int> ocr_loads{0};
+std::atomic<int> ocr_frees{0};
+std::atomic<int> processors_made{0};
+
+class counting_processor : public image_processor {
+ public:
+  using image_processor::image_processor;
+  int decode(int, const image_process_param&, const decode_hints&) override { return 0; }
+  distortion_result distortion_check() override { return {}; }
+  void auto_crop(float) override {}
+  void resolution_change(float) override {}
+  void color_cast_correct() override {}
+  void discard_blank() override {}
+  void fade_back() override {}
+  void custom_crop() override {}
+  void filter() override {}
+  void answer_sheet_filter_red() override {}
+  void color_correction() override {}
+  void fold() override {}
+  void orientation() override {}
+  void texture_remove() override {}
+  void noise_detach() override {}
+  void error_extension() override {}
+  void multi_out_red() override {}
+  void sharpen() override {}
+  void ocr_auto_text_direction() override {}
+  void adjust_color(const uint8_t*, int) override {}
+  void anti_inflow(int) override {}
+  void split(int) override {}
+  void auto_matic_color(int) override {}
+  void multi_out(int) override {}
+  int load_text_direction_ocr() override { return ++ocr_loads, 0; }
+  void free_text_direction_ocr() override { ++ocr_frees; }
+};
+
+std::unique_ptr<image_processor> make_counting_processor(int model, bool advanced) {
+  ++processors_made;
+  return std::make_unique<counting_processor>(model, advanced);
+}
+
+TEST(OptionHandlers, DirectionLoadsTheTextDirectionEngine) {
+  set_image_processor_factory(nullptr);
+  fake_family s(model_code::fremo, option_set::eskel_fremo);  // made without a processor
+  ASSERT_FALSE(s.has_processor());
+  set_image_processor_factory(make_counting_processor);
   value v = S("自动文本方向识别°");
   EXPECT_EQ(set(s, "direction", v), 0);
   EXPECT_EQ(s.prc_field_value(prc::direction), 4u);
+  EXPECT_TRUE(s.has_processor());
+  EXPECT_EQ(processors_made, 1);
+  EXPECT_EQ(ocr_loads, 1);
   v = S("0°");
   EXPECT_EQ(set(s, "direction", v), 0);
   EXPECT_EQ(s.prc_field_value(prc::direction), 0u);
+  EXPECT_EQ(ocr_frees, 1);
+  v = S("自动文本方向识别°");
+  EXPECT_EQ(set(s, "direction", v), 0);
+  EXPECT_EQ(processors_made, 1);  // the existing one is used
+  EXPECT_EQ(ocr_loads, 2);
+  set_image_processor_factory(nullptr);
 }
 
 std::vector<std::string> launched;
