@@ -1,6 +1,7 @@
 #include "engine/image_processor.h"
 
 #include "../kx_scanner.h"
+#include "pipeline/pipeline_processor.h"
 #include "platform/driver_config.h"
 
 #include <opencv2/core/utility.hpp>
@@ -11,7 +12,7 @@
 
 namespace {
 
-std::atomic<image_processor_factory> installed_factory{nullptr};
+std::atomic<image_processor_factory> installed_factory{&kx::pipeline::make_pipeline_processor};
 
 }  // namespace
 

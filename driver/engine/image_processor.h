@@ -100,7 +100,8 @@ class image_processor {
   int image_status_ = 0;
 };
 
-// Makes the processor of a scanner; null when no pipeline is installed.
+// Makes the processor of a scanner; the driver's pipeline unless a test
+// installed another; null after set_image_processor_factory(nullptr).
 using image_processor_factory = std::unique_ptr<image_processor> (*)(int model, bool advanced);
 void set_image_processor_factory(image_processor_factory factory);
 std::unique_ptr<image_processor> create_image_processor(int model, bool advanced);
