@@ -141,7 +141,8 @@ answer fremo_model::write_register(uint16_t r, uint32_t v) {
         port_->violation("send image: no image waiting");
         return answer::ok;
       }
-      if (port_->pending(bulk_in)) port_->violation("send image: bulk IN still holds unread bytes");
+      if (images_.front().size_unknown) port_->violation("send image: its size was never given");
+      // What a failed read left behind goes; the image is sent again.
       port_->clear(bulk_in);
       images_.front().sent = true;
       port_->send(bulk_in, images_.front().bytes);
@@ -221,7 +222,8 @@ answer fremo_model::write_register(uint16_t r, uint32_t v) {
       }
       auto it = s_.files.find(file_path_);
       const std::string content = it == s_.files.end() ? std::string() : it->second;
-      if (v != content.size()) port_->violation("file read: size differs from register 41");
+      if (v != content.size() && !s_.reported_sizes.count(file_path_))
+        port_->violation("file read: size differs from register 41");
       if (port_->pending(bulk_in)) port_->violation("file read: bulk IN still holds unread bytes");
       port_->clear(bulk_in);
       const size_t n = std::min<size_t>(v, content.size());
@@ -287,7 +289,8 @@ answer fremo_model::read_register(uint16_t r, uint32_t& v) {
       v = uint32_t(images_.size());
       return answer::ok;
     case reg::image_size:
-      v = images_.empty() ? 0xFFFFFFFFu : uint32_t(images_.front().bytes.size());
+      v = images_.empty() || images_.front().size_unknown ? 0xFFFFFFFFu
+                                                          : uint32_t(images_.front().bytes.size());
       return answer::ok;
     case reg::distortion_read:
     case reg::distortion200_read:
@@ -320,6 +323,8 @@ answer fremo_model::read_register(uint16_t r, uint32_t& v) {
       if (!file_path_set_) port_->violation("file size: no path named");
       auto it = s_.files.find(file_path_);
       v = it == s_.files.end() ? 0 : uint32_t(it->second.size());
+      auto reported = s_.reported_sizes.find(file_path_);
+      if (reported != s_.reported_sizes.end()) v = reported->second;
       return answer::ok;
     }
     case reg::feed_strength_get:

@@ -29,6 +29,7 @@ struct image_record {
   int side = 0;
   std::vector<uint8_t> bytes;
   bool sent = false;  // the host asked for it (register 8)
+  bool size_unknown = false;  // register 9 answers -1 for it
 };
 
 class KXSIM_API fremo_model final : public model {
@@ -99,7 +100,8 @@ class KXSIM_API fremo_model final : public model {
   void send_stopscan(uint64_t epoch);
   void calibrate(size_t step, uint64_t epoch);
   // A text message (type 5) once nothing else waits on the pipes.
-  void send_message(std::string text, uint64_t epoch);
+  // `length` other than 0 is announced instead of the text's (a bad device).
+  void send_message(std::string text, uint64_t epoch, uint32_t length = 0);
   bool working() const;
 
   fremo_settings s_;

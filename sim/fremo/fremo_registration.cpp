@@ -13,7 +13,7 @@ bool known_events(const nlohmann::json& entry, std::string* error) {
       "jam",  "double_feed", "no_paper", "cover_open", "unplug", "staple", "skew",
       "dog_ear", "size_check", "capture_failure", "no_image", "hang", "short_packet",
       "code6", "nothing", "message", "blank_back", "feeding", "device_timeout",
-      "device_timeout2", "size"};
+      "device_timeout2", "size", "size_unknown", "long_message"};
   if (!entry.contains("paper") || !entry.at("paper").contains("conditions")) return true;
   for (const auto& c : entry.at("paper").at("conditions")) {
     const std::string ev = c.value("event", std::string());

@@ -113,6 +113,7 @@ void fremo_model::feed_next(uint64_t e) {
   if (ev == "code6") send_packet(packet::condition, condition::no_paper | condition::cover_open, index);
   if (ev == "nothing") send_packet(packet::nothing, 0, index);
   if (ev == "message") send_message("message at sheet " + std::to_string(s.number), e);
+  if (ev == "long_message") send_message(std::string(), e, 0x7FFFFFFF);
 
   ++s_.total_count;
   ++s_.roller_count;
@@ -157,6 +158,7 @@ void fremo_model::sheet_done(const sheet& s, uint32_t code, bool end_after, uint
     r.blank = side == 1 && s.event == "blank_back";
     if (r.blank && block_.discard_blank()) continue;
     made.push_back({s.number, side, renderer_.render(r)});
+    made.back().size_unknown = s.event == "size_unknown";
   }
   if (block_.switch_front_back() && made.size() == 2) std::swap(made[0], made[1]);
   for (auto& m : made) images_.push_back(std::move(m));
@@ -203,15 +205,15 @@ void fremo_model::send_stopscan(uint64_t e) {
   }
 }
 
-void fremo_model::send_message(std::string text, uint64_t e) {
+void fremo_model::send_message(std::string text, uint64_t e, uint32_t length) {
   if (e != epoch_) return;
   if (!images_.empty() || port_->pending(interrupt_in) || port_->pending(bulk_in)) {
-    port_->schedule(ms(5), [this, text, e] { send_message(text, e); });
+    port_->schedule(ms(5), [this, text, e, length] { send_message(text, e, length); });
     return;
   }
   // The text first: the host reads it as soon as it sees the packet.
   port_->send(bulk_in, std::vector<uint8_t>(text.begin(), text.end()));
-  send_packet(packet::text, 0, uint32_t(text.size()));
+  send_packet(packet::text, 0, length ? length : uint32_t(text.size()));
 }
 
 void fremo_model::calibrate(size_t step, uint64_t e) {

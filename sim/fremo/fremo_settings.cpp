@@ -69,6 +69,8 @@ bool fremo_settings::load(const nlohmann::json& e, std::string* error) {
           files[f.key()] = f.value().get<std::string>();
       }
     }
+    if (e.contains("reported_sizes"))
+      reported_sizes = e.at("reported_sizes").get<std::map<std::string, uint32_t>>();
     if (jpeg_quality < 1 || jpeg_quality > 100) throw std::runtime_error("jpeg_quality out of 1..100");
   } catch (const std::exception& ex) {
     if (error) *error = std::string("fremo: ") + ex.what();

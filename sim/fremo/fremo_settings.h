@@ -47,6 +47,8 @@ struct fremo_settings {
   bool stop_before_drain = false;  // STOPSCAN does not wait for the host to take the images
   std::vector<std::string> calibration{"calibrating", "calibration done"};
   std::map<std::string, std::string> files;
+  // Sizes register 41 reports instead of the true ones, by path.
+  std::map<std::string, uint32_t> reported_sizes;
   fremo_timing timing;
   fremo_firmware_update update;
 

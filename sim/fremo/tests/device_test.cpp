@@ -160,6 +160,69 @@ TEST_F(fremo_device, short_packet_and_text_message_during_a_scan) {
   EXPECT_TRUE(violations().empty()) << violations().front();
 }
 
+TEST_F(fremo_device, bad_device_values_for_the_host_to_check) {
+  // Images counted whose size register answers -1.
+  host& h = plug({{"paper", paper(2, {{{"sheet", 2}, {"event", "size_unknown"}}})},
+                  {"timing", {{"stop_wait_ms", 100}}}});
+  send_settings(h, default_word, make_block({}));
+  ASSERT_EQ(h.write(0, 0), 4);
+  scan_result r;
+  ASSERT_EQ(word_at(h.packet(), 0), 4u);
+  take_images(h, r);
+  ASSERT_EQ(word_at(h.packet(), 0), 4u);
+  EXPECT_EQ(h.read(7), 2u);
+  EXPECT_EQ(h.read(9), 0xFFFFFFFFu);
+  // STOPSCAN comes although the images stay.
+  EXPECT_EQ(word_at(h.packet(), 0), 6u);
+  EXPECT_TRUE(violations().empty()) << violations().front();
+
+  // A text length far beyond the text.
+  host& m = plug({{"paper", paper(1, {{{"sheet", 1}, {"event", "long_message"}}})}});
+  send_settings(m, default_word, make_block({}));
+  ASSERT_EQ(m.write(0, 0), 4);
+  auto p = m.packet();
+  while (!p.empty() && word_at(p, 0) != 5) {
+    scan_result ignored;
+    take_images(m, ignored);
+    p = m.packet();
+  }
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ(word_at(p, 8), 0x7FFFFFFFu);
+
+  // A file size register answering 4 GiB - 1.
+  host& f = plug({{"reported_sizes", {{"/var/log/syslog", 0xFFFFFFFFu}}}});
+  const std::string path = "/var/log/syslog";
+  ASSERT_EQ(f.write(43, uint32_t(path.size())), 4);
+  ASSERT_EQ(f.bulk_write(std::vector<uint8_t>(path.begin(), path.end())), int(path.size()));
+  EXPECT_EQ(f.read(41), 0xFFFFFFFFu);
+}
+
+TEST_F(fremo_device, failed_image_read_leaves_the_image_to_be_sent_again) {
+  host& h = plug({{"paper", paper(1)}});
+  block_fields b;
+  b.duplex = false;
+  send_settings(h, default_word, make_block(b));
+  ASSERT_EQ(h.write(0, 0), 4);
+  ASSERT_EQ(word_at(h.packet(), 0), 4u);
+  const uint32_t size = h.read(9);
+  kxsim::fault cut;
+  cut.kind = kxsim::fault_kind::partial_timeout;
+  cut.endpoint = 0x86;
+  cut.bytes = 100;
+  ASSERT_TRUE(kxsim::inject(device_id, cut));
+  ASSERT_EQ(h.write(8, 1), 4);
+  std::vector<uint8_t> buf(size);
+  int moved = 0;
+  EXPECT_EQ(h.h().bulk(0x86, buf.data(), int(size), &moved, 1000), usbscan::LIBUSB_ERROR_TIMEOUT);
+  EXPECT_EQ(moved, 100);
+  EXPECT_EQ(h.read(7), 1u);  // not popped: still there
+  scan_result r;
+  take_images(h, r);
+  EXPECT_EQ(r.pages, (std::vector<std::pair<int, int>>{{1, 0}}));
+  EXPECT_EQ(word_at(h.packet(), 0), 6u);
+  EXPECT_TRUE(violations().empty()) << violations().front();
+}
+
 TEST_F(fremo_device, empty_feeder_reports_no_paper_then_stops) {
   host& h = plug({{"paper", paper(0)}});
   EXPECT_EQ(h.read(38), 0u);
