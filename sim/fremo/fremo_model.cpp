@@ -53,6 +53,7 @@ void fremo_model::on_attach(device_port& port) {
   asked_auto_strength_ = asked_strength_value_ = false;
   images_.clear();
   scanning_ = stop_requested_ = ending_ = waiting_paper_ = processing_ = hung_ = false;
+  messages_pending_ = 0;
   busy_until_ = {};
   // What an earlier connection left behind: the host drains it at start.
   for (int i = 0; i < s_.leftover_images; ++i) {

@@ -138,6 +138,7 @@ class KXSIM_API fremo_model final : public model {
   int sheets_this_scan_ = 0;
   int batch_sheets_ = 0;
   bool stopscan_due_ = false;
+  int messages_pending_ = 0;    // texts waiting to go out; STOPSCAN waits for them
   std::chrono::steady_clock::time_point busy_until_{};
 
   // Counters of host actions.

@@ -39,7 +39,7 @@ void fremo_model::start_scan() {
   }
   scanning_ = true;
   stop_requested_ = ending_ = final_ = waiting_paper_ = hung_ = stopscan_due_ = false;
-  images_this_scan_ = sheets_this_scan_ = batch_sheets_ = 0;
+  images_this_scan_ = sheets_this_scan_ = batch_sheets_ = messages_pending_ = 0;
   const uint64_t e = ++epoch_;
   port_->schedule(ms(s_.timing.feed_ms), [this, e] { feed_next(e); });
 }
@@ -112,8 +112,13 @@ void fremo_model::feed_next(uint64_t e) {
   if (ev == "short_packet") send_short_packet();
   if (ev == "code6") send_packet(packet::condition, condition::no_paper | condition::cover_open, index);
   if (ev == "nothing") send_packet(packet::nothing, 0, index);
-  if (ev == "message") send_message("message at sheet " + std::to_string(s.number), e);
-  if (ev == "long_message") send_message(std::string(), e, 0x7FFFFFFF);
+  if (ev == "message" || ev == "long_message") {
+    ++messages_pending_;
+    if (ev == "message")
+      send_message("message at sheet " + std::to_string(s.number), e);
+    else
+      send_message(std::string(), e, 0x7FFFFFFF);
+  }
 
   ++s_.total_count;
   ++s_.roller_count;
@@ -184,7 +189,7 @@ void fremo_model::end_scan(uint64_t e, bool final) {
 }
 
 void fremo_model::maybe_stopscan() {
-  if (!ending_ || stopscan_due_) return;
+  if (!ending_ || stopscan_due_ || messages_pending_ > 0) return;
   if (!images_.empty() && !s_.stop_before_drain) return;
   stopscan_due_ = true;
   const uint64_t e = epoch_;
@@ -214,6 +219,8 @@ void fremo_model::send_message(std::string text, uint64_t e, uint32_t length) {
   // The text first: the host reads it as soon as it sees the packet.
   port_->send(bulk_in, std::vector<uint8_t>(text.begin(), text.end()));
   send_packet(packet::text, 0, length ? length : uint32_t(text.size()));
+  --messages_pending_;
+  maybe_stopscan();
 }
 
 void fremo_model::calibrate(size_t step, uint64_t e) {

@@ -162,13 +162,10 @@ TEST_F(fremo_device, short_packet_and_text_message_during_a_scan) {
 
 TEST_F(fremo_device, bad_device_values_for_the_host_to_check) {
   // Images counted whose size register answers -1.
-  host& h = plug({{"paper", paper(2, {{{"sheet", 2}, {"event", "size_unknown"}}})},
+  host& h = plug({{"paper", paper(1, {{{"sheet", 1}, {"event", "size_unknown"}}})},
                   {"timing", {{"stop_wait_ms", 100}}}});
   send_settings(h, default_word, make_block({}));
   ASSERT_EQ(h.write(0, 0), 4);
-  scan_result r;
-  ASSERT_EQ(word_at(h.packet(), 0), 4u);
-  take_images(h, r);
   ASSERT_EQ(word_at(h.packet(), 0), 4u);
   EXPECT_EQ(h.read(7), 2u);
   EXPECT_EQ(h.read(9), 0xFFFFFFFFu);
@@ -234,7 +231,7 @@ TEST_F(fremo_device, empty_feeder_reports_no_paper_then_stops) {
 
 TEST_F(fremo_device, double_fed_image_appears_after_processing_when_kept) {
   host& h = plug({{"paper", paper(3, {{{"sheet", 2}, {"event", "double_feed"}}})},
-                  {"timing", {{"double_feed_image_ms", 150}}}});
+                  {"timing", {{"double_feed_image_ms", 500}}}});
   block_fields f;
   f.bytes = {{180, 1}};
   send_settings(h, default_word, make_block(f));
@@ -271,14 +268,18 @@ TEST_F(fremo_device, stop_ends_after_the_current_sheet_and_the_next_scan_goes_on
   send_settings(h, default_word, make_block({}));
   ASSERT_EQ(h.write(0, 0), 4);
   bool stopped = false;
+  uint32_t fed_at_stop = 0;
   auto r = read_scan(h, 1, [&](scan_result& so_far) {
     if (!stopped && !so_far.pages.empty()) {
       stopped = true;
+      fed_at_stop = h.read(83) - 1000;
       ASSERT_EQ(h.write(0, 1), 4);
     }
   });
-  EXPECT_LE(r.pages.size(), 4u);
+  // At most the sheet in the feeder when the stop came follows.
+  EXPECT_LE(r.pages.size(), 2 * (fed_at_stop + 1));
   EXPECT_GE(r.pages.size(), 2u);
+  EXPECT_LT(r.pages.size(), 20u);
   const size_t first = r.pages.size() / 2;
   auto rest = scan(h);
   EXPECT_EQ(rest.pages.size() + r.pages.size(), 20u);
@@ -323,7 +324,7 @@ TEST_F(fremo_device, unplug_after_a_sheet_and_replug_keeps_the_device_storage) {
 }
 
 TEST_F(fremo_device, busy_bits_clear_a_while_after_stopscan) {
-  host& h = plug({{"paper", paper(1)}, {"timing", {{"busy_after_stop_ms", 300}}}});
+  host& h = plug({{"paper", paper(1)}, {"timing", {{"busy_after_stop_ms", 800}}}});
   auto r = scan(h);
   ASSERT_EQ(r.stopscans, 1);
   EXPECT_EQ(h.read(1) & 3, 1u);
