@@ -10,6 +10,14 @@ marker=$(mktemp)
 status=0
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=$?
 
+# CI also runs the whole suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (KX_SANITIZE_PASS=1 asks for it elsewhere).
+if [ -n "${CI:-}" ] || [ "${KX_SANITIZE_PASS:-}" = 1 ]; then
+  asan=${KX_ASAN_BUILD_DIR:-$root/build-asan}
+  KX_BUILD_DIR=$asan "$root/scripts/build.sh" -DKX_SANITIZE=address -DKX_BUILD_BENCH=OFF || status=1
+  (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 900) || status=$?
+fi
+
 touched=$(find "$HOME" -xdev -newer "$marker" -not -path "$HOME/.cache/ccache*" \
                -not -path "$root*" -not -path "$HOME/.cache" -print 2>/dev/null | head -5 || true)
 rm -f "$marker"
