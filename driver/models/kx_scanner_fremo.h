@@ -131,7 +131,8 @@ class kx_scanner_fremo : public kx_scanner {
   void set_config_bits(unsigned shift, unsigned width, uint32_t value);
   // Reads one status packet under the io lock; *bytes gets the count moved.
   int read_packet(KxEIntInfo& packet, int* bytes);
-  // Reads every waiting image; answers the number read.
+  // Reads the status (value dropped), then every waiting image; answers
+  // the number read.
   int read_waiting_images();
   // Polls register 36 until done; false when the bound ran out.
   bool wait_image_processed();

@@ -103,6 +103,7 @@ void kx_scanner_fremo::wait_double_feed_image() {
 }
 
 int kx_scanner_fremo::read_waiting_images() {
+  get_device_status();
   int read = 0;
   while (threads_running() && get_image_count() > 0) {
     const int ret = read_one_image_from_usb();
@@ -239,7 +240,6 @@ int kx_scanner_fremo::read_usb_loop() {
     bool end = false;
     switch (packet.From) {
       case 4:
-        get_device_status();
         images += read_waiting_images();
         break;
       case 6: {
