@@ -1,7 +1,9 @@
 // The emulator core through its C++ interface and its provider.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include "model_registry.h"
 #include "paper_stack.h"
@@ -207,28 +209,67 @@ TEST_F(sim_test, open_errors_and_stale_handles) {
   EXPECT_EQ(watch_.provider().open(info, h), usbscan::LIBUSB_ERROR_NO_DEVICE);
 }
 
+// Stalls control transfers and tells when a read waits on its interrupt
+// endpoint, so that a test unplugs only once the read is in flight.
+class blocking_read_model final : public kxsim::model {
+ public:
+  std::vector<kxsim::interface_spec> interfaces() const override {
+    kxsim::interface_spec itf;
+    itf.endpoints = {{0x83, 3, 64, 1}};
+    return {itf};
+  }
+  kxsim::answer on_control(const kxsim::setup_packet&, std::vector<uint8_t>&) override {
+    return kxsim::answer::stall;
+  }
+  void on_in_request(uint8_t) override {
+    std::lock_guard<std::mutex> lock(lock_);
+    ++requests_;
+    cv_.notify_all();
+  }
+  bool wait_request(int n, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return cv_.wait_for(lock, limit, [&] { return requests_ >= n; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable cv_;
+  int requests_ = 0;
+};
+
 TEST_F(sim_test, unplug_wakes_blocked_reads_with_the_chosen_code) {
   const std::pair<kxsim::disconnect, int> cases[] = {
       {kxsim::disconnect::nodev, usbscan::LIBUSB_ERROR_NO_DEVICE},
       {kxsim::disconnect::io, usbscan::LIBUSB_ERROR_IO},
       {kxsim::disconnect::pipe, usbscan::LIBUSB_ERROR_PIPE}};
-  ASSERT_TRUE(kxsim::plug(entry("a", "loopback")));
+  kxsim::device_spec spec;
+  spec.id = "a";
+  spec.vendor_id = 0x3a7d;
+  spec.product_id = 0x0101;
+  auto owned = std::make_unique<blocking_read_model>();
+  blocking_read_model* model = owned.get();
+  ASSERT_TRUE(kxsim::plug(spec, std::move(owned)));
+  int reads = 0;
   for (const auto& c : cases) {
     auto h = open("a");
     auto reader = std::async(std::launch::async, [&h] {
       uint8_t b[64];
       int moved;
-      return h->interrupt(0x83, b, 64, &moved, 0);  // no time-out
+      int rc = h->interrupt(0x83, b, 64, &moved, 0);  // no time-out
+      return std::make_pair(rc, std::chrono::steady_clock::now());
     });
+    ASSERT_TRUE(model->wait_request(++reads, 10s));
     // A control transfer is answered while the read blocks.
     uint8_t b[4];
     EXPECT_EQ(h->control(0xC0, 1, 0, 0, b, 4, 100), usbscan::LIBUSB_ERROR_PIPE);
     EXPECT_EQ(reader.wait_for(20ms), std::future_status::timeout);
     auto t0 = std::chrono::steady_clock::now();
     kxsim::unplug("a", c.first);
-    ASSERT_EQ(reader.wait_for(1000ms), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, limit_ms(50));
-    EXPECT_EQ(reader.get(), c.second);
+    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    auto [rc, woken] = reader.get();
+    // Measured on the reader's own clock: the wake-up, not this thread's turn.
+    EXPECT_LT(woken - t0, limit_ms(50));
+    EXPECT_EQ(rc, c.second);
     kxsim::plug_again("a");
   }
 }
