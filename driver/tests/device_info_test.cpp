@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edition.h"
+#include "event_recorder.h"
 #include "platform/driver_config.h"
 #include "scanner_creators.h"
 #include "sim_devices.h"
@@ -46,7 +47,8 @@ class device_info_test : public ::testing::Test {
     use_emulator();
     set_scanner_creator_override(&test_scanner::create);
     test_scanner::texts() = test_scanner::device_texts();
-    ASSERT_EQ(kx_scanner_initialize(nullptr), 0);
+    event_recorder::instance().clear();
+    ASSERT_EQ(kx_scanner_initialize(&event_recorder::callback), 0);
     root_ = getenv("KX_TEST_ROOT");
   }
   void TearDown() override {
@@ -57,12 +59,12 @@ class device_info_test : public ::testing::Test {
   }
   // An open test object on an emulated device.
   kx_scanner* open_device() {
+    auto& events = event_recorder::instance();
+    size_t before = events.events(SCANNER_EVENT_DEVICE_ARRIVED).size();
     if (!kxsim::plug(loopback_entry("a", 1))) return nullptr;
-    for (int tries = 0; tries < 500000 && !handle_; ++tries) {
-      int count = 0;
-      if (kx_scanner_enum(nullptr, &count) == SCANNER_ERR_INSUFFICIENT_MEMORY)
-        kx_scanner_open(&handle_, product);
-    }
+    if (!events.wait_for(SCANNER_EVENT_DEVICE_ARRIVED, before + 1, std::chrono::seconds(30)))
+      return nullptr;
+    EXPECT_EQ(kx_scanner_open(&handle_, product), 0);
     return handle_;
   }
   std::string export_log(const char* name) {
