@@ -27,7 +27,7 @@ class context_test : public ::testing::Test {
     ASSERT_EQ(libusb_init(&ctx_), 0);
     libusb_hotplug_register_callback(ctx_, &record, &log_, &handle_);
     monitor_ = std::thread([this] { libusb_handle_events(ctx_); });
-    ASSERT_TRUE(ctx_->wait_monitoring(1000ms));
+    ASSERT_TRUE(ctx_->wait_monitoring(30s));
   }
   void TearDown() override {
     if (ctx_) ctx_->stop();

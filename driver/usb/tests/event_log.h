@@ -29,8 +29,9 @@ class event_log {
     }
     cv_.notify_all();
   }
-  // True when at least n events arrived within the limit.
-  bool wait_for(size_t n, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+  // True when at least n events arrived within the limit, which only bounds a
+  // lost event: a loaded machine may take seconds to deliver one.
+  bool wait_for(size_t n, std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
     std::unique_lock<std::mutex> lock(lock_);
     return cv_.wait_for(lock, limit, [&] { return events_.size() >= n; });
   }

@@ -64,7 +64,7 @@ TEST(libusb_provider, hot_plug_callback_only_posts) {
   libusb_hotplug_callback_handle h;
   libusb_hotplug_register_callback(ctx, &open_and_talk, &log, &h);
   std::thread monitor([ctx] { libusb_handle_events(ctx); });
-  ASSERT_TRUE(ctx->wait_monitoring(1000ms));
+  ASSERT_TRUE(ctx->wait_monitoring(30s));
   EXPECT_TRUE(fake_libusb::registered());
   EXPECT_EQ(fake_libusb::register_flags(), 0);  // no ENUMERATE
   ASSERT_TRUE(log.wait_for(1));                 // the start-up scan
