@@ -415,7 +415,8 @@ class kx_scanner {
   // Reads a string value: at most *len bytes (the option's size when len is
   // null or not positive).
   std::string read_text_value(const std::string& name, const void* data, const int* len);
-  // Writes a text back into a string value's buffer, cut to fit.
+  // Writes a text back into a string value's buffer, which holds the larger
+  // of *len and the option's size; cut to fit.
   void write_text_value(const std::string& name, void* data, const int* len, const std::string& text);
   // The common shape of a string option with a value table: range check,
   // code lookup; NOT_EXACT with the adjusted text written back.

@@ -511,14 +511,13 @@ std::string kx_scanner::read_text_value(const std::string& name, const void* dat
 void kx_scanner::write_text_value(const std::string& name, void* data, const int* len,
                                   const std::string& text) {
   if (!data) return;
-  size_t room = 0;
-  if (len && *len > 0) {
-    room = static_cast<size_t>(*len);
-  } else {
+  // The buffer holds at least the option's size, whatever count came with it.
+  size_t room = len && *len > 0 ? static_cast<size_t>(*len) : 0;
+  {
     option_guard guard(option_lock_);
     const auto option = setting_jsn_.is_object() ? setting_jsn_.find(name) : setting_jsn_.end();
     if (option != setting_jsn_.end() && option->contains("size") && (*option)["size"].is_number_integer()) {
-      room = static_cast<size_t>(std::max(0, (*option)["size"].get<int>()));
+      room = std::max(room, static_cast<size_t>(std::max(0, (*option)["size"].get<int>())));
     }
   }
   if (room == 0) return;
