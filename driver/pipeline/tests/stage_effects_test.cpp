@@ -1,0 +1,125 @@
+// Each stage's effect on known page content, through the processor's stage
+// methods with the settings a decoded record brings (records of the
+// single-image family, so that any page can be fed).
+#include "edition.h"
+#include "pipeline/pipeline_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+namespace model_code = kx::edition::model_code;
+
+// A processor whose settings come from one decoded record.
+class staged : public kx::pipeline::pipeline_processor {
+ public:
+  staged(int model, const image_process_param& param, const cv::Mat& page)
+      : pipeline_processor(model, true) {
+    std::vector<uint8_t> bytes;
+    cv::imencode(".bmp", page, bytes);
+    raw_data_ = bytes;
+    decode_hints h{};
+    h.dpi = 200;
+    h.bits = 8;
+    h.channels = page.channels();
+    h.duplex = param.is_duplex;
+    decode(model, param, h);
+  }
+};
+
+image_process_param base_param() {
+  image_process_param p{};
+  p.pixtype = 2;
+  p.filter = 3;
+  p.resolution_dst = 200;
+  p.resolution_native = 200;
+  p.gamma = 1;
+  p.contrast = 4;
+  p.brightness = 128;
+  return p;
+}
+
+// A white page with a dark text block in the top-left quarter.
+cv::Mat text_page(int channels) {
+  cv::Mat page(400, 300, channels == 3 ? CV_8UC3 : CV_8UC1, cv::Scalar::all(255));
+  cv::rectangle(page, cv::Rect(30, 40, 80, 60), cv::Scalar::all(20), cv::FILLED);
+  return page;
+}
+
+TEST(stage_effects, blank_removal_split_rotation_binarisation_and_colour_drop_out) {
+  {
+    SCOPED_TRACE("blank removal drops a white page, keeps a page with text");
+    image_process_param p = base_param();
+    p.is_autodiscradblank_normal = 1;
+    p.discardblank_percent = 20;
+    staged blank(model_code::fremo, p, cv::Mat(400, 300, CV_8UC3, cv::Scalar::all(255)));
+    blank.discard_blank();
+    EXPECT_TRUE(blank.pages().empty());
+    staged text(model_code::fremo, p, text_page(3));
+    text.discard_blank();
+    EXPECT_EQ(text.pages().size(), 1u);
+  }
+  {
+    SCOPED_TRACE("split makes two halves of a landscape page, turned a quarter on this family");
+    image_process_param p = base_param();
+    p.splitimage = 1;
+    staged s(model_code::fremo, p, cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(255)));
+    s.split(1);
+    ASSERT_EQ(s.pages().size(), 2u);
+    EXPECT_EQ(s.pages()[0].size(), cv::Size(300, 200));
+  }
+  {
+    SCOPED_TRACE("a quarter turn exchanges width and height and moves the text block");
+    image_process_param p = base_param();
+    p.imageRotateDegree = 1;
+    staged s(model_code::fremo, p, text_page(3));
+    s.orientation();
+    ASSERT_EQ(s.pages().size(), 1u);
+    const cv::Mat& page = s.pages()[0];
+    EXPECT_EQ(page.size(), cv::Size(400, 300));
+    // Clockwise: the top-left block goes to the top-right.
+    EXPECT_LT(page.at<cv::Vec3b>(70, 400 - 70)[0], 100);
+    EXPECT_GT(page.at<cv::Vec3b>(70, 70)[0], 200);
+  }
+  {
+    SCOPED_TRACE("binarisation leaves only black and white");
+    image_process_param p = base_param();
+    p.pixtype = 0;
+    cv::Mat ramp(100, 256, CV_8UC1);
+    for (int x = 0; x < 256; ++x) ramp.col(x).setTo(x);
+    staged s(model_code::fremo, p, ramp);
+    s.error_extension();
+    ASSERT_EQ(s.pages().size(), 1u);
+    cv::Mat mid;
+    cv::inRange(s.pages()[0], 1, 254, mid);
+    EXPECT_EQ(cv::countNonZero(mid), 0);
+  }
+  {
+    SCOPED_TRACE("colour drop-out of red turns red ink white on a gray page");
+    image_process_param p = base_param();
+    p.pixtype = 1;
+    p.filter = 0;  // drop red
+    cv::Mat page(100, 100, CV_8UC3, cv::Scalar(255, 255, 255));
+    page(cv::Rect(10, 10, 30, 30)).setTo(cv::Scalar(0, 0, 255));  // red in BGR
+    staged s(model_code::fremo, p, page);
+    s.filter();
+    ASSERT_EQ(s.pages().size(), 1u);
+    ASSERT_EQ(s.pages()[0].channels(), 1);
+    EXPECT_GT(s.pages()[0].at<uint8_t>(20, 20), 200);
+  }
+}
+
+TEST(stage_effects, final_pages_are_rgb_copies) {
+  image_process_param p = base_param();
+  cv::Mat page(10, 10, CV_8UC3, cv::Scalar(10, 20, 30));  // BGR
+  staged s(model_code::fremo, p, page);
+  s.final();
+  ASSERT_EQ(s.pages().size(), 1u);
+  EXPECT_EQ(s.pages()[0].at<cv::Vec3b>(0, 0), cv::Vec3b(30, 20, 10));
+  EXPECT_TRUE(s.pages()[0].isContinuous());
+}
+
+}  // namespace
