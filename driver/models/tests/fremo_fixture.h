@@ -155,7 +155,10 @@ inline nlohmann::json entry(const nlohmann::json& fields) {
                       {"model", "fremo"},
                       {"vendor_id", row.vendor_id},
                       {"product_id", row.product_id},
-                      {"ports", {4}}};
+                      {"ports", {4}},
+                      // A bus of its own: the exclusive-use key of the device
+                      // is shared by every process on the machine.
+                      {"bus", 41}};
   for (const auto& item : fields.items()) e[item.key()] = item.value();
   return e;
 }

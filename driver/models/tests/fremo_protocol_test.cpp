@@ -97,3 +97,37 @@ TEST_F(fremo_protocol, the_process_stays_quiet_while_the_device_idles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(fremo_protocol, wait_for_paper_spans_batches_until_the_user_stops) {
+  open({{"paper", paper(2)}});
+  uint8_t on = 1;
+  unsigned len = 1;
+  ASSERT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_WAIT_SCAN, &on, &len), 0);
+  simplex();
+  ASSERT_EQ(kx_scanner_start(handle_), 0);
+  ASSERT_TRUE(recorder::get().wait(
+      [](const scan_events& e) { return e.errors.size() >= 1 && e.pages.size() >= 2; }));
+  EXPECT_EQ(recorder::get().snapshot().pages, expected_pages(1, 2, false));
+
+  std::vector<kxsim::sheet> more(2);
+  more[0].number = 3;
+  more[1].number = 4;
+  ASSERT_TRUE(kxsim::with_model(device_id, [&](kxsim::model& m) {
+    dynamic_cast<kxsim::fremo::fremo_model&>(m).load_paper(more);
+  }));
+  ASSERT_TRUE(recorder::get().wait([](const scan_events& e) { return e.errors.size() >= 2; }));
+  EXPECT_EQ(kx_scanner_stop(handle_), 0);
+  ASSERT_TRUE(recorder::get().wait_finished());
+  const scan_events e = recorder::get().snapshot();
+  EXPECT_EQ(e.pages, expected_pages(1, 4, false));
+  ASSERT_GE(e.errors.size(), 2u);
+  EXPECT_EQ(e.errors[0].substr(e.errors[0].size() - 2), ":1");
+  EXPECT_EQ(e.errors[1].substr(e.errors[1].size() - 2), ":2");
+  // A stop while waiting for paper ends a scan that went well.
+  EXPECT_EQ(e.status, 0) << kx_scanner_err_name(e.status);
+  EXPECT_TRUE(violations().empty()) << violations().front();
+}
+
+}  // namespace
