@@ -459,9 +459,11 @@ class kx_scanner {
   bool closed_ = false;
   platform_event usb_wake_;
   platform_event image_wake_;
-  std::atomic<bool> usb_waiting_{false};
+  // Idle from the start: a request right after the open must not find the
+  // threads busy only because they were not scheduled yet.
+  std::atomic<bool> usb_waiting_{true};
   std::atomic<bool> usb_wake_pending_{false};
-  std::atomic<bool> image_waiting_{false};
+  std::atomic<bool> image_waiting_{true};
   std::atomic<bool> image_wake_pending_{false};
   std::thread usb_thread_;
   std::thread image_thread_;

@@ -17,6 +17,11 @@ std::string text_of(uint32_t id) {
 
 class ScanThreads : public engine_fixture {};
 
+TEST_F(ScanThreads, ANewScannerIsIdleBeforeItsThreadsRun) {
+  test_scanner s;
+  EXPECT_TRUE(s.both_threads_waiting());
+}
+
 TEST_F(ScanThreads, DeliversEveryPageInOrderWithIdsAndOneEndEventAfterTheLast) {
   for (bool async : {false, true}) {
     SCOPED_TRACE(async ? "async" : "sync");
