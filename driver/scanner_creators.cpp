@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "models/kx_scanner_brelo.h"
 #include "models/kx_scanner_fremo.h"
 #include "platform/scanner_log.h"
 
@@ -35,6 +36,7 @@ bool in_group(int group, uint16_t pid) {
 
 kx_scanner* create_by_product_group(uint16_t pid, const char* name, usb_io* io,
                                     kx_scanner** out) {
+  if (in_group(1, pid)) return *out = new kx_scanner_brelo(name, io);
   if (in_group(2, pid)) return make_fremo(name, io, kx::edition::model_code::fremo, out);
   static const char* const families[] = {"Brelo", "Fremo", "Cindra", "Cindra"};
   for (int group = 1; group <= 4; ++group)
