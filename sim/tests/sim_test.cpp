@@ -1,6 +1,7 @@
 // The emulator core through its C++ interface and its provider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -251,26 +252,33 @@ TEST_F(sim_test, unplug_wakes_blocked_reads_with_the_chosen_code) {
   ASSERT_TRUE(kxsim::plug(spec, std::move(owned)));
   int reads = 0;
   for (const auto& c : cases) {
-    auto h = open("a");
-    auto reader = std::async(std::launch::async, [&h] {
-      uint8_t b[64];
-      int moved;
-      int rc = h->interrupt(0x83, b, 64, &moved, 0);  // no time-out
-      return std::make_pair(rc, std::chrono::steady_clock::now());
-    });
-    ASSERT_TRUE(model->wait_request(++reads, 10s));
-    // A control transfer is answered while the read blocks.
-    uint8_t b[4];
-    EXPECT_EQ(h->control(0xC0, 1, 0, 0, b, 4, 100), usbscan::LIBUSB_ERROR_PIPE);
-    EXPECT_EQ(reader.wait_for(20ms), std::future_status::timeout);
-    auto t0 = std::chrono::steady_clock::now();
-    kxsim::unplug("a", c.first);
-    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
-    auto [rc, woken] = reader.get();
-    // Measured on the reader's own clock: the wake-up, not this thread's turn.
-    EXPECT_LT(woken - t0, limit_ms(50));
-    EXPECT_EQ(rc, c.second);
-    kxsim::plug_again("a");
+    // Every unplug must give the chosen code. The wake-up must beat the limit
+    // at least once in three: a slow wake fails them all, while a machine too
+    // loaded to run the woken thread at once rarely delays three in a row.
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int attempt = 0; attempt < 3 && fastest >= limit_ms(50); ++attempt) {
+      auto h = open("a");
+      auto reader = std::async(std::launch::async, [&h] {
+        uint8_t b[64];
+        int moved;
+        int rc = h->interrupt(0x83, b, 64, &moved, 0);  // no time-out
+        return std::make_pair(rc, std::chrono::steady_clock::now());
+      });
+      ASSERT_TRUE(model->wait_request(++reads, 10s));
+      // A control transfer is answered while the read blocks.
+      uint8_t b[4];
+      EXPECT_EQ(h->control(0xC0, 1, 0, 0, b, 4, 100), usbscan::LIBUSB_ERROR_PIPE);
+      EXPECT_EQ(reader.wait_for(20ms), std::future_status::timeout);
+      auto t0 = std::chrono::steady_clock::now();
+      kxsim::unplug("a", c.first);
+      ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+      auto [rc, woken] = reader.get();
+      // Measured on the reader's own clock: the wake-up, not this thread's turn.
+      fastest = std::min(fastest, woken - t0);
+      EXPECT_EQ(rc, c.second);
+      kxsim::plug_again("a");
+    }
+    EXPECT_LT(fastest, limit_ms(50));
   }
 }
 
