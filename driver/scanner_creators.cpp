@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "models/kx_scanner_brelo.h"
+#include "models/kx_scanner_cindra.h"
 #include "models/kx_scanner_fremo.h"
 #include "platform/scanner_log.h"
 
@@ -38,6 +39,8 @@ kx_scanner* create_by_product_group(uint16_t pid, const char* name, usb_io* io,
                                     kx_scanner** out) {
   if (in_group(1, pid)) return *out = new kx_scanner_brelo(name, io);
   if (in_group(2, pid)) return make_fremo(name, io, kx::edition::model_code::fremo, out);
+  if (in_group(3, pid)) return *out = new kx_scanner_cindra(name, kx::edition::model_code::cindra, io);
+  if (in_group(4, pid)) return *out = new kx_scanner_cindra(name, kx::edition::model_code::dulvar, io);
   static const char* const families[] = {"Brelo", "Fremo", "Cindra", "Cindra"};
   for (int group = 1; group <= 4; ++group)
     if (in_group(group, pid)) return family_missing(families[group - 1], name, out);

@@ -206,6 +206,8 @@ class kx_scanner {
   void clear_queues();
   // Wakes the USB thread to run one scan.
   void wake_usb_thread();
+  // False once the object closes: the reading loop ends.
+  bool usb_thread_running() const { return *run_; }
   // True while the thread sleeps in its wake event with no wake pending.
   bool usb_thread_waiting() const { return usb_waiting_ && !usb_wake_pending_; }
   bool image_thread_waiting() const { return image_waiting_ && !image_wake_pending_; }

@@ -1,0 +1,227 @@
+// The reading loop of a scan or calibration on the USB thread, and the image
+// transfer.
+#include <cstring>
+
+#include "edition.h"
+#include "lang.h"
+#include "models/kx_scanner_cindra.h"
+#include "platform/clock.h"
+#include "platform/scanner_log.h"
+#include "usb/usb_io.h"
+
+namespace {
+
+using io_guard = std::lock_guard<std::recursive_mutex>;
+using kx::clock::milliseconds;
+
+constexpr uint32_t image_piece = 524288;
+constexpr uint32_t length_flags = 0xC0000000;
+constexpr int calibration_message = 0xDE16;
+constexpr int calibration_done = 0xDE15;
+constexpr size_t message_buffer = 1024;
+// Reads of an image piece that time out with no byte at all before the
+// transfer counts as broken.
+constexpr int idle_read_limit = 3;
+
+void poll_pause() { kx::clock::sleep_for(milliseconds(10)); }
+
+}  // namespace
+
+int kx_scanner_cindra::take_first_status() {
+  const int first = status_list_.empty() ? SCANNER_ERR_OK : status_list_.front();
+  status_list_.clear();
+  return first;
+}
+
+void kx_scanner_cindra::thread_handle_usb_read() {
+  auto progress = kx::clock::now();
+  int announced = 0;
+  bool error_end = false;
+  status_list_.clear();
+  usbcb block{};
+
+  while (usb_thread_running()) {
+    const int s = get_scanner_status(block);
+    if (s != SCANNER_ERR_OK && s != SCANNER_ERR_NO_DATA)
+      log_printf(LOG_LEVEL_DEBUG, "status from bulk point is '%s'\n", kx_scanner_err_name(s));
+
+    if (s == SCANNER_ERR_DEVICE_STOPPED) {
+      int end = take_first_status();
+      if (user_cancel_ && (end == SCANNER_ERR_OK || end == SCANNER_ERR_DEVICE_STOPPED))
+        end = SCANNER_ERR_USER_CANCELED;
+      status_ = end;
+      log_printf(LOG_LEVEL_DEBUG, "'STOPSCAN' message in usb thread:%s\n", kx_scanner_err_name(end));
+      break;
+    }
+    if (s == calibration_done) {
+      auto_flat_requested_ = false;
+      status_ = calibration_done;
+      std::string text;
+      int r;
+      {
+        io_guard lock(io_lock_);
+        r = read_text(block.length, text);
+      }
+      if (r == SCANNER_ERR_OK) {
+        status_ = calibration_done;
+        unsigned code = calibration_done;
+        std::vector<char> data(text.begin(), text.end());
+        data.push_back('\0');
+        send_event(SCANNER_EVENT_DEVICE_MESSAGE, data.data(), &code);
+      } else {
+        status_ = r;
+      }
+      break;
+    }
+    if (s == calibration_message) {
+      progress = kx::clock::now();
+      status_ = calibration_message;
+      std::string text;
+      int r;
+      {
+        io_guard lock(io_lock_);
+        r = read_text(block.length, text);
+      }
+      if (r != SCANNER_ERR_OK) {
+        status_ = r;
+        break;
+      }
+      status_ = calibration_message;
+      char message[message_buffer] = {};
+      memcpy(message, text.data(), text.size() < message_buffer ? text.size() : message_buffer - 1);
+      unsigned code = calibration_message;
+      send_event(SCANNER_EVENT_DEVICE_MESSAGE, message, &code);
+    } else if (s != SCANNER_ERR_OK && s != SCANNER_ERR_NO_DATA) {
+      status_list_.push_back(s);
+    }
+
+    const long long idle = kx::clock::elapsed_since(progress).count();
+    if (idle > 30000 && img_param_.resolution_dst != 600) {
+      if ((img_param_.papertype == 52 || img_param_.papertype == 54) &&
+          model_ == kx::edition::model_code::cindra && firmware_sup_dpi_600) {
+        log_printf(LOG_LEVEL_WARNING, "while 30S\n");
+      } else {
+        if (!status_list_.empty()) status_ = take_first_status();
+        log_printf(LOG_LEVEL_WARNING, "Get Status TimeOut,get image out 30S\n");
+        error_end = true;
+        break;
+      }
+    }
+    if (idle > 130000) {
+      if (!status_list_.empty()) status_ = take_first_status();
+      log_printf(LOG_LEVEL_WARNING, "MaxSize TimeOut,Get Image 130s\n");
+      error_end = true;
+      break;
+    }
+
+    if (s != SCANNER_ERR_OK || block.length == 0) {
+      poll_pause();
+      continue;
+    }
+    const uint32_t size = block.length & ~length_flags;
+    log_printf(LOG_LEVEL_DEBUG, "Get Scaner Image Size:%d bytes,Image Num[%d]\n", int(size),
+               announced);
+    ++announced;
+    if (size == 0) {
+      poll_pause();
+      continue;
+    }
+    usb_image image = alloc_usb_image(size);
+    if (!image) {
+      status_ = SCANNER_ERR_INSUFFICIENT_MEMORY;
+      break;
+    }
+    int r = get_img_data(image);
+    if (r != SCANNER_ERR_OK) {
+      status_ = r;
+      break;
+    }
+    {
+      io_guard lock(io_lock_);
+      r = command(3, 0, 0);
+    }
+    progress = kx::clock::now();
+    if (r != SCANNER_ERR_OK) {
+      status_ = r;
+      break;
+    }
+    poll_pause();
+  }
+
+  if (error_end) {
+    int err = 0;
+    const char* text = lang_load_string(10438, &err, 0);
+    std::vector<char> data;
+    if (!err && text) data.assign(text, text + strlen(text));
+    data.push_back('\0');
+    unsigned code = static_cast<unsigned>(status_.load());
+    send_event(SCANNER_EVENT_ERROR, data.data(), &code);
+  }
+  log_printf(LOG_LEVEL_DEBUG, "USB thread exit with code: %s, status = %s\n",
+             kx_scanner_err_name(status_), kx_scanner_err_name(status_));
+}
+
+int kx_scanner_cindra::get_img_data(const usb_image& image) {
+  const uint32_t size = image->size();
+  int ret;
+  {
+    io_guard lock(io_lock_);
+    ret = command(2, 0, size);
+    if (ret != SCANNER_ERR_OK) {
+      log_printf(LOG_LEVEL_WARNING, "get_img_data setting3288dsp::GET_IMAGE write usb: %s\n",
+                 kx_scanner_err_name(ret));
+    } else {
+      log_printf(LOG_LEVEL_DEBUG, "get_img_data get data total len is:%d\n", int(size));
+      uint32_t done = 0;
+      int idle_reads = 0;
+      while (done < size) {
+        uint32_t len = size - done < image_piece ? size - done : image_piece;
+        uint8_t* window = image->data(done, &len);
+        if (!window || len == 0) {
+          log_printf(LOG_LEVEL_FATAL, "memory(0x%08x + %u) fatal when read USB image %d !!!\n",
+                     done, len, raw_img_cnt_.load());
+          ret = SCANNER_ERR_INSUFFICIENT_MEMORY;
+          break;
+        }
+        const uint32_t timeout = usb_->timeout();
+        int moved = static_cast<int>(len);
+        ret = usb_->read_bulk(window, &moved);
+        // Only the bytes that really arrived count.
+        if (moved > 0) done += static_cast<uint32_t>(moved);
+        if (ret == SCANNER_ERR_OK && moved > 0) {
+          idle_reads = 0;
+          continue;
+        }
+        if (ret != SCANNER_ERR_OK && ret != SCANNER_ERR_TIMEOUT) {
+          log_printf(LOG_LEVEL_WARNING, "get_img_data read_data:%s!!! \n", kx_scanner_err_name(ret));
+          break;
+        }
+        if (ret == SCANNER_ERR_TIMEOUT && timeout > 3000) {
+          log_printf(LOG_LEVEL_WARNING, "get_img_data read_data:%s!!!  ,get_timeout is %d\n",
+                     kx_scanner_err_name(ret), int(timeout));
+          break;
+        }
+        idle_reads = moved > 0 ? 0 : idle_reads + 1;
+        if (idle_reads >= idle_read_limit) {
+          ret = SCANNER_ERR_TIMEOUT;
+          break;
+        }
+        ret = SCANNER_ERR_OK;
+      }
+    }
+  }
+  if (ret != SCANNER_ERR_OK) {
+    log_printf(LOG_LEVEL_WARNING, "Read image data from USB err: %s\n", kx_scanner_err_name(ret));
+    stop();
+    std::string text = "获取图像异常";
+    text += "-";
+    text += "扫描停止";
+    std::vector<char> data(text.begin(), text.end());
+    data.push_back('\0');
+    unsigned code = static_cast<unsigned>(ret);
+    send_event(SCANNER_EVENT_ERROR, data.data(), &code);
+    return ret;
+  }
+  status_ = save_usb_data(image);
+  return status_;
+}

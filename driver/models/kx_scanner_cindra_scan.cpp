@@ -1,0 +1,152 @@
+// Starting, stopping and calibrating a scan, and the device's status poll.
+#include "engine/image_prc_param.h"
+#include "models/kx_scanner_cindra.h"
+#include "platform/clock.h"
+#include "platform/scanner_log.h"
+#include "usb/usb_io.h"
+
+namespace {
+
+using io_guard = std::lock_guard<std::recursive_mutex>;
+using kx::clock::milliseconds;
+
+}  // namespace
+
+int kx_scanner_cindra::status_of_state(uint32_t state) {
+  switch (state) {
+    case 1: return SCANNER_ERR_DEVICE_COVER_OPENNED;
+    case 2: return SCANNER_ERR_DEVICE_NO_PAPER;
+    case 4: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
+    case 8: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
+    case 16: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
+    case 32: return SCANNER_ERR_DEVICE_STAPLE_ON;
+    case 64: return SCANNER_ERR_DEVICE_PAPER_SKEW;
+    case 67: return SCANNER_ERR_DEVICE_COUNT_MODE;
+    case 68: return SCANNER_ERR_DEVICE_NOT_SUPPORT;
+    case 70: return SCANNER_ERR_DEVICE_STOPPED;
+    case 71: return SCANNER_ERR_OK;
+    case 73: return SCANNER_ERR_DEVICE_PC_BUSY;
+    case 75: return SCANNER_ERR_DEVICE_SIZE_CHECK;
+    case 84: return SCANNER_ERR_DEVICE_MAYBE_IS_HOLE;
+    case 198: return 0xDE16;
+    case 202: return 0xDE15;
+    default: return SCANNER_ERR_NO_DATA;
+  }
+}
+
+int kx_scanner_cindra::get_scanner_status(usbcb& block) {
+  io_guard lock(io_lock_);
+  if (usb_) usb_->set_timeout(2000);
+  block = usbcb{1, 0, 0};
+  int ret = write_block(block);
+  if (ret != SCANNER_ERR_OK) {
+    log_printf(LOG_LEVEL_DEBUG, "get_scanner_status write usb: %s\n", kx_scanner_err_name(ret));
+    return ret;
+  }
+  ret = read_block(block);
+  if (ret != SCANNER_ERR_OK) {
+    log_printf(LOG_LEVEL_DEBUG, "get_scanner_status read usb: %s\n", kx_scanner_err_name(ret));
+    return ret;
+  }
+  return status_of_state(block.u32_Data);
+}
+
+int kx_scanner_cindra::start(unsigned, void*, unsigned*) {
+  bool busy = false;
+  int ret = wait_prev_scan_images(busy);
+  user_cancel_ = false;
+  if (busy) return ret;
+  clear_queues();
+
+  {
+    io_guard lock(io_lock_);
+    usbcb answer{};
+    if (query(256, 0, 0, answer) == SCANNER_ERR_OK && answer.u32_Data == 256)
+      return status_ = SCANNER_ERR_DEVICE_SLEEPING;
+  }
+  int paper = 0;
+  if ((ret = get_scanner_paperon(paper)) != SCANNER_ERR_OK) return ret;
+  if (!paper) return status_ = SCANNER_ERR_DEVICE_NO_PAPER;
+
+  if (refresh_) {
+    refresh_ = false;
+    refresh_firmware_dpi();
+    int code = static_cast<int>(image_prc_param_.get(prc::paper));
+    on_paper_changed(code);
+    int dpi = resolution_;
+    on_resolution_changed(dpi);
+  }
+  if ((ret = writedown_device_configuration(true)) != SCANNER_ERR_OK) return status_ = ret;
+
+  // The image settings of this scan, kept for the processing of its images.
+  image_process_param scratch{};
+  scratch.contrast = static_cast<float>(contrast_);
+  scratch.brightness = static_cast<float>(bright_);
+  const unsigned direction = image_prc_param_.get(prc::direction);
+  scratch.imageRotateDegree = direction == 4 ? 0.0f : static_cast<float>(direction);
+  if (testing_one_paper_) {
+    log_printf(LOG_LEVEL_DEBUG, "scanning mode: testing ONE paper ...\n");
+    scratch.scannum = 1;
+  } else {
+    scratch.scannum = static_cast<uint16_t>(scan_count_ & 0xFFFF);
+  }
+  build_image_process_param(scratch);
+  log_dsp_config(dsp_config_);
+
+  {
+    io_guard lock(io_lock_);
+    if ((ret = command(4, img_param_.scannum, 0)) != SCANNER_ERR_OK) return ret;
+  }
+  wake_usb_thread();
+  kx::clock::sleep_for(milliseconds(300));
+  ret = wait_usb_thread_idle(SCANNER_ERR_OK);
+  log_printf(LOG_LEVEL_DEBUG, "----------Main start scan status : %s----------\n",
+             kx_scanner_err_name(ret));
+  return ret;
+}
+
+int kx_scanner_cindra::stop() {
+  kx_scanner::stop();
+  int ret;
+  {
+    io_guard lock(io_lock_);
+    ret = command(5, 0, 0);
+  }
+  log_printf(LOG_LEVEL_DEBUG, "Write stop command = %d\n", ret);
+  if (status_ == SCANNER_ERR_DEVICE_BUSY) {
+    log_printf(LOG_LEVEL_DEBUG, "stop status is busy\r\n");
+    kx::clock::sleep_for(milliseconds(2000));
+  }
+  user_cancel_ = true;
+  if (ret == SCANNER_ERR_OK) status_ = SCANNER_ERR_DEVICE_STOPPED;
+  return status_;
+}
+
+int kx_scanner_cindra::discard_prev_scan_data() {
+  constexpr int piece = 512 * 1024;
+  std::vector<uint8_t> buf(piece);
+  io_guard lock(io_lock_);
+  if (!usb_) return SCANNER_ERR_OK;
+  usb_->set_timeout(1000);
+  for (int reads = 0; reads < 12; ++reads) {
+    int len = piece;
+    if (usb_->read_bulk(buf.data(), &len) != SCANNER_ERR_OK) break;
+    kx::clock::sleep_for(milliseconds(10));
+  }
+  return SCANNER_ERR_OK;
+}
+
+int kx_scanner_cindra::set_auto_flat(int value) {
+  int ret;
+  {
+    io_guard lock(io_lock_);
+    ret = command(18, static_cast<uint32_t>(value), 0);
+  }
+  if (ret == SCANNER_ERR_OK && usb_thread_waiting()) {
+    wake_usb_thread();
+    kx::clock::sleep_for(milliseconds(300));
+    ret = wait_usb_thread_idle(SCANNER_ERR_OK);
+  }
+  log_printf(LOG_LEVEL_DEBUG, "set_auto_flat ret: %s\n", kx_scanner_err_name(ret));
+  return ret;
+}

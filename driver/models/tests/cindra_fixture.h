@@ -1,0 +1,243 @@
+// A Cindra-family device on the emulator, opened through the driver's
+// exports, with a stand-in for the image pipeline that gives the front and
+// back pages of the device's side-by-side image, and a record of the events
+// the front end sees.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "edition.h"
+#include "engine/image_processor.h"
+#include "kx_scanner.h"
+#include "models/kx_scanner_cindra.h"
+#include "platform/driver_paths.h"
+#include "sheet_image.h"
+#include "sim.h"
+
+namespace cindra_host_test {
+
+inline constexpr const char* device_id = "cindra1";
+
+// The front is the right half of the device's image (from column cols / 2),
+// the back the left half; only duplex scans keep the back.
+class side_by_side_processor : public image_processor {
+ public:
+  using image_processor::image_processor;
+  int decode(int, const image_process_param& param, const decode_hints&) override {
+    cv::Mat img = cv::imdecode(raw_data_, cv::IMREAD_UNCHANGED);
+    if (img.empty() || img.cols < 2) return SCANNER_ERR_DATA_DAMAGED;
+    const int half = img.cols / 2;
+    pages_.push_back(img(cv::Rect(half, 0, half, img.rows)).clone());
+    if (param.is_duplex) pages_.push_back(img(cv::Rect(0, 0, half, img.rows)).clone());
+    return SCANNER_ERR_OK;
+  }
+  distortion_result distortion_check() override { return {}; }
+  void auto_crop(float) override {}
+  void resolution_change(float) override {}
+  void color_cast_correct() override {}
+  void discard_blank() override {}
+  void fade_back() override {}
+  void custom_crop() override {}
+  void filter() override {}
+  void answer_sheet_filter_red() override {}
+  void color_correction() override {}
+  void fold() override {}
+  void orientation() override {}
+  void texture_remove() override {}
+  void noise_detach() override {}
+  void error_extension() override {}
+  void multi_out_red() override {}
+  void sharpen() override {}
+  void ocr_auto_text_direction() override {}
+  void adjust_color(const uint8_t*, int) override {}
+  void anti_inflow(int) override {}
+  void split(int) override {}
+  void auto_matic_color(int) override {}
+  void multi_out(int) override {}
+  int load_text_direction_ocr() override { return SCANNER_ERR_OK; }
+  void free_text_direction_ocr() override {}
+};
+
+inline std::unique_ptr<image_processor> make_side_by_side(int model, bool advanced) {
+  return std::make_unique<side_by_side_processor>(model, advanced);
+}
+
+struct page {
+  int sheet = -1;
+  int side = -1;  // 0 front, 1 back
+  int width = 0;
+  int height = 0;
+};
+
+struct message {
+  int code = 0;
+  std::string text;
+  unsigned status = 0;
+};
+
+class events {
+ public:
+  static events& instance() {
+    static events e;
+    return e;
+  }
+  static int callback(kx_scanner*, int code, void* data, unsigned* len, void*) {
+    return instance().add(code, data, len);
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(lock_);
+    pages_.clear();
+    messages_.clear();
+    finished_.clear();
+  }
+  bool wait_finished(size_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, limit, [&] { return finished_.size() >= count; });
+  }
+  bool wait_pages(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, limit, [&] { return pages_.size() >= count; });
+  }
+  std::vector<page> pages() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return pages_;
+  }
+  std::vector<message> messages(int code = 0) {
+    std::lock_guard<std::mutex> lock(lock_);
+    std::vector<message> out;
+    for (const auto& m : messages_)
+      if (!code || m.code == code) out.push_back(m);
+    return out;
+  }
+  std::vector<unsigned> finished() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return finished_;
+  }
+
+ private:
+  int add(int code, void* data, unsigned* len) {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (code == SCANNER_EVENT_IMAGE_OK && data) {
+        const auto* img = static_cast<const scanner_image*>(data);
+        page p;
+        p.width = img->header.pixels_per_line;
+        p.height = img->header.lines;
+        const int channels = img->header.format == SANE_FRAME_RGB ? 3 : 1;
+        kxsim::cindra::read_side_marker(static_cast<const uint8_t*>(img->data), p.width, p.height,
+                                        channels, size_t(img->header.bytes_per_line), p.sheet,
+                                        p.side);
+        pages_.push_back(p);
+      } else if ((code == SCANNER_EVENT_ERROR || code == SCANNER_EVENT_DEVICE_MESSAGE) && data) {
+        messages_.push_back({code, static_cast<const char*>(data), len ? *len : 0});
+      } else if (code == SCANNER_EVENT_SCAN_FINISHED) {
+        finished_.push_back(len ? *len : 0);
+      }
+    }
+    changed_.notify_all();
+    return 0;
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<page> pages_;
+  std::vector<message> messages_;
+  std::vector<unsigned> finished_;
+};
+
+// A scenario entry for a device of product group 3 (Cindra code) or 4
+// (Dulvar code) with the given fields.
+inline nlohmann::json entry(const nlohmann::json& fields, int group = 3) {
+  nlohmann::json e = {{"id", device_id},
+                      {"model", "cindra"},
+                      {"vendor_id", kx::edition::brand_vendor_id},
+                      {"product_id", kx::edition::product_group(group).front()},
+                      {"ports", {4}},
+                      {"feed_ms", 0}};
+  for (auto& item : fields.items()) e[item.key()] = item.value();
+  return e;
+}
+
+class cindra_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KX_USB_BACKEND", "sim", 1);
+    kxsim::reset();
+    root_ = getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : "/tmp";
+    set_driver_module_path((root_ + "/libscanner.so").c_str());
+    set_image_processor_factory(make_side_by_side);
+    events::instance().clear();
+    ASSERT_EQ(kx_scanner_initialize(&events::callback), 0);
+  }
+  void TearDown() override {
+    if (handle_) kx_scanner_close(handle_, true);
+    handle_ = nullptr;
+    kx_scanner_uninitialize();
+    set_image_processor_factory(nullptr);
+    kxsim::reset();
+  }
+
+  // Plugs the device and opens it by the name the driver lists.
+  kx_scanner_cindra* open(const nlohmann::json& fields, int group = 3) {
+    std::string error;
+    if (!kxsim::plug(entry(fields, group), &error)) {
+      ADD_FAILURE() << "plug: " << error;
+      return nullptr;
+    }
+    return open_plugged();
+  }
+  kx_scanner_cindra* open_plugged() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::vector<scanner_info> list(8);
+      int count = int(list.size());
+      if (kx_scanner_enum(list.data(), &count) == 0 && count > 0) {
+        const int ret = kx_scanner_open(&handle_, list[0].name);
+        if (ret != 0) {
+          ADD_FAILURE() << "open: " << kx_scanner_err_name(ret);
+          return nullptr;
+        }
+        return dynamic_cast<kx_scanner_cindra*>(handle_);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the device never showed up";
+    return nullptr;
+  }
+
+  int set_text(const char* name, const char* value) {
+    std::vector<char> buf(value, value + strlen(value) + 1);
+    buf.resize(256, '\0');
+    int len = int(strlen(value));
+    return kx_scanner_set_parameter(handle_, name, buf.data(), &len);
+  }
+
+  // The scan ends with one "scan finished"; answers its status.
+  unsigned scan_to_end() {
+    EXPECT_EQ(kx_scanner_start(handle_), 0);
+    EXPECT_TRUE(events::instance().wait_finished());
+    auto f = events::instance().finished();
+    return f.empty() ? ~0u : f.back();
+  }
+
+  void expect_clean_wire() {
+    EXPECT_EQ(kxsim::pending(device_id, 0x82), 0u);
+    const auto v = kxsim::violations(device_id);
+    EXPECT_TRUE(v.empty()) << v.front();
+  }
+
+  kx_scanner* handle_ = nullptr;
+  std::string root_;
+};
+
+}  // namespace cindra_host_test
