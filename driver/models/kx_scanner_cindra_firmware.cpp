@@ -23,7 +23,9 @@ std::string kx_scanner_cindra::firmware_date() {
 }
 
 std::string kx_scanner_cindra::update_file_path() const {
-  return get_driver_folder() + "update.zip";
+  // Never a relative path: without a known driver folder there is no file.
+  const std::string folder = get_driver_folder();
+  return folder.empty() ? std::string() : folder + "update.zip";
 }
 
 void kx_scanner_cindra::check_device_at_open() {

@@ -1,0 +1,287 @@
+// The class against the golden exchanges written from the protocol tables,
+// its queries, the firmware features, the firmware update and what a device
+// that cannot report itself leaves behind.
+#include <filesystem>
+#include <fstream>
+
+#include "cindra_fixture.h"
+#include "cindra_model.h"
+#include "trace_match.h"
+#include "usb/usb_io.h"
+
+namespace cindra_host_test {
+namespace {
+
+const int scale_set = setenv("KX_TIME_SCALE", "0.05", 1);
+
+kxsim::golden::transcript golden(const std::string& name) {
+  kxsim::golden::transcript t;
+  std::string error;
+  EXPECT_TRUE(kxsim::golden::load(std::string(CINDRA_GOLDEN_DIR) + "/" + name, t, &error)) << error;
+  return t;
+}
+
+class cindra_device : public cindra_fixture {
+ protected:
+  void write_update_file(size_t size) {
+    std::vector<char> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = char(i * 7 + 3);
+    std::ofstream(root_ + "/update.zip", std::ios::binary).write(bytes.data(), long(size));
+  }
+  // The 12-byte blocks the host wrote with the given command, in order.
+  static std::vector<std::vector<uint8_t>> out_blocks(uint32_t command) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& e : kxsim::trace(device_id))
+      if (e.endpoint == 0x01 && e.result == 0 && e.data.size() == 12 && le32(e.data.data()) == command)
+        out.push_back(e.data);
+    return out;
+  }
+  static std::vector<std::vector<uint8_t>> in_blocks_after(uint32_t command) {
+    std::vector<std::vector<uint8_t>> out;
+    bool armed = false;
+    for (const auto& e : kxsim::trace(device_id)) {
+      if (e.endpoint == 0x01 && e.length == 12) armed = le32(e.data.data()) == command;
+      if (e.endpoint == 0x82 && armed && e.data.size() == 12) out.push_back(e.data), armed = false;
+    }
+    return out;
+  }
+};
+
+TEST_F(cindra_device, a_default_one_page_scan_is_the_golden_exchange) {
+  auto t = golden("start_one_page.golden");
+  t.device["paper"]["duplex"] = false;
+  ASSERT_TRUE(open(t.device));
+  // The transcript's default scan: A4 without the double-feed check.
+  set_text("paper", "A4");
+  bool off = false;
+  int len = sizeof off;
+  kx_scanner_set_parameter(handle_, "is-ultrosonic", &off, &len);
+  kxsim::clear_trace();
+  EXPECT_EQ(scan_to_end(), 0u);
+  // The host stops polling at the stopped state: the transcript's idle poll is not sent.
+  EXPECT_EQ(match_trace(without_tail(t, 2), kxsim::trace(device_id)), "");
+  expect_clean_wire();
+  EXPECT_EQ(events::instance().pages().size(), 2u);
+}
+
+TEST_F(cindra_device, queries_and_settings_are_the_golden_exchange) {
+  const auto t = golden("device_queries.golden");
+  kx_scanner_cindra* s = open(t.device);
+  ASSERT_TRUE(s);
+  kxsim::clear_trace();
+  int v = -1;
+  EXPECT_EQ(s->get_firmware_version(), "CDRA230801");
+  EXPECT_EQ(s->get_serial_num(), "CD0123456789AB");
+  EXPECT_EQ(s->get_scanned_num(v), 0);
+  EXPECT_EQ(v, 1234);
+  EXPECT_EQ(s->get_roller_num(v), 0);
+  EXPECT_EQ(v, 567);
+  EXPECT_EQ(s->get_sleep_time(v), 0);
+  EXPECT_EQ(v, 30);
+  EXPECT_EQ(s->set_sleep_time(600), 0);
+  EXPECT_EQ(s->get_sleep_time(v), 0);
+  EXPECT_EQ(v, 600);
+  EXPECT_EQ(s->set_device_word1(0x12345678), 0);
+  EXPECT_EQ(s->get_device_word1(v), 0);
+  EXPECT_EQ(v, 0x12345678);
+  EXPECT_EQ(s->set_device_word2(13), 0);
+  EXPECT_EQ(s->get_device_word2(v), 0);
+  EXPECT_EQ(v, 13);
+  EXPECT_EQ(s->set_device_word3(7), 0);
+  int dpi = 300;
+  int len = sizeof dpi;
+  ASSERT_EQ(kx_scanner_set_parameter(handle_, "resolution", &dpi, &len), 0);
+  float f = 0;
+  EXPECT_EQ(s->set_devs_distortion_check_val(1.5f), 0);
+  EXPECT_EQ(s->get_devs_distortion_check_val(f), 0);
+  EXPECT_EQ(f, 1.5f);
+  dpi = 600;
+  ASSERT_EQ(kx_scanner_set_parameter(handle_, "resolution", &dpi, &len), 0);
+  EXPECT_EQ(s->get_devs_distortion_check_val(f), 0);
+  EXPECT_EQ(f, 0.0f);
+  EXPECT_EQ(s->set_roller_num(0, nullptr, nullptr), 0);
+  EXPECT_EQ(s->get_roller_num(v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(s->get_history_count(0, nullptr, nullptr), 0);
+  EXPECT_EQ(s->get_scanned_num(v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(s->set_serial_num("SN-0042"), 0);
+  EXPECT_EQ(s->get_serial_num(), "SN-0042");
+  v = -1;
+  EXPECT_EQ(s->get_scan_is_sleep(v), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(s->get_scanner_paperon(v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(match_trace(t, kxsim::trace(device_id)), "");
+  expect_clean_wire();
+}
+
+TEST_F(cindra_device, calibration_texts_reach_the_front_end_as_in_the_golden_exchange) {
+  const auto t = golden("calibration.golden");
+  kx_scanner_cindra* s = open(t.device);
+  ASSERT_TRUE(s);
+  // The calibration wakes the reading loop only while it waits for work.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!s->is_idle() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(s->is_idle());
+  kxsim::clear_trace();
+  EXPECT_EQ(s->set_auto_flat(1), 0);
+  ASSERT_TRUE(events::instance().wait_finished());
+  EXPECT_EQ(match_trace(without_tail(t, 2), kxsim::trace(device_id)), "");
+  const auto m = events::instance().messages(SCANNER_EVENT_DEVICE_MESSAGE);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].text, "white level");
+  EXPECT_EQ(m[0].status, 0xDE16u);
+  EXPECT_EQ(m[1].text, "black level ok");
+  EXPECT_EQ(m[2].text, "calibration done");
+  EXPECT_EQ(m[2].status, 0xDE15u);
+  EXPECT_EQ(events::instance().finished().back(), 0xDE15u);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_device, counters_rise_by_one_per_sheet) {
+  kx_scanner_cindra* s = open({{"counters", {{"scanned", 100}, {"roller", 40}}},
+                               {"paper", {{"sheets", 3}, {"size", "A4"}}}});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(scan_to_end(), 0u);
+  int total = 0, roller = 0;
+  EXPECT_EQ(s->get_scanned_num(total), 0);
+  EXPECT_EQ(s->get_roller_num(roller), 0);
+  EXPECT_EQ(total, 103);
+  EXPECT_EQ(roller, 43);
+  expect_clean_wire();
+}
+
+struct date_case {
+  const char* firmware;
+  bool dpi_300, dpi_600, history;
+};
+
+TEST_F(cindra_device, the_firmware_date_switches_the_features) {
+  for (const date_case& c : {date_case{"CDRA221105", false, false, true},
+                             date_case{"CDRA221106", true, false, true},
+                             date_case{"CDRA230210", false, true, true},
+                             date_case{"CDRA220302", false, false, false}}) {
+    SCOPED_TRACE(c.firmware);
+    kx_scanner_cindra* s = open({{"firmware", c.firmware}});
+    ASSERT_TRUE(s);
+    // 599 dpi: class 2 with only the 300 dpi feature, 1 otherwise.
+    int dpi = 599;
+    int len = sizeof dpi;
+    kx_scanner_set_parameter(handle_, "resolution", &dpi, &len);
+    EXPECT_EQ(params_3288::get(s->dsp_config(), params_3288::dpi), c.dpi_300 ? 2u : 1u);
+    bool on = true;
+    len = sizeof on;
+    EXPECT_EQ(s->on_paper_check_changed(on), c.dpi_600 ? 0 : SCANNER_ERR_DEVICE_NOT_SUPPORT);
+    EXPECT_EQ(on, c.dpi_600);
+    EXPECT_EQ(s->get_history_count(0, nullptr, nullptr),
+              c.history ? 0 : SCANNER_ERR_DEVICE_NOT_SUPPORT);
+    EXPECT_TRUE(kxsim::violations(device_id).empty());
+    kx_scanner_close(handle_, true);
+    handle_ = nullptr;
+    kxsim::reset();
+  }
+}
+
+TEST(cindra_tables, dpi_classes_and_device_states) {
+  EXPECT_EQ(kx_scanner_cindra::dpi_class(600, false, true), 3);
+  EXPECT_EQ(kx_scanner_cindra::dpi_class(598, false, true), 2);
+  EXPECT_EQ(kx_scanner_cindra::dpi_class(599, false, true), 1);
+  EXPECT_EQ(kx_scanner_cindra::dpi_class(299, true, false), 1);
+  EXPECT_EQ(kx_scanner_cindra::dpi_class(599, true, false), 2);
+  EXPECT_EQ(kx_scanner_cindra::dpi_class(600, false, false), 1);
+  EXPECT_EQ(kx_scanner_cindra::status_of_state(84), SCANNER_ERR_DEVICE_MAYBE_IS_HOLE);
+  EXPECT_EQ(kx_scanner_cindra::status_of_state(71), SCANNER_ERR_OK);
+  EXPECT_EQ(kx_scanner_cindra::status_of_state(0), SCANNER_ERR_NO_DATA);
+  EXPECT_EQ(kx_scanner_cindra::status_of_state(99), SCANNER_ERR_NO_DATA);
+  EXPECT_EQ(kx_scanner_cindra::status_of_state(24), SCANNER_ERR_NO_DATA);
+  EXPECT_EQ(kx_scanner_cindra::status_of_state(70), SCANNER_ERR_DEVICE_STOPPED);
+}
+
+TEST_F(cindra_device, firmware_dated_230303_takes_the_update_beside_the_driver_at_open) {
+  // 2.5 MiB: pieces of 1, 1 and 0.5 MiB, each behind the device's answer to the one before.
+  write_update_file(2621440);
+  ASSERT_TRUE(open({{"firmware", "CDRA230303"}, {"firmware_update", {{"busy_polls", 2}, {"result", 3}}}}));
+  const auto announce = out_blocks(33);
+  ASSERT_EQ(announce.size(), 1u);
+  EXPECT_EQ(le32(announce[0].data() + 8), 2621440u);
+  const auto headers = out_blocks(34);
+  const auto answers = in_blocks_after(34);
+  ASSERT_EQ(headers.size(), 3u);
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(le32(headers[0].data() + 4), 0u);
+  EXPECT_EQ(le32(headers[0].data() + 8), 2621440u);
+  EXPECT_EQ(headers[1], answers[0]);
+  EXPECT_EQ(headers[2], answers[1]);
+  std::vector<int> pieces;
+  for (const auto& e : kxsim::trace(device_id))
+    if (e.endpoint == 0x01 && e.length > 12) pieces.push_back(e.length);
+  EXPECT_EQ(pieces, (std::vector<int>{1048576, 1048576, 524288}));
+  const auto polls = out_blocks(81);
+  const auto poll_answers = in_blocks_after(81);
+  ASSERT_EQ(polls.size(), 3u);
+  EXPECT_EQ(polls[1], poll_answers[0]);
+  EXPECT_EQ(polls[2], poll_answers[1]);
+  EXPECT_EQ(out_blocks(72).size(), 1u);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_device, without_update_file_the_object_is_still_built) {
+  std::filesystem::remove(root_ + "/update.zip");
+  kx_scanner_cindra* s = open({{"firmware", "CDRA230303"}});
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(out_blocks(33).empty());
+  EXPECT_EQ(s->update_firmware(root_ + "/missing.zip"), SCANNER_ERR_NO_DATA);
+  char buf[256] = {};
+  int len = sizeof buf;
+  EXPECT_EQ(kx_scanner_get_parameter(handle_, "resolution", buf, &len, nullptr), 0);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_device, a_refused_piece_and_a_device_that_never_finishes_fail_cleanly) {
+  write_update_file(2621440);
+  kx_scanner_cindra* s = open({{"firmware_update", {{"refuse_piece", 2}, {"refuse", "stall"}}}});
+  ASSERT_TRUE(s);
+  EXPECT_NE(s->update_firmware(root_ + "/update.zip"), 0);
+  EXPECT_TRUE(out_blocks(72).empty());
+  kx_scanner_close(handle_, true);
+  handle_ = nullptr;
+  kxsim::reset();
+
+  s = open({{"firmware_update", {{"never_done", true}}}});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->update_firmware(root_ + "/update.zip"), SCANNER_ERR_TIMEOUT);
+  EXPECT_GE(out_blocks(81).size(), 50u);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_device, a_device_without_version_gives_an_object_without_options) {
+  kx_scanner_cindra* s = open({{"firmware", ""}});
+  ASSERT_TRUE(s);
+  char buf[256] = {};
+  int len = sizeof buf;
+  EXPECT_NE(kx_scanner_get_parameter(handle_, "resolution", buf, &len, nullptr), 0);
+  len = sizeof buf;
+  EXPECT_NE(kx_scanner_get_parameter(handle_, reinterpret_cast<const char*>(uintptr_t(1)), buf,
+                                     &len, nullptr),
+            0);
+}
+
+TEST_F(cindra_device, an_asleep_device_refreshes_its_features_at_start) {
+  kx_scanner_cindra* s = open({{"asleep", true}, {"firmware", "CDRA230210"},
+                               {"paper", {{"sheets", 1}, {"size", "A4"}}}});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(kx_scanner_start(handle_), SCANNER_ERR_DEVICE_SLEEPING);
+  kxsim::with_model(device_id, [](kxsim::model& m) {
+    static_cast<kxsim::cindra::cindra_model&>(m).set_asleep(false);
+  });
+  bool on = true;
+  EXPECT_EQ(s->on_paper_check_changed(on), SCANNER_ERR_DEVICE_NOT_SUPPORT);
+  EXPECT_EQ(scan_to_end(), 0u);
+  on = true;
+  EXPECT_EQ(s->on_paper_check_changed(on), 0);
+  expect_clean_wire();
+}
+
+}  // namespace
+}  // namespace cindra_host_test
