@@ -1,0 +1,120 @@
+// How a Cindra scan ends: device conditions keep the pages before them, a
+// stop, an unplugged device, a stalled image transfer and the odd image
+// sizes the device may announce.
+#include "cindra_fixture.h"
+
+namespace cindra_host_test {
+namespace {
+
+const int scale_set = setenv("KX_TIME_SCALE", "0.1", 1);
+
+struct condition_case {
+  const char* event;
+  int status;
+};
+
+class cindra_condition : public cindra_fixture,
+                         public ::testing::WithParamInterface<condition_case> {};
+
+TEST_P(cindra_condition, ends_the_scan_with_its_status_keeping_earlier_pages) {
+  const condition_case c = GetParam();
+  ASSERT_TRUE(open({{"paper",
+                     {{"sheets", 4},
+                      {"size", "A4"},
+                      {"conditions", {{{"sheet", 3}, {"event", c.event}}}}}}}));
+  ASSERT_EQ(set_text("page", "单面"), 0);
+  EXPECT_EQ(scan_to_end(), unsigned(c.status));
+  const auto pages = events::instance().pages();
+  // A combined state means nothing to the host: the scan ends without an error.
+  ASSERT_EQ(pages.size(), 2u);
+  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i].sheet, int(i) + 1);
+  expect_clean_wire();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    states, cindra_condition,
+    ::testing::Values(condition_case{"cover_open", SCANNER_ERR_DEVICE_COVER_OPENNED},
+                      condition_case{"feed", SCANNER_ERR_DEVICE_FEEDING_PAPER},
+                      condition_case{"jam", SCANNER_ERR_DEVICE_PAPER_JAMMED},
+                      condition_case{"double_feed", SCANNER_ERR_DEVICE_DOUBLE_FEEDING},
+                      condition_case{"staple", SCANNER_ERR_DEVICE_STAPLE_ON},
+                      condition_case{"skew", SCANNER_ERR_DEVICE_PAPER_SKEW},
+                      condition_case{"count_mode", SCANNER_ERR_DEVICE_COUNT_MODE},
+                      condition_case{"not_supported", SCANNER_ERR_DEVICE_NOT_SUPPORT},
+                      condition_case{"pc_busy", SCANNER_ERR_DEVICE_PC_BUSY},
+                      condition_case{"hole", SCANNER_ERR_DEVICE_MAYBE_IS_HOLE},
+                      condition_case{"state:24", 0}),
+    [](const auto& info) {
+      std::string name = info.param.event;
+      for (char& ch : name)
+        if (ch == ':') ch = '_';
+      return name;
+    });
+
+class cindra_end : public cindra_fixture {};
+
+TEST_F(cindra_end, an_empty_feeder_refuses_the_start) {
+  ASSERT_TRUE(open({}));
+  EXPECT_EQ(kx_scanner_start(handle_), SCANNER_ERR_DEVICE_NO_PAPER);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_end, a_stop_ends_with_user_canceled) {
+  ASSERT_TRUE(open({{"feed_ms", 100}, {"paper", {{"sheets", 50}, {"size", "A4"}}}}));
+  ASSERT_EQ(set_text("page", "单面"), 0);
+  ASSERT_EQ(kx_scanner_start(handle_), 0);
+  ASSERT_TRUE(events::instance().wait_pages(2));
+  kx_scanner_stop(handle_);
+  ASSERT_TRUE(events::instance().wait_finished());
+  EXPECT_EQ(events::instance().finished().back(), unsigned(SCANNER_ERR_USER_CANCELED));
+  const auto pages = events::instance().pages();
+  EXPECT_LT(pages.size(), 50u);
+  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i].sheet, int(i) + 1);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_end, a_stalled_image_transfer_still_gives_an_intact_image) {
+  ASSERT_TRUE(open({{"stall", {{"sheet", 1}, {"after", 100000}, {"pause_ms", 2500}}},
+                    {"length_flags", {30, 31}},
+                    {"odd_width", true},
+                    {"paper", {{"sheets", 2}, {"size", "A4"}}}}));
+  EXPECT_EQ(scan_to_end(), 0u);
+  const auto pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 4u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].sheet, int(i / 2) + 1);
+    EXPECT_EQ(pages[i].side, int(i % 2));
+    EXPECT_EQ(pages[i].width, 1654);
+  }
+  expect_clean_wire();
+}
+
+TEST_F(cindra_end, a_long_stall_stops_the_scan_with_an_error) {
+  ASSERT_TRUE(open({{"stall", {{"sheet", 2}, {"after", 100000}, {"pause_ms", 20000}}},
+                    {"paper", {{"sheets", 3}, {"size", "A4"}}}}));
+  ASSERT_EQ(set_text("page", "单面"), 0);
+  EXPECT_EQ(scan_to_end(), unsigned(SCANNER_ERR_TIMEOUT));
+  EXPECT_EQ(events::instance().pages().size(), 1u);
+  const auto errors = events::instance().messages(SCANNER_EVENT_ERROR);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().text, "获取图像异常-扫描停止");
+  EXPECT_EQ(errors.back().status, unsigned(SCANNER_ERR_TIMEOUT));
+  EXPECT_TRUE(kxsim::violations(device_id).empty());
+}
+
+TEST_F(cindra_end, an_unplugged_device_ends_the_scan_with_the_error_event) {
+  ASSERT_TRUE(open({{"paper", {{"sheets", 4}, {"size", "A4"},
+                               {"conditions", {{{"sheet", 2}, {"event", "unplug"}}}}}}}));
+  ASSERT_EQ(set_text("page", "单面"), 0);
+  const unsigned end = scan_to_end();
+  EXPECT_NE(end, 0u);
+  const auto pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].sheet, 2);
+  const auto errors = events::instance().messages(SCANNER_EVENT_ERROR);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().status, end);
+}
+
+}  // namespace
+}  // namespace cindra_host_test
