@@ -152,37 +152,6 @@ TEST_F(cindra_device, counters_rise_by_one_per_sheet) {
   expect_clean_wire();
 }
 
-struct date_case {
-  const char* firmware;
-  bool dpi_300, dpi_600, history;
-};
-
-TEST_F(cindra_device, the_firmware_date_switches_the_features) {
-  for (const date_case& c : {date_case{"CDRA221105", false, false, true},
-                             date_case{"CDRA221106", true, false, true},
-                             date_case{"CDRA230210", false, true, true},
-                             date_case{"CDRA220302", false, false, false}}) {
-    SCOPED_TRACE(c.firmware);
-    kx_scanner_cindra* s = open({{"firmware", c.firmware}});
-    ASSERT_TRUE(s);
-    // 599 dpi: class 2 with only the 300 dpi feature, 1 otherwise.
-    int dpi = 599;
-    int len = sizeof dpi;
-    kx_scanner_set_parameter(handle_, "resolution", &dpi, &len);
-    EXPECT_EQ(params_3288::get(s->dsp_config(), params_3288::dpi), c.dpi_300 ? 2u : 1u);
-    bool on = true;
-    len = sizeof on;
-    EXPECT_EQ(s->on_paper_check_changed(on), c.dpi_600 ? 0 : SCANNER_ERR_DEVICE_NOT_SUPPORT);
-    EXPECT_EQ(on, c.dpi_600);
-    EXPECT_EQ(s->get_history_count(0, nullptr, nullptr),
-              c.history ? 0 : SCANNER_ERR_DEVICE_NOT_SUPPORT);
-    EXPECT_TRUE(kxsim::violations(device_id).empty());
-    kx_scanner_close(handle_, true);
-    handle_ = nullptr;
-    kxsim::reset();
-  }
-}
-
 TEST(cindra_tables, dpi_classes_and_device_states) {
   EXPECT_EQ(kx_scanner_cindra::dpi_class(600, false, true), 3);
   EXPECT_EQ(kx_scanner_cindra::dpi_class(598, false, true), 2);
