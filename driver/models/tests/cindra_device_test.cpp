@@ -207,17 +207,19 @@ TEST_F(cindra_device, without_update_file_the_object_is_still_built) {
   expect_clean_wire();
 }
 
-TEST_F(cindra_device, a_refused_piece_and_a_device_that_never_finishes_fail_cleanly) {
+TEST_F(cindra_device, a_refused_piece_fails_cleanly) {
   write_update_file(2621440);
   kx_scanner_cindra* s = open({{"firmware_update", {{"refuse_piece", 2}, {"refuse", "stall"}}}});
   ASSERT_TRUE(s);
   EXPECT_NE(s->update_firmware(root_ + "/update.zip"), 0);
   EXPECT_TRUE(out_blocks(72).empty());
-  kx_scanner_close(handle_, true);
-  handle_ = nullptr;
-  kxsim::reset();
+}
 
-  s = open({{"firmware_update", {{"never_done", true}}}});
+// A fresh driver per case: reopening right after an unplug could find the
+// departed device still listed.
+TEST_F(cindra_device, a_device_that_never_finishes_times_out) {
+  write_update_file(2621440);
+  kx_scanner_cindra* s = open({{"firmware_update", {{"never_done", true}}}});
   ASSERT_TRUE(s);
   EXPECT_EQ(s->update_firmware(root_ + "/update.zip"), SCANNER_ERR_TIMEOUT);
   EXPECT_GE(out_blocks(81).size(), 50u);
