@@ -107,6 +107,9 @@ int kx_scanner_cindra::start(unsigned, void*, unsigned*) {
 
 int kx_scanner_cindra::stop() {
   kx_scanner::stop();
+  // Set before the stop command: the loop may see STOPPED at once and must
+  // know it was asked for.
+  user_cancel_ = true;
   int ret;
   {
     io_guard lock(io_lock_);
@@ -117,7 +120,6 @@ int kx_scanner_cindra::stop() {
     log_printf(LOG_LEVEL_DEBUG, "stop status is busy\r\n");
     kx::clock::sleep_for(milliseconds(2000));
   }
-  user_cancel_ = true;
   if (ret == SCANNER_ERR_OK) status_ = SCANNER_ERR_DEVICE_STOPPED;
   return status_;
 }
