@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <lang.h>
 
+#include "engine/tests/stage_free_processor.h"
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -537,33 +539,10 @@ std::atomic<int> ocr_loads{0};
 std::atomic<int> ocr_frees{0};
 std::atomic<int> processors_made{0};
 
-class counting_processor : public image_processor {
+class counting_processor : public stage_free_processor {
  public:
-  using image_processor::image_processor;
+  using stage_free_processor::stage_free_processor;
   int decode(int, const image_process_param&, const decode_hints&) override { return 0; }
-  distortion_result distortion_check() override { return {}; }
-  void auto_crop(float) override {}
-  void resolution_change(float) override {}
-  void color_cast_correct() override {}
-  void discard_blank() override {}
-  void fade_back() override {}
-  void custom_crop() override {}
-  void filter() override {}
-  void answer_sheet_filter_red() override {}
-  void color_correction() override {}
-  void fold() override {}
-  void orientation() override {}
-  void texture_remove() override {}
-  void noise_detach() override {}
-  void error_extension() override {}
-  void multi_out_red() override {}
-  void sharpen() override {}
-  void ocr_auto_text_direction() override {}
-  void adjust_color(const uint8_t*, int) override {}
-  void anti_inflow(int) override {}
-  void split(int) override {}
-  void auto_matic_color(int) override {}
-  void multi_out(int) override {}
   int load_text_direction_ocr() override { return ++ocr_loads, 0; }
   void free_text_direction_ocr() override { ++ocr_frees; }
 };

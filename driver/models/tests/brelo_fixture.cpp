@@ -1,5 +1,7 @@
 #include "brelo_fixture.h"
 
+#include "engine/tests/stage_free_processor.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -15,9 +17,9 @@ namespace {
 
 // Decodes the block record (1023 payload bytes and a side marker per 1024)
 // into its front and, for duplex, its back page; no other stage acts.
-class record_decoder : public image_processor {
+class record_decoder : public stage_free_processor {
  public:
-  using image_processor::image_processor;
+  using stage_free_processor::stage_free_processor;
 
   int decode(int, const image_process_param& param, const decode_hints&) override {
     std::vector<uint8_t> front, back;
@@ -33,29 +35,6 @@ class record_decoder : public image_processor {
     }
     return SCANNER_ERR_OK;
   }
-  distortion_result distortion_check() override { return {}; }
-  void auto_crop(float) override {}
-  void resolution_change(float) override {}
-  void color_cast_correct() override {}
-  void discard_blank() override {}
-  void fade_back() override {}
-  void custom_crop() override {}
-  void filter() override {}
-  void answer_sheet_filter_red() override {}
-  void color_correction() override {}
-  void fold() override {}
-  void orientation() override {}
-  void texture_remove() override {}
-  void noise_detach() override {}
-  void error_extension() override {}
-  void multi_out_red() override {}
-  void sharpen() override {}
-  void ocr_auto_text_direction() override {}
-  void adjust_color(const uint8_t*, int) override {}
-  void anti_inflow(int) override {}
-  void split(int) override {}
-  void auto_matic_color(int) override {}
-  void multi_out(int) override {}
   int load_text_direction_ocr() override { return 0; }
   void free_text_direction_ocr() override {}
 };

@@ -4,6 +4,7 @@
 // the front end sees.
 #pragma once
 
+#include "engine/tests/stage_free_processor.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,9 +31,9 @@ inline constexpr const char* device_id = "cindra1";
 
 // The front is the right half of the device's image (from column cols / 2),
 // the back the left half; only duplex scans keep the back.
-class side_by_side_processor : public image_processor {
+class side_by_side_processor : public stage_free_processor {
  public:
-  using image_processor::image_processor;
+  using stage_free_processor::stage_free_processor;
   int decode(int, const image_process_param& param, const decode_hints&) override {
     cv::Mat img = cv::imdecode(raw_data_, cv::IMREAD_UNCHANGED);
     if (img.empty() || img.cols < 2) return SCANNER_ERR_DATA_DAMAGED;
@@ -41,29 +42,6 @@ class side_by_side_processor : public image_processor {
     if (param.is_duplex) pages_.push_back(img(cv::Rect(0, 0, half, img.rows)).clone());
     return SCANNER_ERR_OK;
   }
-  distortion_result distortion_check() override { return {}; }
-  void auto_crop(float) override {}
-  void resolution_change(float) override {}
-  void color_cast_correct() override {}
-  void discard_blank() override {}
-  void fade_back() override {}
-  void custom_crop() override {}
-  void filter() override {}
-  void answer_sheet_filter_red() override {}
-  void color_correction() override {}
-  void fold() override {}
-  void orientation() override {}
-  void texture_remove() override {}
-  void noise_detach() override {}
-  void error_extension() override {}
-  void multi_out_red() override {}
-  void sharpen() override {}
-  void ocr_auto_text_direction() override {}
-  void adjust_color(const uint8_t*, int) override {}
-  void anti_inflow(int) override {}
-  void split(int) override {}
-  void auto_matic_color(int) override {}
-  void multi_out(int) override {}
   int load_text_direction_ocr() override { return SCANNER_ERR_OK; }
   void free_text_direction_ocr() override {}
 };

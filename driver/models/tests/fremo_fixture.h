@@ -3,6 +3,7 @@
 // marker the emulator draws on every sheet side.
 #pragma once
 
+#include "engine/tests/stage_free_processor.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,38 +30,15 @@ inline constexpr const char* device_id = "fremo1";
 
 // Stands in for the image pipeline: every raw image becomes one page as the
 // device sent it.
-class decode_only : public image_processor {
+class decode_only : public stage_free_processor {
  public:
-  using image_processor::image_processor;
+  using stage_free_processor::stage_free_processor;
   int decode(int, const image_process_param&, const decode_hints&) override {
     cv::Mat page = cv::imdecode(raw_data_, cv::IMREAD_UNCHANGED);
     pages_.clear();
     if (!page.empty()) pages_.push_back(page);
     return page.empty() ? SCANNER_ERR_NO_DATA : SCANNER_ERR_OK;
   }
-  distortion_result distortion_check() override { return {}; }
-  void auto_crop(float) override {}
-  void resolution_change(float) override {}
-  void color_cast_correct() override {}
-  void discard_blank() override {}
-  void fade_back() override {}
-  void custom_crop() override {}
-  void filter() override {}
-  void answer_sheet_filter_red() override {}
-  void color_correction() override {}
-  void fold() override {}
-  void orientation() override {}
-  void texture_remove() override {}
-  void noise_detach() override {}
-  void error_extension() override {}
-  void multi_out_red() override {}
-  void sharpen() override {}
-  void ocr_auto_text_direction() override {}
-  void adjust_color(const uint8_t*, int) override {}
-  void anti_inflow(int) override {}
-  void split(int) override {}
-  void auto_matic_color(int) override {}
-  void multi_out(int) override {}
   int load_text_direction_ocr() override { return 0; }
   void free_text_direction_ocr() override {}
 
