@@ -19,6 +19,7 @@
 #include "test_scanner.h"
 #include "models/kx_scanner_fremo.h"
 #include "usb/usb_io.h"
+#include "usb/tests/holder_process.h"
 
 using namespace std::chrono_literals;
 
@@ -275,35 +276,6 @@ TEST_F(manager_test, callback_may_enumerate_and_open_inside_an_arrival) {
   EXPECT_EQ(kx_scanner_close(opened, true), 0);
 }
 
-// A child process holding the emulated device (see the USB layer's tests).
-class holder {
- public:
-  holder() {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(USB_HOLDER), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, USB_HOLDER, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') answer_ += c;
-    close(out[0]);
-  }
-  ~holder() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
-  const std::string& answer() const { return answer_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string answer_;
-};
 
 TEST_F(manager_test, device_held_by_another_process_sends_its_text) {
   holder other;

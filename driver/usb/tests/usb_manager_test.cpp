@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "manager_fixture.h"
+#include "usb/tests/holder_process.h"
 
 extern char** environ;
 
@@ -70,38 +71,6 @@ TEST(usb_manager_choice, unknown_back_end_fails_loudly_with_no_devices) {
   EXPECT_EQ(log.size(), 0u);
 }
 
-// A child process that opens the same emulated device.
-class holder {
- public:
-  holder() {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(USB_HOLDER), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, USB_HOLDER, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') answer_ += c;
-    close(out[0]);
-  }
-  ~holder() { stop(); }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  pid_t pid() const { return pid_; }
-  const std::string& answer() const { return answer_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string answer_;
-};
 
 TEST_F(usb_manager_test, second_process_is_refused_with_the_holders_text) {
   holder first;
