@@ -69,12 +69,12 @@ class fremo_device : public fremo_test {
 };
 
 TEST_F(fremo_device, identity_and_counters_read_what_the_device_holds) {
-  open({{"paper", paper(3)},
-        {"firmware", "GT303C0601DN00000001"},
-        {"device_serial", "DN500SIM00000042"},
-        {"ip", "10.1.2.3"},
-        {"total_count", 1234},
-        {"roller_count", 56}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(3)},
+                                {"firmware", "GT303C0601DN00000001"},
+                                {"device_serial", "DN500SIM00000042"},
+                                {"ip", "10.1.2.3"},
+                                {"total_count", 1234},
+                                {"roller_count", 56}}));
   EXPECT_EQ(text(IO_CTRL_CODE_GET_FIRMWARE_VERSION), "GT303C0601DN00000001");
   EXPECT_EQ(text(IO_CTRL_CODE_GET_SERIAL_NUM), "DN500SIM00000042");
   EXPECT_EQ(text(IO_CTRL_CODE_GET_IP), "10.1.2.3");
@@ -97,12 +97,12 @@ TEST_F(fremo_device, identity_and_counters_read_what_the_device_holds) {
 
 TEST_F(fremo_device, a_serial_length_of_40_keeps_30_characters) {
   const std::string serial(40, 'S');
-  open({{"device_serial", serial}});
+  ASSERT_NO_FATAL_FAILURE(open({{"device_serial", serial}}));
   EXPECT_EQ(text(IO_CTRL_CODE_GET_SERIAL_NUM), serial.substr(0, 30));
 }
 
 TEST_F(fremo_device, first_use_time_is_stamped_once_and_read_back) {
-  open({});
+  ASSERT_NO_FATAL_FAILURE(open({}));
   const std::string stamped = device_file(boot_time_file);
   EXPECT_TRUE(std::regex_match(stamped, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d--->)")))
       << stamped;
@@ -117,14 +117,14 @@ TEST_F(fremo_device, first_use_time_is_stamped_once_and_read_back) {
   const int arrived = recorder::get().snapshot().arrived;
   kxsim::clear_trace();
   ASSERT_TRUE(kxsim::replug(device_id));
-  open_after_arrival(arrived);
+  ASSERT_NO_FATAL_FAILURE(open_after_arrival(arrived));
   EXPECT_EQ(device_file(boot_time_file), stamped);
   for (const auto& t : kxsim::trace(device_id))
     EXPECT_FALSE(t.kind == kxsim::transfer_kind::control && t.bRequest == 100 && t.wValue == 44);
 }
 
 TEST_F(fremo_device, vendor_serial_round_trips_and_an_empty_one_sends_nothing) {
-  open({{"vendor_serial", "VSN-OLD"}});
+  ASSERT_NO_FATAL_FAILURE(open({{"vendor_serial", "VSN-OLD"}}));
   EXPECT_EQ(text(IO_CTRL_CODE_GET_VENDOR_SERIAL_NUM), "VSN-OLD");
   EXPECT_EQ(control_text_in(IO_CTRL_CODE_SET_VENDOR_SERIAL_NUM, "VSN-NEW-42"), 0);
   EXPECT_EQ(device_file(vendor_serial_file), "VSN-NEW-42");
@@ -153,7 +153,8 @@ TEST_F(fremo_device, galtu_total_count_reset_rewrites_scannerinfo_compactly) {
     if (handle_) kx_scanner_close(handle_, true);
     handle_ = nullptr;
     kxsim::reset();
-    open({{"files", {{scanner_info_file, row.content}}}, {"ports", {port++}}});
+    ASSERT_NO_FATAL_FAILURE(
+        open({{"files", {{scanner_info_file, row.content}}}, {"ports", {port++}}}));
     unsigned len = 0;
     EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_HISTORY_COUNT, nullptr, &len),
               row.status);
@@ -163,7 +164,7 @@ TEST_F(fremo_device, galtu_total_count_reset_rewrites_scannerinfo_compactly) {
 
 TEST_F(fremo_device, device_log_goes_to_a_private_file_in_pieces) {
   const size_t size = 1300 * 1024;
-  open({{"syslog_bytes", size}});
+  ASSERT_NO_FATAL_FAILURE(open({{"syslog_bytes", size}}));
   char path[512] = {};
   unsigned len = sizeof path;
   ASSERT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_DEVICE_LOG, path, &len), 0);
@@ -236,7 +237,7 @@ TEST_F(fremo_firmware, update_outcomes) {
     if (handle_) kx_scanner_close(handle_, true);
     handle_ = nullptr;
     kxsim::reset();
-    open({{"firmware_update", row.update}, {"ports", {port++}}});
+    ASSERT_NO_FATAL_FAILURE(open({{"firmware_update", row.update}, {"ports", {port++}}}));
     const int ret = control_text_in(IO_CTRL_CODE_UPDATE_FIRMWARE, path);
     if (row.status >= 0) {
       EXPECT_EQ(ret, row.status) << kx_scanner_err_name(ret);
@@ -258,7 +259,7 @@ TEST_F(fremo_firmware, update_outcomes) {
 }
 
 TEST_F(fremo_firmware, a_missing_file_sends_nothing) {
-  open({});
+  ASSERT_NO_FATAL_FAILURE(open({}));
   const size_t before = transfers();
   EXPECT_EQ(control_text_in(IO_CTRL_CODE_UPDATE_FIRMWARE, root() + "/none.bin"),
             SCANNER_ERR_OPEN_FILE_FAILED);

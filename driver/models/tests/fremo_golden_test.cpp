@@ -114,7 +114,7 @@ class fremo_golden : public fremo_test {
  protected:
   void open_golden(const golden::file& f) {
     nlohmann::json fields = f.device;
-    open(fields);
+    ASSERT_NO_FATAL_FAILURE(open(fields));
     kxsim::clear_trace();
   }
   void set_paper(const char* name) {
@@ -126,7 +126,7 @@ class fremo_golden : public fremo_test {
 
 TEST_F(fremo_golden, start_drains_leftovers_and_sends_configuration_and_block) {
   const golden::file f = load_golden("start.golden");
-  open_golden(f);
+  ASSERT_NO_FATAL_FAILURE(open_golden(f));
   set_paper("A4");
   scan();
   expect_exchange(f, kxsim::trace(device_id));
@@ -134,7 +134,7 @@ TEST_F(fremo_golden, start_drains_leftovers_and_sends_configuration_and_block) {
 
 TEST_F(fremo_golden, one_page_scan) {
   const golden::file f = load_golden("scan-one-page.golden");
-  open_golden(f);
+  ASSERT_NO_FATAL_FAILURE(open_golden(f));
   set_paper("A6");
   simplex();
   const scan_events e = scan();

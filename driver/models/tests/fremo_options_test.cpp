@@ -10,7 +10,7 @@ namespace {
 class fremo_options : public fremo_test {};
 
 TEST_F(fremo_options, get_parameter_answers_name_colon_and_compact_json) {
-  open({{"paper", paper(0)}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(0)}}));
   char buf[1024];
   int len = sizeof(buf);
   int id = -1;

@@ -14,7 +14,7 @@ namespace {
 class fremo_protocol : public fremo_test {};
 
 TEST_F(fremo_protocol, a_register_read_of_fewer_than_4_bytes_is_a_time_out) {
-  open({{"total_count", 77}});
+  ASSERT_NO_FATAL_FAILURE(open({{"total_count", 77}}));
   kxsim::fault f;
   f.kind = kxsim::fault_kind::short_read;
   f.endpoint = 0;
@@ -31,9 +31,9 @@ TEST_F(fremo_protocol, a_register_read_of_fewer_than_4_bytes_is_a_time_out) {
 }
 
 TEST_F(fremo_protocol, calibration_passes_texts_on_and_a_busy_request_leaves_scans_alone) {
-  open({{"paper", paper(30)},
-        {"calibration", {"warming up", "calibration done"}},
-        {"timing", {{"feed_ms", 100}}}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(30)},
+                                {"calibration", {"warming up", "calibration done"}},
+                                {"timing", {{"feed_ms", 100}}}}));
   int mode = 1;
   unsigned len = sizeof mode;
   EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_AUTO_FLAT, &mode, &len), 0);
@@ -65,7 +65,7 @@ TEST_F(fremo_protocol, packets_that_are_only_logged_and_a_device_text) {
                                                      {{"sheet", 2}, {"event", "code6"}},
                                                      {{"sheet", 2}, {"event", "nothing"}},
                                                      {{"sheet", 3}, {"event", "message"}}});
-  open({{"paper", paper(3, conditions)}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(3, conditions)}}));
   const scan_events e = scan();
   EXPECT_EQ(e.status, 0) << kx_scanner_err_name(e.status);
   EXPECT_EQ(e.pages, expected_pages(1, 3, true));
@@ -75,7 +75,7 @@ TEST_F(fremo_protocol, packets_that_are_only_logged_and_a_device_text) {
 
 TEST_F(fremo_protocol, a_silent_device_ends_the_scan_with_a_time_out_and_its_event) {
   nlohmann::json conditions = nlohmann::json::array({{{"sheet", 2}, {"event", "hang"}}});
-  open({{"paper", paper(3, conditions)}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(3, conditions)}}));
   const scan_events e = scan();
   EXPECT_EQ(e.status, SCANNER_ERR_TIMEOUT) << kx_scanner_err_name(e.status);
   EXPECT_EQ(e.pages, expected_pages(1, 1, true));
@@ -84,7 +84,7 @@ TEST_F(fremo_protocol, a_silent_device_ends_the_scan_with_a_time_out_and_its_eve
 }
 
 TEST_F(fremo_protocol, the_process_stays_quiet_while_the_device_idles) {
-  open({});
+  ASSERT_NO_FATAL_FAILURE(open({}));
   timespec a{}, b{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
   const auto begin = std::chrono::steady_clock::now();
@@ -101,7 +101,7 @@ TEST_F(fremo_protocol, the_process_stays_quiet_while_the_device_idles) {
 namespace {
 
 TEST_F(fremo_protocol, wait_for_paper_spans_batches_until_the_user_stops) {
-  open({{"paper", paper(2)}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(2)}}));
   uint8_t on = 1;
   unsigned len = 1;
   ASSERT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_WAIT_SCAN, &on, &len), 0);

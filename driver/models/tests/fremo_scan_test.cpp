@@ -27,7 +27,7 @@ void load(const std::string& id, int first, int count, const std::string& event_
 class fremo_scan : public fremo_test {};
 
 TEST_F(fremo_scan, every_page_in_order_for_1_2_and_50_sheets_simplex_and_duplex) {
-  open({{"paper", paper(0)}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(0)}}));
   const struct {
     int sheets;
     bool duplex;
@@ -73,7 +73,7 @@ TEST_F(fremo_scan, conditions_at_the_first_and_a_middle_sheet_end_the_scan_with_
       kxsim::reset();
       recorder::get().clear();
       nlohmann::json conditions = nlohmann::json::array({{{"sheet", at}, {"event", row.event}}});
-      open({{"paper", paper(5, conditions)}, {"ports", {port++}}});
+      ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(5, conditions)}, {"ports", {port++}}}));
       const scan_events e = scan();
       EXPECT_EQ(e.status, row.status) << kx_scanner_err_name(e.status);
       EXPECT_FALSE(e.text.empty());
@@ -84,7 +84,7 @@ TEST_F(fremo_scan, conditions_at_the_first_and_a_middle_sheet_end_the_scan_with_
 }
 
 TEST_F(fremo_scan, stop_ends_the_scan_soon_and_the_next_scan_works) {
-  open({{"paper", paper(40)}, {"timing", {{"feed_ms", 200}}}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(40)}, {"timing", {{"feed_ms", 200}}}}));
   ASSERT_EQ(kx_scanner_start(handle_), 0);
   ASSERT_TRUE(recorder::get().wait([](const scan_events& e) { return e.pages.size() >= 2; }));
   const auto stopped = std::chrono::steady_clock::now();
@@ -109,7 +109,7 @@ TEST_F(fremo_scan, stop_ends_the_scan_soon_and_the_next_scan_works) {
 
 TEST_F(fremo_scan, unplug_mid_scan_ends_with_device_not_found_and_a_replug_scans_again) {
   nlohmann::json conditions = nlohmann::json::array({{{"sheet", 2}, {"event", "unplug"}}});
-  open({{"paper", paper(4, conditions)}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(4, conditions)}}));
   scan_events e = scan();
   EXPECT_EQ(e.status, SCANNER_ERR_DEVICE_NOT_FOUND) << kx_scanner_err_name(e.status);
   // What the host took before the device left, in order and without gaps.
