@@ -167,6 +167,92 @@ TEST(cindra_tables, dpi_classes_and_device_states) {
   EXPECT_EQ(kx_scanner_cindra::status_of_state(70), SCANNER_ERR_DEVICE_STOPPED);
 }
 
+// What the host does with each firmware date: the capture class of 600 dpi
+// and the size check it sends, the history reset, the moire bit, the paper
+// column of the original-size paper and the update at open.
+struct date_case {
+  const char* firmware;
+  int group;                // 3: Cindra code, 4: Dulvar code
+  uint32_t class_600;       // dpi class sent for 600 dpi
+  bool size_check;          // the size check reaches the device
+  bool history;             // the history reset is sent
+  bool moire;               // the moire bit reaches the device
+  uint32_t original_paper;  // device paper code of "匹配原始尺寸"
+  bool updates;             // the update beside the driver runs at open
+};
+
+class cindra_firmware_date : public cindra_device, public ::testing::WithParamInterface<date_case> {
+ protected:
+  uint32_t last_word() {
+    uint32_t word = 0;
+    kxsim::with_model(device_id, [&](kxsim::model& m) {
+      const auto& words = static_cast<kxsim::cindra::cindra_model&>(m).config_words();
+      if (!words.empty()) word = words.back();
+    });
+    return word;
+  }
+  int set_bool(const char* name, bool on) {
+    int len = sizeof on;
+    return kx_scanner_set_parameter(handle_, name, &on, &len);
+  }
+  // A paper or resolution change may ask the front end to reload the options.
+  static void expect_applied(int ret) {
+    ASSERT_TRUE(ret == 0 || ret == SCANNER_ERR_RELOAD_OPT_PARAM) << kx_scanner_err_name(ret);
+  }
+  void set_paper(const char* name) { expect_applied(set_text("paper", name)); }
+};
+
+TEST_P(cindra_firmware_date, switches_what_the_host_sends) {
+  const date_case c = GetParam();
+  write_update_file(4096);
+  kx_scanner_cindra* s = open({{"firmware", c.firmware}}, c.group);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(out_blocks(33).size(), c.updates ? 1u : 0u);
+
+  // Paper and moire removal both want less than 500 dpi: they go out first.
+  ASSERT_NO_FATAL_FAILURE(set_paper("匹配原始尺寸"));
+  ASSERT_EQ(s->writedown_device_configuration(true), 0);
+  EXPECT_EQ(kxsim::cindra::params_3288::from_word(last_word()).page_size, c.original_paper);
+
+  ASSERT_NO_FATAL_FAILURE(set_paper("A4"));
+  set_bool("is-rid-morr", true);
+  set_bool("is-size-check", true);
+  ASSERT_EQ(s->writedown_device_configuration(true), 0);
+  const auto word = kxsim::cindra::params_3288::from_word(last_word());
+  EXPECT_EQ(word.moire, c.moire);
+  EXPECT_EQ(word.size_detect, c.size_check);
+
+  int dpi = 600;
+  int len = sizeof dpi;
+  ASSERT_NO_FATAL_FAILURE(
+      expect_applied(kx_scanner_set_parameter(handle_, "resolution", &dpi, &len)));
+  ASSERT_EQ(s->writedown_device_configuration(true), 0);
+  EXPECT_EQ(kxsim::cindra::params_3288::from_word(last_word()).dpi, c.class_600);
+
+  unsigned none = 0;
+  EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_HISTORY_COUNT, nullptr, &none),
+            c.history ? 0 : SCANNER_ERR_DEVICE_NOT_SUPPORT);
+  EXPECT_EQ(out_blocks(32).size(), c.history ? 1u : 0u);
+  expect_clean_wire();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    dates, cindra_firmware_date,
+    ::testing::Values(date_case{"CDRA220302", 3, 1, false, false, false, 0, false},
+                      date_case{"CDRA220303", 3, 1, false, true, false, 0, false},
+                      date_case{"CDRA221105", 3, 1, false, true, false, 0, false},
+                      date_case{"CDRA221106", 3, 2, false, true, false, 0, false},
+                      date_case{"CDRA230209", 3, 2, false, true, false, 0, false},
+                      date_case{"CDRA230210", 3, 3, true, true, false, 18, false},
+                      date_case{"CDRA230210", 4, 3, true, true, false, 0, false},
+                      date_case{"CDRA230723", 3, 3, true, true, false, 18, false},
+                      date_case{"CDRA230724", 3, 3, true, true, true, 18, false},
+                      // Updated at open: the features are not read.
+                      date_case{"CDRA230303", 3, 1, false, false, false, 0, true}),
+    [](const auto& info) {
+      return std::string(info.param.firmware) + (info.param.group == 4 ? "_dulvar" : "");
+    });
+
 TEST_F(cindra_device, firmware_dated_230303_takes_the_update_beside_the_driver_at_open) {
   // 2.5 MiB: pieces of 1, 1 and 0.5 MiB, each behind the device's answer to the one before.
   write_update_file(2621440);
