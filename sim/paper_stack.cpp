@@ -1,6 +1,7 @@
 #include "paper_stack.h"
 
 #include <cctype>
+#include <cmath>
 
 namespace kxsim {
 
@@ -41,6 +42,9 @@ bool paper_stack::load(const nlohmann::json& paper, std::string* error) {
     base.dpi = paper.value("dpi", 200);
     base.color = paper.value("color", true);
     base.duplex = paper.value("duplex", true);
+    base.skew_deg = paper.value("skew", 0.0);
+    base.frame_mm = paper.value("frame_mm", 0.0);
+    if (base.frame_mm < 0 || std::abs(base.skew_deg) > 45) return fail("bad skew or frame");
     int count = paper.value("sheets", 0);
     if (count < 0 || count > 100000 || base.dpi <= 0) return fail("bad sheet count or dpi");
     for (int i = 1; i <= count; ++i) {

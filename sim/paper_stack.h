@@ -1,6 +1,6 @@
 // The sheets an emulated scanner holds, from the scenario's "paper" entry:
 //   "paper": {"sheets": 3, "size": "A4", "dpi": 200, "color": true,
-//             "duplex": true,
+//             "duplex": true, "skew": 4.0, "frame_mm": 8,
 //             "conditions": [{"sheet": 2, "event": "jam"}]}
 // Sheets are numbered from 1. Events a family may act on: "jam",
 // "double_feed", "no_paper", "cover_open", "unplug" (after that sheet).
@@ -23,6 +23,10 @@ struct sheet {
   int dpi = 200;
   bool color = true;
   bool duplex = true;
+  // How the sheet lies on the bed: turned by degrees, with dark bed showing
+  // this far around it (families that send the whole bed; 0: edge to edge).
+  double skew_deg = 0;
+  double frame_mm = 0;
   std::string event;  // empty: a plain sheet
 };
 

@@ -311,11 +311,13 @@ void brelo_device::halt(uint32_t condition) {
   level_ = state::stopped;
 }
 
-std::vector<uint8_t> brelo_device::capture(int sheet, double width_mm, double height_mm, bool back_blank) {
+std::vector<uint8_t> brelo_device::capture(const sheet& s) {
   page_request r;
-  r.sheet = sheet;
-  r.width = pixels(width_mm);
-  r.height = pixels(height_mm);
+  r.sheet = s.number;
+  r.width = pixels(s.width_mm);
+  r.height = pixels(s.height_mm);
+  r.skew_deg = s.skew_deg;
+  r.frame = pixels(s.frame_mm);
   r.quality = nv_.jpeg_quality;
   r.texture = nv_.texture;
   r.format = params_dsp::decode(config_word_).color ? image_format::jpeg_color
@@ -325,7 +327,7 @@ std::vector<uint8_t> brelo_device::capture(int sheet, double width_mm, double he
   std::vector<uint8_t> back;
   if (!nv_.front_only) {
     r.side = 1;
-    r.blank = back_blank;
+    r.blank = !s.duplex;
     back = render_page(r);
   }
   return block_record(front, back, nv_.interleaved);
@@ -340,7 +342,7 @@ void brelo_device::feed_sheet() {
   auto image = [&](bool unplug_after) {
     ++nv_.total_count;
     ++nv_.roller_count;
-    items_.push_back({state::image_ready, capture(s.number, s.width_mm, s.height_mm, !s.duplex), unplug_after});
+    items_.push_back({state::image_ready, capture(s), unplug_after});
   };
   auto text_item = [&](uint32_t st, const char* fallback) {
     const std::string text = c.value("text", std::string(fallback));
@@ -399,8 +401,13 @@ void brelo_device::on_attach(device_port& port) {
   level_ = state::idle;
   items_.clear();
   records_.clear();
-  for (int i = 1; i <= nv_.leftovers; ++i)
-    items_.push_back({state::image_ready, capture(4000 + i, 105, 148, false), false});
+  for (int i = 1; i <= nv_.leftovers; ++i) {
+    sheet leftover;
+    leftover.number = 4000 + i;
+    leftover.width_mm = 105;
+    leftover.height_mm = 148;
+    items_.push_back({state::image_ready, capture(leftover), false});
+  }
 }
 
 void brelo_device::on_detach() {

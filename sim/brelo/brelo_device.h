@@ -14,6 +14,7 @@
 #include "brelo_protocol.h"
 #include "model.h"
 #include "page_image.h"
+#include "paper_stack.h"
 
 namespace kxsim::brelo {
 
@@ -86,7 +87,7 @@ class KXSIM_API brelo_device final : public model {
   void schedule_feed();
   void feed_sheet();
   void halt(uint32_t condition);
-  std::vector<uint8_t> capture(int sheet, double width_mm, double height_mm, bool back_blank);
+  std::vector<uint8_t> capture(const sheet& s);
   void expect(bool ok, const std::string& what);
 
   device_settings nv_;  // the counters and texts in it last through a power cycle

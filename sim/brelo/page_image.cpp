@@ -1,5 +1,7 @@
 #include "page_image.h"
 
+#include "bed_image.h"
+
 #include <algorithm>
 
 #include <opencv2/core.hpp>
@@ -63,6 +65,7 @@ std::vector<uint8_t> render_page(const page_request& r) {
                     cv::Scalar(v, v, v), cv::FILLED);
     }
   }
+  page = lay_on_bed(page, r.skew_deg, r.frame);
   std::vector<uint8_t> out;
   if (r.format == image_format::png_gray) cv::imencode(".png", page, out);
   else cv::imencode(".jpg", page, out, {cv::IMWRITE_JPEG_QUALITY, std::clamp(r.quality, 1, 100)});

@@ -23,6 +23,8 @@ struct page_request {
   bool blank = false;  // plain paper: no bars, no marker
   int quality = 85;    // JPEG quality
   bool texture = false;  // paper grain: large, slow records
+  double skew_deg = 0;   // the sheet turned on the bed
+  int frame = 0;         // pixels of dark bed around the sheet
 };
 
 // The encoded page.

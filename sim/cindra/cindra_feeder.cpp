@@ -138,6 +138,8 @@ void cindra_model::feed_next() {
   r.color = p.is_color;
   r.back_printed = s.duplex;
   r.odd_width = settings_.odd_width;
+  r.skew_deg = s.skew_deg;
+  r.frame = int(std::lround(s.frame_mm * dpi / 25.4));
   image_ = render_sheet(r);
   image_sheet_ = s.number;
   image_read_ = false;

@@ -1,5 +1,7 @@
 #include "sheet_image.h"
 
+#include "bed_image.h"
+
 #include <algorithm>
 
 #include <opencv2/core.hpp>
@@ -55,12 +57,18 @@ void draw_side(cv::Mat page, int sheet, int side, bool printed, bool color) {
 
 std::vector<uint8_t> render_sheet(const sheet_request& r) {
   const int w = std::max(16, r.side_width), h = std::max(16, r.height);
-  const int total = 2 * w + (r.odd_width ? 1 : 0);
   const int type = r.color ? CV_8UC3 : CV_8UC1;
-  cv::Mat image(h, total, type, cv::Scalar(paper, paper, paper));
-  draw_side(image(cv::Rect(0, 0, w, h)), r.sheet, 1, r.back_printed, r.color);
-  draw_side(image(cv::Rect(w, 0, w, h)), r.sheet, 0, true, r.color);
-  if (r.odd_width) image.col(total - 1).setTo(cv::Scalar(0, 0, 0));
+  cv::Mat back(h, w, type, cv::Scalar(paper, paper, paper));
+  cv::Mat front(h, w, type, cv::Scalar(paper, paper, paper));
+  draw_side(back, r.sheet, 1, r.back_printed, r.color);
+  draw_side(front, r.sheet, 0, true, r.color);
+  cv::Mat image;
+  cv::hconcat(lay_on_bed(back, r.skew_deg, r.frame), lay_on_bed(front, r.skew_deg, r.frame), image);
+  if (r.odd_width) {
+    cv::Mat wider(image.rows, image.cols + 1, type, cv::Scalar(0, 0, 0));
+    image.copyTo(wider(cv::Rect(0, 0, image.cols, image.rows)));
+    image = wider;
+  }
   std::vector<uint8_t> out;
   cv::imencode(".jpg", image, out, {cv::IMWRITE_JPEG_QUALITY, 85});
   return out;

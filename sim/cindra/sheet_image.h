@@ -21,6 +21,8 @@ struct sheet_request {
   bool color = true;
   bool back_printed = true;  // false: a blank back (a one-sided original)
   bool odd_width = false;    // one more column at the right end, which the host drops
+  double skew_deg = 0;       // each side turned on the bed
+  int frame = 0;             // pixels of dark bed around each side
 };
 
 // The encoded JPEG (colour, or 8-bit gray when !color).
