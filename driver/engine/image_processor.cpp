@@ -24,6 +24,7 @@ image_processor::~image_processor() = default;
 
 int image_processor::load_raw_data(const usb_image& raw) {
   pages_.clear();
+  rgb_order_ = false;
   raw_data_.clear();
   if (!raw) return SCANNER_ERR_INSUFFICIENT_MEMORY;
   image_status_ = raw->image_status();
@@ -47,14 +48,19 @@ int image_processor::load_raw_data(const usb_image& raw) {
 }
 
 void image_processor::final() {
-  for (cv::Mat& page : pages_) {
+  std::vector<cv::Mat> finished;
+  finished.reserve(pages_.size());
+  for (const cv::Mat& page : pages_) {
+    if (page.empty()) continue;
     cv::Mat copy;
     if (page.channels() == 3)
       cv::cvtColor(page, copy, cv::COLOR_BGR2RGB);
     else
       copy = page.clone();
-    page = copy;
+    finished.push_back(copy);
   }
+  pages_.swap(finished);
+  rgb_order_ = true;
 }
 
 void set_image_processor_factory(image_processor_factory factory) { installed_factory = factory; }

@@ -77,9 +77,11 @@ class image_processor {
   virtual int load_text_direction_ocr() = 0;
   virtual void free_text_direction_ocr() = 0;
 
-  // Makes each page an independent copy in RGB order.
+  // Makes each page an independent continuous copy in RGB order and drops
+  // empty pages.
   void final();
-  // Writes the pages as image files (numbered when there are several).
+  // Writes the pages as image files: the first to the path, the next ones
+  // with "(1)", "(2)"... before the extension.
   void save_images(const std::string& path);
 
   std::vector<cv::Mat>& pages() { return pages_; }
@@ -93,11 +95,10 @@ class image_processor {
   std::vector<cv::Mat> pages_;
 
  private:
-  void write_pages(const std::string& path);
-
   int model_;
   bool advanced_;
   int image_status_ = 0;
+  bool rgb_order_ = false;  // after final(), until the next raw data
 };
 
 // Makes the processor of a scanner; the driver's pipeline unless a test
@@ -106,8 +107,9 @@ using image_processor_factory = std::unique_ptr<image_processor> (*)(int model, 
 void set_image_processor_factory(image_processor_factory factory);
 std::unique_ptr<image_processor> create_image_processor(int model, bool advanced);
 
-// Encodes a page to the file type of the extension (".bmp", ".jpg",
-// ".png"); SCANNER_ERR_NO_DATA for an empty page or an encoder failure.
+// Encodes a final page (RGB order, or gray) to the file type of the
+// extension (".bmp", ".jpg", ".png"); SCANNER_ERR_NO_DATA for an empty page
+// or an encoder failure.
 int encode_image(const std::string& extension, const cv::Mat& page, std::vector<uint8_t>& out);
 // Packs an 8-bit single-channel page into rows of bits, most significant
 // first: below the threshold gives the bit value of invert, at or above it

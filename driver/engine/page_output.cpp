@@ -1,16 +1,30 @@
 #include "engine/image_processor.h"
 
 #include "../kx_scanner.h"
+#include "platform/scanner_log.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+
+namespace {
+
+// OpenCV's encoders take blue-green-red.
+cv::Mat encoder_order(const cv::Mat& rgb_page) {
+  if (rgb_page.channels() != 3) return rgb_page;
+  cv::Mat bgr;
+  cv::cvtColor(rgb_page, bgr, cv::COLOR_RGB2BGR);
+  return bgr;
+}
+
+}  // namespace
 
 int encode_image(const std::string& extension, const cv::Mat& page, std::vector<uint8_t>& out) {
   out.clear();
   if (page.empty()) return SCANNER_ERR_NO_DATA;
   try {
-    if (!cv::imencode(extension, page, out) || out.empty()) return SCANNER_ERR_NO_DATA;
+    if (!cv::imencode(extension, encoder_order(page), out) || out.empty()) return SCANNER_ERR_NO_DATA;
   } catch (const cv::Exception&) {
     out.clear();
     return SCANNER_ERR_NO_DATA;
@@ -36,26 +50,25 @@ cv::Mat mat_to_bitmap_1bit(const cv::Mat& gray, int threshold, bool invert, bool
 }
 
 void image_processor::save_images(const std::string& path) {
-  try {
-    write_pages(path);
-  } catch (const cv::Exception&) {
-    // A dump for diagnosis; a page that cannot be written is skipped.
-  }
-}
-
-void image_processor::write_pages(const std::string& path) {
-  if (pages_.size() == 1) {
-    cv::imwrite(path, pages_[0]);
+  if (pages_.empty()) {
+    log_printf(LOG_LEVEL_DEBUG, "No image output in image_process!\n");
     return;
   }
-  const size_t dot = path.rfind('.');
+  // The second and later pages go beside the first: "name(1).ext", "name(2).ext".
   const size_t slash = path.rfind('/');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string stem = has_ext ? path.substr(0, dot) : path;
-  const std::string ext = has_ext ? path.substr(dot) : std::string(".jpg");
+  const std::string folder = slash == std::string::npos ? path : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  const std::string base = name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
   for (size_t i = 0; i < pages_.size(); ++i) {
-    char number[24];
-    snprintf(number, sizeof(number), "_%zu", i + 1);
-    cv::imwrite(stem + number + ext, pages_[i]);
+    char number[24] = "";
+    if (i > 0) snprintf(number, sizeof(number), "(%zu)", i);
+    try {
+      cv::imwrite(i == 0 ? path : folder + base + number + extension,
+                  rgb_order_ ? encoder_order(pages_[i]) : pages_[i]);
+    } catch (const cv::Exception&) {
+      // A dump for diagnosis; a page that cannot be written is skipped.
+    }
   }
 }

@@ -303,11 +303,11 @@ TEST_F(IoControl, OptionCodesGoThroughTheOptionSetter) {
   EXPECT_EQ(s.device_io_control(IO_CTRL_CODE_GET_DEFAULT_VALUE, &v, &n), SCANNER_ERR_OUT_OF_RANGE);
 }
 
-TEST_F(IoControl, ConversionRunsWithTheScannersThreshold) {
+TEST_F(IoControl, ConversionRestoresTheCallersThreshold) {
   image_format_conversion request{};
   request.dst.compression_detail[0] = 33;
   EXPECT_EQ(s.device_io_control(IO_CTRL_CODE_CONVERT_IMAGE_FORMAT, &request, nullptr),
-            SCANNER_ERR_DEVICE_NOT_SUPPORT);
+            SCANNER_ERR_INVALID_PARAMETER);
   EXPECT_EQ(request.dst.compression_detail[0], 33);
   EXPECT_EQ(s.device_io_control(IO_CTRL_CODE_FREE_BUFFER, nullptr, nullptr), 0);
 }
