@@ -1,0 +1,56 @@
+// What the driver object tells outside itself: the data source's event
+// handler, the progress callback of the settings interface, and messages.
+#include <cstdio>
+
+#include "lang.h"
+#include "scanner.h"
+#include "twain_log.h"
+#include "twain_ui_binding.h"
+
+void scanner::set_event_callback(scanner_event_handler handler, void* param) {
+  std::lock_guard<std::mutex> lock(handler_lock_);
+  event_handler_ = handler;
+  event_param_ = param;
+}
+
+int scanner::raise_event(int event) {
+  scanner_event_handler handler;
+  void* param;
+  {
+    std::lock_guard<std::mutex> lock(handler_lock_);
+    handler = event_handler_;
+    param = event_param_;
+  }
+  return handler ? handler(event, param) : 0;
+}
+
+void scanner::set_progress_notify(progress_event_callback notify) {
+  progress_event_callback old;
+  {
+    std::lock_guard<std::mutex> lock(progress_lock_);
+    old.swap(progress_notify_);
+    progress_notify_ = std::move(notify);
+  }
+}
+
+bool scanner::notify_progress(int event, void* data, int value) {
+  progress_event_callback notify;
+  {
+    std::lock_guard<std::mutex> lock(progress_lock_);
+    notify = progress_notify_;
+  }
+  if (!notify) return false;
+  notify(event, data, value);
+  return true;
+}
+
+void scanner::show_message(host_window_handle owner, int code, const std::string& text_utf8,
+                           const char* caption_default_language, int flags) {
+  if (twain_ui().show_messagebox_ui) {
+    twain_ui().show_messagebox_ui(owner, code, text_utf8.c_str(), flags);
+    return;
+  }
+  const char* caption = from_default_language(caption_default_language, nullptr);
+  twain_log::line(1, "%s: %s\r\n", caption, text_utf8.c_str());
+  fprintf(stderr, "%s: %s\n", caption, text_utf8.c_str());
+}

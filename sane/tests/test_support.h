@@ -1,0 +1,47 @@
+// Small helpers shared by the SANE library's tests.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace sane_test {
+
+// A fresh folder of the test's own under the test root, ending with '/'.
+inline std::string fresh_folder(const std::string& name) {
+  const char* root = getenv("KX_TEST_ROOT");
+  std::string folder = std::string(root ? root : "/tmp") + "/" + name + "/";
+  std::string command = "rm -rf '" + folder + "'";
+  if (system(command.c_str()) != 0) return folder;
+  mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Standard output of a shell command.
+inline std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+}  // namespace sane_test

@@ -1,0 +1,59 @@
+#include "twain_ui_binding.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "twain_log.h"
+
+namespace {
+
+twain_ui_binding binding;
+
+// The folder of this library, ending with '/'.
+std::string own_folder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&own_folder), &info) || !info.dli_fname) return std::string();
+  const std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+template <class Fn>
+void bind(void* module, const char* name, Fn& target) {
+  target = reinterpret_cast<Fn>(dlsym(module, name));
+}
+
+}  // namespace
+
+const twain_ui_binding& twain_ui() { return binding; }
+
+void load_twain_ui() {
+  unload_twain_ui();
+  const std::string path = own_folder() + "libRyTwainUI.so";
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* why = dlerror();
+    twain_log::line(1, "Load '%s' failed: %s\r\n", path.c_str(), why ? why : "");
+    return;
+  }
+  binding.module = module;
+  bind(module, "choose_scanner", binding.choose_scanner);
+  bind(module, "apply_current_config", binding.apply_current_config);
+  bind(module, "show_setting_ui", binding.show_setting_ui);
+  bind(module, "show_progress_ui", binding.show_progress_ui);
+  bind(module, "show_messagebox_ui", binding.show_messagebox_ui);
+  bind(module, "close_ui", binding.close_ui);
+  bind(module, "twain_ui_free", binding.twain_ui_free);
+  bind(module, "apply_given_config", binding.apply_given_config);
+  bind(module, "get_config_content", binding.get_config_content);
+}
+
+void unload_twain_ui() {
+  if (binding.close_ui) binding.close_ui(-1);
+  void* module = binding.module;
+  binding = twain_ui_binding{};
+  if (module) dlclose(module);
+}
+
+void set_twain_ui_for_test(const twain_ui_binding& fake) { binding = fake; }
