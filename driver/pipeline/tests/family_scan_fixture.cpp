@@ -85,15 +85,15 @@ std::pair<int, int> family::marker(const cv::Mat& gray) const {
 }
 
 const family& fremo() {
-  static const family f{"fremo", "fremo1", fremo_entry, read_fremo, false, nullptr, 0};
+  static const family f{"fremo", "fremo1", fremo_entry, read_fremo, false, nullptr, nullptr, 0};
   return f;
 }
 const family& brelo() {
-  static const family f{"brelo", "brelo1", brelo_entry, read_brelo, true, "除红色", 0.94};
+  static const family f{"brelo", "brelo1", brelo_entry, read_brelo, true, "除红色", "除绿色", 0.94};
   return f;
 }
 const family& cindra() {
-  static const family f{"cindra", "cindra1", cindra_entry, read_cindra, true, "除蓝色",
+  static const family f{"cindra", "cindra1", cindra_entry, read_cindra, true, "除蓝色", "除红色",
                             0.93 + 1.0 / 60};
   return f;
 }

@@ -45,9 +45,11 @@ struct family {
   // The device sends the whole bed and the driver crops, deskews, drops
   // colours and turns pages (Brelo, Cindra); a Fremo device does that itself.
   bool host_processing;
-  // The filter option that drops the colour of the band the emulator draws
-  // on every colour front, and the band's middle as a fraction of the height.
+  // The filter options that drop the colour of the band the emulator draws
+  // on every colour front and that drop another colour, and the band's
+  // middle as a fraction of the height.
   const char* band_drop;
+  const char* band_keep;
   double band_middle;
   // The sheet number and side of a page; (-1, -1) without a marker.
   std::pair<int, int> marker(const cv::Mat& gray) const;
