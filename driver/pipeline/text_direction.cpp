@@ -2,6 +2,7 @@
 
 #include "../kx_scanner.h"
 #include "imgproc/image_apply_rotation.h"
+#include "platform/driver_paths.h"
 #include "platform/scanner_log.h"
 
 #include <dlfcn.h>
@@ -19,15 +20,6 @@ struct image_info {
   uint32_t width_step;
   uint32_t origin;
 };
-
-// The folder of the library this code is linked into.
-std::string own_folder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&own_folder), &info) || !info.dli_fname) return ".";
-  const std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 template <typename F>
 F resolve(void* module, const char* name) {
@@ -50,9 +42,12 @@ int text_direction_binding::rotation_of(uint32_t direction) {
 int text_direction_binding::load() {
   std::lock_guard<std::mutex> guard(lock_);
   release_locked();
-  const std::string folder = own_folder() + "/";
-  base_ = dlopen((folder + "libRyBase.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  img_proc_ = dlopen((folder + "libRyImgProc.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Only the driver's own folder: never a library of that name found elsewhere.
+  const std::string folder = get_driver_folder();
+  if (!folder.empty()) {
+    base_ = dlopen((folder + "libRyBase.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    img_proc_ = dlopen((folder + "libRyImgProc.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (!base_ || !img_proc_) {
     log_printf(LOG_LEVEL_DEBUG, "auto txt open dll is error: %s\n", "SCANNER_ERR_INSUFFICIENT_MEMORY");
     return SCANNER_ERR_INSUFFICIENT_MEMORY;

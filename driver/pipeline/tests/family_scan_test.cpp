@@ -3,7 +3,12 @@
 // processing option shows its effect on the known content.
 #include "family_scan_fixture.h"
 
+#include "platform/driver_paths.h"
+
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <opencv2/imgproc.hpp>
@@ -261,6 +266,66 @@ INSTANTIATE_TEST_SUITE_P(families, option_effect, ::testing::ValuesIn(effect_cas
                          [](const auto& info) {
                            return std::string(info.param.f->name) + "_" + info.param.e->name;
                          });
+
+}  // namespace
+}  // namespace family_scan
+
+namespace family_scan {
+namespace {
+
+class brelo_stream : public family_fixture, public ::testing::Test {
+ protected:
+  void SetUp() override { start_driver(); }
+  void TearDown() override { stop_driver(); }
+};
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(brelo_stream, a_record_without_back_blocks_gives_its_front_and_the_scan_goes_on) {
+  ASSERT_NO_FATAL_FAILURE(open(brelo(), {{"sheets", 3}, {"size", "A6"}}, {{"front_only", true}}));
+  const size_t skipped_before = count_of(log_text(), "empty image buffer is skipped");
+  int status = -1;
+  const std::vector<page> pages = scan(&status);
+  EXPECT_EQ(status, 0) << kx_scanner_err_name(status);
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i)
+    EXPECT_EQ(brelo().marker(pages[i].gray()), std::make_pair(int(i) + 1, 0)) << i;
+  EXPECT_EQ(count_of(log_text(), "empty image buffer is skipped") - skipped_before, 3u);
+}
+
+TEST_F(brelo_stream, automatic_text_direction_without_its_libraries_delivers_every_page_unturned) {
+  // A driver folder without the image-processing libraries.
+  struct driver_folder {
+    explicit driver_folder(const std::string& folder) : saved(get_driver_module_path()) {
+      mkdir(folder.c_str(), 0700);
+      set_driver_module_path((folder + "/libscanner.so").c_str());
+    }
+    ~driver_folder() { set_driver_module_path(saved.empty() ? nullptr : saved.c_str()); }
+    const std::string saved;
+  } folder(std::string(getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : "/tmp") +
+           "/driver-without-libraries");
+  ASSERT_NO_FATAL_FAILURE(open(brelo(), {{"sheets", 2}, {"size", "A6"}}));
+  const std::string error_line = "auto txt open dll is error: SCANNER_ERR_INSUFFICIENT_MEMORY";
+  const size_t before = count_of(log_text(), error_line);
+  EXPECT_EQ(set_text("direction", "自动文本方向识别°"), 0);
+  EXPECT_EQ(count_of(log_text(), error_line) - before, 1u);
+  int status = -1;
+  const std::vector<page> pages = scan(&status);
+  EXPECT_EQ(status, 0) << kx_scanner_err_name(status);
+  ASSERT_EQ(pages.size(), 4u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(brelo().marker(pages[i].gray()), std::make_pair(int(i) / 2 + 1, int(i) % 2)) << i;
+    expect_size(brelo(), pages[i], sheet_w, sheet_h);
+  }
+  // Once per change to automatic.
+  EXPECT_EQ(set_text("direction", "0°"), 0);
+  EXPECT_EQ(set_text("direction", "自动文本方向识别°"), 0);
+  EXPECT_EQ(count_of(log_text(), error_line) - before, 2u);
+}
 
 }  // namespace
 }  // namespace family_scan
