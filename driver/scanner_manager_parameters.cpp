@@ -83,7 +83,8 @@ int scanner_manager::export_device_log(kx_scanner* handle, const char* path) {
 
 int scanner_manager::get_parameter(kx_scanner* handle, const char* name, void* data, int* len,
                                    int* id) {
-  if (!len || !name) return SCANNER_ERR_INVALID_PARAMETER;
+  // A null name is option 0: the option count.
+  if (!len) return SCANNER_ERR_INVALID_PARAMETER;
   if (is_option_number(name)) {
     if (!handle) return SCANNER_ERR_INVALID_PARAMETER;
     return handle->get_setting(name, static_cast<char*>(data), len, id);
