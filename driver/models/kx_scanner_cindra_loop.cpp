@@ -39,6 +39,14 @@ void kx_scanner_cindra::thread_handle_usb_read() {
   bool error_end = false;
   status_list_.clear();
   usbcb block{};
+  // The first condition the device reported; a silent device ends with the
+  // time-out itself, never as a scan that went well.
+  auto end_by_time_limit = [this] {
+    if (!status_list_.empty())
+      status_ = take_first_status();
+    else if (status_ == SCANNER_ERR_OK)
+      status_ = SCANNER_ERR_TIMEOUT;
+  };
 
   while (usb_thread_running()) {
     const int s = get_scanner_status(block);
@@ -101,14 +109,14 @@ void kx_scanner_cindra::thread_handle_usb_read() {
           model_ == kx::edition::model_code::cindra && firmware_sup_dpi_600) {
         log_printf(LOG_LEVEL_WARNING, "while 30S\n");
       } else {
-        if (!status_list_.empty()) status_ = take_first_status();
+        end_by_time_limit();
         log_printf(LOG_LEVEL_WARNING, "Get Status TimeOut,get image out 30S\n");
         error_end = true;
         break;
       }
     }
     if (idle > 130000) {
-      if (!status_list_.empty()) status_ = take_first_status();
+      end_by_time_limit();
       log_printf(LOG_LEVEL_WARNING, "MaxSize TimeOut,Get Image 130s\n");
       error_end = true;
       break;

@@ -1,0 +1,141 @@
+// The reading loop's time limits on a clock 200 times faster than the
+// driver's: 30 s without an image end a scan, except at 600 dpi and for long
+// paper on 600 dpi firmware of the Cindra code, which only the 130 s limit
+// ends. Every check is a lower bound on time or a property of the end, so a
+// loaded machine can only make a case slower, never wrong.
+#include <fstream>
+#include <sstream>
+
+#include "cindra_fixture.h"
+#include "lang.h"
+#include "platform/clock.h"
+#include "platform/scanner_logger.h"
+
+namespace cindra_host_test {
+namespace {
+
+const int scale_set = setenv("KX_TIME_SCALE", "0.005", 1);
+
+// A device that takes an hour to feed its sheet.
+constexpr int never_ms = 3600000;
+constexpr const char* short_limit_line = "Get Status TimeOut,get image out 30S";
+constexpr const char* long_limit_line = "MaxSize TimeOut,Get Image 130s";
+
+std::string timeout_text() {
+  int err = 0;
+  const char* text = lang_load_string(10438, &err, 0);
+  return !err && text ? text : "";
+}
+
+class cindra_limits : public cindra_fixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(cindra_fixture::SetUp());
+    scanner_logger::instance().clear_log();
+  }
+  void expect_applied(int ret) {
+    EXPECT_TRUE(ret == 0 || ret == SCANNER_ERR_RELOAD_OPT_PARAM) << kx_scanner_err_name(ret);
+  }
+  void set_dpi(int dpi) {
+    int len = sizeof dpi;
+    expect_applied(kx_scanner_set_parameter(handle_, "resolution", &dpi, &len));
+  }
+  // Starts and waits for the end; the driver's time the scan took.
+  kx::clock::milliseconds timed_scan(unsigned& status) {
+    const auto t0 = kx::clock::now();
+    status = scan_to_end();
+    return kx::clock::elapsed_since(t0);
+  }
+  static std::string log_text() {
+    std::ifstream in(scanner_logger::instance().path());
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  // The scan ended by the limit that fired: status, the error event with its
+  // text and the status, and the limit's log line.
+  void expect_timed_out(unsigned status, bool long_limit, int expected = SCANNER_ERR_TIMEOUT) {
+    EXPECT_EQ(status, unsigned(expected)) << kx_scanner_err_name(int(status));
+    const auto errors = events::instance().messages(SCANNER_EVENT_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, timeout_text());
+    EXPECT_EQ(errors[0].status, unsigned(expected));
+    const std::string log = log_text();
+    EXPECT_NE(log.find(long_limit ? long_limit_line : short_limit_line), std::string::npos);
+    EXPECT_EQ(log.find(long_limit ? short_limit_line : long_limit_line), std::string::npos);
+  }
+};
+
+struct limit_case {
+  const char* name;
+  const char* firmware;
+  int group;
+  int dpi;
+  const char* paper;
+  bool long_limit;  // only the 130 s limit applies
+};
+
+class cindra_idle_limit : public cindra_limits, public ::testing::WithParamInterface<limit_case> {};
+
+TEST_P(cindra_idle_limit, a_device_that_feeds_nothing_ends_the_scan_at_the_limit) {
+  const limit_case c = GetParam();
+  ASSERT_TRUE(open(
+      {{"firmware", c.firmware}, {"feed_ms", never_ms}, {"paper", {{"sheets", 1}, {"size", "A6"}}}},
+      c.group));
+  set_dpi(c.dpi);
+  expect_applied(set_text("paper", c.paper));
+  unsigned status = 0;
+  const auto took = timed_scan(status);
+  EXPECT_GE(took.count(), c.long_limit ? 130000 : 30000);
+  expect_timed_out(status, c.long_limit);
+  EXPECT_TRUE(events::instance().pages().empty());
+  expect_clean_wire();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, cindra_idle_limit,
+    ::testing::Values(limit_case{"dpi_200", "CDRA230801", 3, 200, "A4", false},
+                      limit_case{"dpi_600", "CDRA230801", 3, 600, "A4", true},
+                      limit_case{"long_paper", "CDRA230801", 3, 200, "最大扫描尺寸", true},
+                      limit_case{"long_paper_dulvar", "CDRA230801", 4, 200, "最大扫描尺寸", false},
+                      limit_case{"long_paper_before_600dpi_firmware", "CDRA230209", 3, 200,
+                                 "最大扫描尺寸", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(cindra_limits, a_slow_sheet_at_600_dpi_still_arrives) {
+  // 40 s for the sheet: past the 30 s limit, well within the 130 s one. The
+  // firmware predates the 600 dpi capture class, so the device renders a
+  // small 200 dpi image and the wait is all the feeder's.
+  ASSERT_TRUE(open({{"firmware", "CDRA221105"},
+                    {"feed_ms", 40000},
+                    {"paper", {{"sheets", 1}, {"size", "A6"}}}}));
+  set_dpi(600);
+  unsigned status = ~0u;
+  const auto took = timed_scan(status);
+  EXPECT_GE(took.count(), 40000);
+  EXPECT_EQ(status, 0u) << kx_scanner_err_name(int(status));
+  const auto pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].sheet, 1);
+  EXPECT_TRUE(events::instance().messages(SCANNER_EVENT_ERROR).empty());
+  expect_clean_wire();
+}
+
+TEST_F(cindra_limits, a_condition_the_device_keeps_reporting_is_the_end_status) {
+  // The jam stays until a stop that never comes: the limit ends the scan with it.
+  ASSERT_TRUE(open(
+      {{"state_mode", "level"},
+       {"paper",
+        {{"sheets", 3}, {"size", "A6"}, {"conditions", {{{"sheet", 2}, {"event", "jam"}}}}}}}));
+  unsigned status = 0;
+  timed_scan(status);
+  expect_timed_out(status, false, SCANNER_ERR_DEVICE_PAPER_JAMMED);
+  const auto pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].sheet, 1);
+  EXPECT_EQ(pages[1].sheet, 1);
+  expect_clean_wire();
+}
+
+}  // namespace
+}  // namespace cindra_host_test
