@@ -1,6 +1,6 @@
 // How a Cindra scan ends: device conditions keep the pages before them, a
-// stop, an unplugged device, a stalled image transfer and the odd image
-// sizes the device may announce.
+// stop, a stalled image transfer and the odd image sizes the device may
+// announce.
 #include "cindra_fixture.h"
 
 namespace cindra_host_test {
@@ -100,20 +100,6 @@ TEST_F(cindra_end, a_long_stall_stops_the_scan_with_an_error) {
   EXPECT_EQ(errors.back().text, "获取图像异常-扫描停止");
   EXPECT_EQ(errors.back().status, unsigned(SCANNER_ERR_TIMEOUT));
   EXPECT_TRUE(kxsim::violations(device_id).empty());
-}
-
-TEST_F(cindra_end, an_unplugged_device_ends_the_scan_with_the_error_event) {
-  ASSERT_TRUE(open({{"paper", {{"sheets", 4}, {"size", "A4"},
-                               {"conditions", {{{"sheet", 2}, {"event", "unplug"}}}}}}}));
-  ASSERT_EQ(set_text("page", "单面"), 0);
-  const unsigned end = scan_to_end();
-  EXPECT_NE(end, 0u);
-  const auto pages = events::instance().pages();
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_EQ(pages[1].sheet, 2);
-  const auto errors = events::instance().messages(SCANNER_EVENT_ERROR);
-  ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors.back().status, end);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cindra_fixture.h"
 #include "cindra_model.h"
+#include "platform/clock.h"
 #include "trace_match.h"
 #include "usb/usb_io.h"
 
@@ -307,8 +308,13 @@ TEST_F(cindra_device, a_device_that_never_finishes_times_out) {
   write_update_file(2621440);
   kx_scanner_cindra* s = open({{"firmware_update", {{"never_done", true}}}});
   ASSERT_TRUE(s);
+  const auto t0 = kx::clock::now();
   EXPECT_EQ(s->update_firmware(root_ + "/update.zip"), SCANNER_ERR_TIMEOUT);
-  EXPECT_GE(out_blocks(81).size(), 50u);
+  EXPECT_GE(kx::clock::elapsed_since(t0).count(), 60000);
+  // A poll a second at most; a loaded machine only makes them fewer.
+  const auto polls = out_blocks(81);
+  EXPECT_GE(polls.size(), 2u);
+  EXPECT_LE(polls.size(), 60u);
   expect_clean_wire();
 }
 

@@ -77,10 +77,28 @@ class events {
     pages_.clear();
     messages_.clear();
     finished_.clear();
+    arrivals_ = 0;
+    departures_ = 0;
   }
   bool wait_finished(size_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     std::unique_lock<std::mutex> lock(lock_);
     return changed_.wait_for(lock, limit, [&] { return finished_.size() >= count; });
+  }
+  bool wait_arrivals(int count, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, limit, [&] { return arrivals_ >= count; });
+  }
+  bool wait_departures(int count, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, limit, [&] { return departures_ >= count; });
+  }
+  int arrivals() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return arrivals_;
+  }
+  int departures() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return departures_;
   }
   bool wait_pages(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     std::unique_lock<std::mutex> lock(lock_);
@@ -120,6 +138,10 @@ class events {
         messages_.push_back({code, static_cast<const char*>(data), len ? *len : 0});
       } else if (code == SCANNER_EVENT_SCAN_FINISHED) {
         finished_.push_back(len ? *len : 0);
+      } else if (code == SCANNER_EVENT_DEVICE_ARRIVED) {
+        ++arrivals_;
+      } else if (code == SCANNER_EVENT_DEVICE_LEFT) {
+        ++departures_;
       }
     }
     changed_.notify_all();
@@ -131,6 +153,8 @@ class events {
   std::vector<page> pages_;
   std::vector<message> messages_;
   std::vector<unsigned> finished_;
+  int arrivals_ = 0;
+  int departures_ = 0;
 };
 
 // A scenario entry for a device of product group 3 (Cindra code) or 4
@@ -200,10 +224,11 @@ class cindra_fixture : public ::testing::Test {
     return kx_scanner_set_parameter(handle_, name, buf.data(), &len);
   }
 
-  // The scan ends with one "scan finished"; answers its status.
+  // The scan ends with one more "scan finished"; answers its status.
   unsigned scan_to_end() {
+    const size_t before = events::instance().finished().size();
     EXPECT_EQ(kx_scanner_start(handle_), 0);
-    EXPECT_TRUE(events::instance().wait_finished());
+    EXPECT_TRUE(events::instance().wait_finished(before + 1));
     auto f = events::instance().finished();
     return f.empty() ? ~0u : f.back();
   }

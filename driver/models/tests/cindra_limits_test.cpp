@@ -1,8 +1,10 @@
 // The reading loop's time limits on a clock 200 times faster than the
 // driver's: 30 s without an image end a scan, except at 600 dpi and for long
 // paper on 600 dpi firmware of the Cindra code, which only the 130 s limit
-// ends. Every check is a lower bound on time or a property of the end, so a
-// loaded machine can only make a case slower, never wrong.
+// ends. A device that leaves mid-scan fails every poll until that limit
+// ends the scan, so the unplug and replug cases live here too. Every check
+// is a lower bound on time or a property of the end, so a loaded machine can
+// only make a case slower, never wrong.
 #include <fstream>
 #include <sstream>
 
@@ -134,6 +136,60 @@ TEST_F(cindra_limits, a_condition_the_device_keeps_reporting_is_the_end_status) 
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].sheet, 1);
   EXPECT_EQ(pages[1].sheet, 1);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_limits, an_unplug_mid_scan_ends_it_and_a_replug_scans_the_rest) {
+  // The device leaves when the host takes sheet 2 over.
+  ASSERT_TRUE(open(
+      {{"paper",
+        {{"sheets", 4}, {"size", "A6"}, {"conditions", {{{"sheet", 2}, {"event", "unplug"}}}}}}}));
+  ASSERT_EQ(set_text("page", "单面"), 0);
+  const int arrived = events::instance().arrivals();
+  unsigned status = 0;
+  timed_scan(status);
+  expect_timed_out(status, false, SCANNER_ERR_DEVICE_NOT_FOUND);
+  auto pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].sheet, 1);
+  EXPECT_EQ(pages[1].sheet, 2);
+
+  // The same handle goes on with the sheets left in the feeder.
+  ASSERT_TRUE(kxsim::plug_again(device_id));
+  ASSERT_TRUE(events::instance().wait_arrivals(arrived + 1));
+  events::instance().clear();
+  EXPECT_EQ(scan_to_end(), 0u);
+  pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].sheet, 3);
+  EXPECT_EQ(pages[1].sheet, 4);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_limits, after_an_unplug_between_scans_a_start_fails_and_a_replug_scans_again) {
+  ASSERT_TRUE(open({{"paper", {{"sheets", 2}, {"size", "A6"}}}}));
+  ASSERT_EQ(set_text("page", "单面"), 0);
+  // One sheet per scan.
+  expect_applied(set_text("scan-mode", "扫描指定张数"));
+  int one = 1;
+  int len = sizeof one;
+  expect_applied(kx_scanner_set_parameter(handle_, "scan-count", &one, &len));
+  EXPECT_EQ(scan_to_end(), 0u);
+  ASSERT_EQ(events::instance().pages().size(), 1u);
+
+  const int left = events::instance().departures();
+  const int arrived = events::instance().arrivals();
+  ASSERT_TRUE(kxsim::unplug(device_id));
+  ASSERT_TRUE(events::instance().wait_departures(left + 1));
+  EXPECT_EQ(kx_scanner_start(handle_), SCANNER_ERR_DEVICE_NOT_FOUND);
+
+  ASSERT_TRUE(kxsim::plug_again(device_id));
+  ASSERT_TRUE(events::instance().wait_arrivals(arrived + 1));
+  events::instance().clear();
+  EXPECT_EQ(scan_to_end(), 0u);
+  const auto pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].sheet, 2);
   expect_clean_wire();
 }
 
