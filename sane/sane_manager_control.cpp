@@ -151,6 +151,7 @@ int sane_manager::set_value(opened_device& device, uintptr_t option, int action,
   }
 
   int status;
+  bool adjusted = false;  // the driver applied another value than the one given
   std::string before, after, changed_name;
   if (added) {
     if (!value) return SANE_STATUS_INVAL;
@@ -179,10 +180,12 @@ int sane_manager::set_value(opened_device& device, uintptr_t option, int action,
         break;
       }
       case SANE_TYPE_FIXED: {
-        double real = SANE_UNFIX(*static_cast<SANE_Word*>(value));
+        const SANE_Word sent = *static_cast<SANE_Word*>(value);
+        double real = SANE_UNFIX(sent);
         int length = sizeof(real);
         status = kx_scanner_set_parameter(device.driver, key, &real, &length);
         *static_cast<SANE_Word*>(value) = to_fixed(real);
+        adjusted = to_fixed(real) != sent;
         break;
       }
       default: {
@@ -196,9 +199,13 @@ int sane_manager::set_value(opened_device& device, uintptr_t option, int action,
           else
             memcpy(buffer.data(), value, room);
         }
+        const std::vector<char> sent = buffer;
         int length = d->size;
         status = kx_scanner_set_parameter(device.driver, key, buffer.data(), &length);
-        if (value && status == SCANNER_ERR_NOT_EXACT) {
+        // The driver writes the applied value back, also when it answers a
+        // reload rather than NOT_EXACT (a clamped resolution).
+        adjusted = value && d->type != SANE_TYPE_BUTTON && buffer != sent;
+        if (adjusted) {
           if (d->type == SANE_TYPE_STRING)
             copy_bounded_text(buffer.data(), d->size, value);
           else
@@ -229,20 +236,20 @@ int sane_manager::set_value(opened_device& device, uintptr_t option, int action,
         const cached_value* v = device.values.find(changed_name);
         flags = propagate(device, changed_name, added ? (v ? v->value : std::string()) : applied);
       }
-      if (status == SCANNER_ERR_NOT_EXACT) flags |= SANE_INFO_INEXACT;
+      if (status == SCANNER_ERR_NOT_EXACT || adjusted) flags |= SANE_INFO_INEXACT;
       if (status == SCANNER_ERR_RELOAD_IMAGE_PARAM) {
         flags |= SANE_INFO_RELOAD_PARAMS;
         sane_log(1, "the setting '%s' affects image parameter, APP should re-get ...\n", title.c_str());
       }
       break;
     case SCANNER_ERR_CONFIGURATION_CHANGED:
-      flags = SANE_INFO_RELOAD_OPTIONS;
+      flags = SANE_INFO_RELOAD_OPTIONS | (adjusted ? SANE_INFO_INEXACT : 0);
       sane_log(1, "the setting '%s' affects other options value, RELOAD ...\n", title.c_str());
       // A language change rebuilds every device through lang's notification.
       if (fixed_id != SANE_OPT_ID_LANGUAGE) reload_device(device);
       break;
     case SCANNER_ERR_RELOAD_OPT_PARAM:
-      flags = SANE_INFO_RELOAD_OPTIONS | SANE_INFO_RELOAD_PARAMS;
+      flags = SANE_INFO_RELOAD_OPTIONS | SANE_INFO_RELOAD_PARAMS | (adjusted ? SANE_INFO_INEXACT : 0);
       sane_log(1,
                "the setting '%s' affects image parameter and options, APP should re-get image "
                "info and reload options...\n",
