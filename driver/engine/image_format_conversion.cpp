@@ -7,15 +7,16 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
-// Format and compression codes of the record (those of TWAIN).
 namespace {
 
+// Format and compression codes of the record (those of TWAIN).
 constexpr uint32_t format_tiff = 0;
 constexpr uint32_t format_bmp = 2;
 constexpr uint32_t format_jfif = 4;
@@ -38,6 +39,7 @@ int write_whole_file(const char* path, const std::vector<uint8_t>& bytes) {
 
 // The caller owns the copy until IO_CTRL_CODE_FREE_BUFFER frees it.
 int hand_out(image_format_conversion& request, const std::vector<uint8_t>& bytes) {
+  if (bytes.size() > UINT32_MAX) return SCANNER_ERR_INSUFFICIENT_MEMORY;  // beyond the length field
   char* copy = static_cast<char*>(malloc(bytes.empty() ? 1 : bytes.size()));
   if (!copy) return SCANNER_ERR_INSUFFICIENT_MEMORY;
   memcpy(copy, bytes.data(), bytes.size());
@@ -91,6 +93,10 @@ int convert(image_format_conversion& request) {
   if (read != SCANNER_ERR_OK) return read;
 
   const bool group4 = dst.compression == compression_group4;
+  // The row order follows the target, not the sign of the height: TIFF and
+  // JPEG turn the rows of a bottom-up file, raw Group 4 data keeps the stored
+  // order, as the memory transfer stores its rows top first. A bottom-up
+  // bitmap sent for raw Group 4 data therefore comes out upside down.
   const bool bottom_up = tiff_or_jpeg;
   const bool invert = dst.format == format_tiff && !group4;
   cv::Mat page = dib_to_mat(bmp.header, bmp.pixels.data(), bottom_up, invert);

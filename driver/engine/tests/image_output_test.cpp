@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -400,9 +401,12 @@ TEST_F(ConversionControl, BadRequestsAnswerAStatusAndHandNothingOut) {
     req.dst_data = const_cast<char*>(r.dst_file);
     req.dst_length = 77;
     EXPECT_EQ(s.device_io_control(IO_CTRL_CODE_CONVERT_IMAGE_FORMAT, &req, nullptr), r.answer);
-    EXPECT_EQ(req.dst_length, 0u);
+    // Copies: the packed record's fields are not aligned for a reference.
+    const uint32_t length = req.dst_length;
+    const char* handed = req.dst_data;
+    EXPECT_EQ(length, 0u);
     if (!r.dst_file) {
-      EXPECT_EQ(req.dst_data, nullptr);
+      EXPECT_EQ(handed, nullptr);
     }
   }
   image_format_conversion none = request_for(0, 0, 80, 0);
@@ -415,6 +419,17 @@ TEST_F(ConversionControl, BadRequestsAnswerAStatusAndHandNothingOut) {
     EXPECT_EQ(convert_bytes_to_memory(request_for(0, 0, 80, 0), part, out) == 0,
               cut == good.size())
         << cut;
+  }
+
+  // Nor any header with a few bytes changed.
+  std::mt19937 random(15);
+  const image_format_conversion targets[] = {request_for(0, 0, 80, 0), request_for(0, 5, 80, 128),
+                                             request_for(4, 0, 80, 0), request_for(2, 5, 80, 128)};
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<uint8_t> changed = good, out;
+    for (int n = 0; n < 3; ++n) changed[random() % 54] = static_cast<uint8_t>(random());
+    const int ret = convert_bytes_to_memory(targets[i % 4], changed, out);
+    EXPECT_EQ(ret == 0, !out.empty()) << i;
   }
   EXPECT_EQ(listing(temp), before);
 }
