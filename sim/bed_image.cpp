@@ -13,7 +13,8 @@ constexpr int bed = 18;
 cv::Mat lay_on_bed(const cv::Mat& sheet, double skew_deg, int frame) {
   if (skew_deg == 0 && frame <= 0) return sheet;
   const cv::Point2f centre(sheet.cols / 2.0f, sheet.rows / 2.0f);
-  const cv::Rect2f outline = cv::RotatedRect(centre, cv::Size2f(sheet.size()), float(skew_deg)).boundingRect2f();
+  const cv::Rect2f outline =
+      cv::RotatedRect(centre, cv::Size2f(sheet.size()), float(skew_deg)).boundingRect2f();
   const int width = int(std::ceil(outline.width)) + 2 * frame;
   const int height = int(std::ceil(outline.height)) + 2 * frame;
   cv::Mat turn = cv::getRotationMatrix2D(centre, skew_deg, 1.0);

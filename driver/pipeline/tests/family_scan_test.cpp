@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 
 #include <opencv2/imgproc.hpp>
 
@@ -117,7 +116,8 @@ const effect effects[] = {
          EXPECT_EQ(p.width, 1165);
          EXPECT_EQ(p.height, 1653);
          const cv::Mat gray = p.gray();
-         EXPECT_GT(mean(gray, {p.width / 2 - 20, p.height / 2 - 20, 40, 40}), 180) << "no sheet in the middle";
+         EXPECT_GT(mean(gray, {p.width / 2 - 20, p.height / 2 - 20, 40, 40}), 180)
+             << "no sheet in the middle";
        }
      }},
     {"blank_page_removal_drops_the_blank_backs", false, true, {},
@@ -208,7 +208,9 @@ const effect effects[] = {
      [](const family&) { return std::vector<setting>{{"page", "对折"}, {"discardblank", "", false}}; },
      [](const family&, const std::vector<page>& pages) {
        ASSERT_EQ(pages.size(), 2u);
-       for (const page& p : pages) EXPECT_NEAR(double(p.width) * p.height, 2.0 * sheet_w * sheet_h, 0.02 * sheet_w * sheet_h);
+       const double sheet_area = double(sheet_w) * sheet_h;
+       for (const page& p : pages)
+         EXPECT_NEAR(double(p.width) * p.height, 2 * sheet_area, 0.02 * sheet_area);
      }},
     {"folding_keeps_the_front_when_its_blank_back_is_dropped", true, true, {},
      [](const family&) { return std::vector<setting>{{"page", "对折"}, {"discardblank", "", true}}; },
@@ -249,12 +251,14 @@ TEST_P(option_effect, shows_on_the_known_content) {
     // Fremo devices leave a back blank by a sheet condition.
     paper["duplex"] = false;
     if (!f.host_processing)
-      paper["conditions"] = {{{"sheet", 1}, {"event", "blank_back"}}, {{"sheet", 2}, {"event", "blank_back"}}};
+      paper["conditions"] = {{{"sheet", 1}, {"event", "blank_back"}},
+                             {{"sheet", 2}, {"event", "blank_back"}}};
   }
   ASSERT_NO_FATAL_FAILURE(open(f, paper));
   for (const setting& s : e.settings(f)) {
     const int ret = s.text.empty() ? set_bool(s.name, s.flag) : set_text(s.name, s.text);
-    ASSERT_TRUE(ret == 0 || ret == SCANNER_ERR_RELOAD_OPT_PARAM) << s.name << ": " << kx_scanner_err_name(ret);
+    ASSERT_TRUE(ret == 0 || ret == SCANNER_ERR_RELOAD_OPT_PARAM)
+        << s.name << ": " << kx_scanner_err_name(ret);
   }
   int status = -1;
   const std::vector<page> pages = scan(&status);
@@ -267,11 +271,6 @@ INSTANTIATE_TEST_SUITE_P(families, option_effect, ::testing::ValuesIn(effect_cas
                            return std::string(info.param.f->name) + "_" + info.param.e->name;
                          });
 
-}  // namespace
-}  // namespace family_scan
-
-namespace family_scan {
-namespace {
 
 class brelo_stream : public family_fixture, public ::testing::Test {
  protected:
