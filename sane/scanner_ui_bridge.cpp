@@ -4,8 +4,8 @@
 // Until the bridge is built: the object hands out an empty entry-point
 // table, keeps no scheme store of its own, offers no choice among several
 // devices (the open then fails with SCANNER_ERR_USER_CANCELED), and has no
-// fallback window; the custom-data operations give the Part's answers for a
-// missing library (266 and 274).
+// fallback window; the custom-data operations answer as for a
+// missing library (266 and 274). The progress display of the library is used.
 #include "scanner.h"
 #include "twain_ui_binding.h"
 
@@ -14,9 +14,21 @@ bool scanner::ui_show_setting(host_window_handle, bool, bool) {
   return true;
 }
 
-bool scanner::ui_show_progress(host_window_handle, bool indicator) {
+bool scanner::ui_show_progress(host_window_handle parent, bool indicator) {
   indicator_on_ = indicator;
   set_progress_notify(nullptr);
+  if (!indicator || !twain_ui().show_progress_ui) return true;
+  // The library fills a callback of ours before it returns; it is swapped in
+  // under the progress lock since the driver's threads may be calling it.
+  progress_event_callback notify;
+  twain_ui().show_progress_ui(
+      parent,
+      [this](ui_result result) {
+        if (result == UI_RESULT_CLOSE_INDICATOR) on_ui_event(SCANNER_EVENT_UI_CLOSE_INDICATOR);
+        if (result == UI_RESULT_CANCEL_SCAN) on_ui_event(SCANNER_EVENT_UI_CANCEL_SCAN);
+      },
+      &notify);
+  set_progress_notify(std::move(notify));
   return true;
 }
 

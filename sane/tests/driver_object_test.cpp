@@ -1,0 +1,328 @@
+// The driver object's side of scanning, fed with the driver's events the way
+// the driver's event thread delivers them through the route: the image
+// queue, the memory wait, the end of the scan, the progress display, and a
+// close that meets a running event handler. The last tests scan emulated
+// devices through the same objects.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "binding_harness.h"
+#include "image_storage.h"
+#include "sane_ex.h"
+#include "scanner.h"
+#include "test_support.h"
+#include "twain_log.h"
+#include "twain_ui_binding.h"
+
+extern "C" int initialize(int);
+extern "C" int uninitialize(int);
+
+using sane_test::read_file;
+using sane_test::run;
+using sane_test::write_file;
+
+namespace {
+
+// One binding for the whole program, as a data source holds it.
+class bound_library : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(initialize(0), 0); }
+  void TearDown() override { uninitialize(0); }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new bound_library);
+
+std::string data_folder() { return std::string(getenv("XDG_DATA_HOME")) + "/DornellScan/"; }
+
+std::string log_text() { return run("iconv -f UTF-16LE -t UTF-8 '" + twain_log::path() + "'"); }
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A gray page of the driver: every byte of row r of page p is p * 16 + r.
+struct driver_page {
+  driver_page(int number, int width, int lines, int dpi = 300) : rows(static_cast<size_t>(width) * lines) {
+    for (int r = 0; r < lines; ++r)
+      memset(&rows[static_cast<size_t>(r) * width], (number * 16 + r) & 0xFF, static_cast<size_t>(width));
+    record.id = static_cast<uint32_t>(number);
+    record.header.format = SANE_FRAME_GRAY;
+    record.header.last_frame = SANE_TRUE;
+    record.header.bytes_per_line = width;
+    record.header.pixels_per_line = width;
+    record.header.lines = lines;
+    record.header.depth = 8;
+    record.flag = static_cast<uint32_t>(dpi) << 4 | (number % 4);
+    record.bytes = static_cast<uint32_t>(rows.size());
+    record.data = rows.data();
+  }
+  std::vector<unsigned char> rows;
+  scanner_image record{};
+};
+
+// A driver object whose device is not open, reached through a handle of the
+// route as the driver's events reach it.
+class DriverObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unlink((data_folder() + "config/debug.cfg").c_str());
+    set_twain_ui_for_test(twain_ui_binding{});
+  }
+  void TearDown() override {
+    if (object) object->release();
+    set_twain_ui_for_test(twain_ui_binding{});
+    ui_calls().clear();
+  }
+  void make(const std::string& max_img = "") {
+    mkdir((data_folder() + "config").c_str(), 0700);
+    if (!max_img.empty()) write_file(data_folder() + "config/debug.cfg", "[mem]\nmax_img=" + max_img + "\n");
+    object = new scanner(harness::device_id(0x0999));
+    ASSERT_EQ(object->last_error(), SCANNER_ERR_DEVICE_NOT_FOUND);
+    route_add(handle, object);
+  }
+  int event(int code, void* data = nullptr, unsigned status = 0) {
+    return route_scanner_event(handle, code, data, &status, nullptr);
+  }
+  void page(int number, int width = 64, int lines = 8) {
+    driver_page p(number, width, lines);
+    EXPECT_EQ(event(SCANNER_EVENT_IMAGE_OK, &p.record), 0);
+  }
+
+  struct ui_call {
+    int code;
+    std::string text;
+    int flags;
+  };
+  static std::vector<ui_call>& ui_calls() {
+    static std::vector<ui_call> calls;
+    return calls;
+  }
+  static int fake_messagebox(host_window_handle, int code, const char* text, int flags) {
+    ui_calls().push_back({code, text ? text : "", flags});
+    return 0;
+  }
+
+  SANE_Handle handle = reinterpret_cast<SANE_Handle>(0x5A5E0001);
+  scanner* object = nullptr;
+};
+
+TEST_F(DriverObject, PagesComeOutInOrderAsBmpWithTheirStatus) {
+  make();
+  harness::event_log events;
+  object->set_event_callback(&harness::event_log::handler, &events);
+  event(SCANNER_EVENT_WORKING);
+  for (int i = 1; i <= 10; ++i) page(i, 64 + i, 8);
+  const char* text = "done";
+  event(SCANNER_EVENT_SCAN_FINISHED, const_cast<char*>(text), 0);
+  EXPECT_EQ(events.events(), (std::vector<int>{SCANNER_EVENT_WORKING, SCANNER_EVENT_SCAN_FINISHED}));
+  EXPECT_EQ(object->last_error(), 0);
+
+  EXPECT_EQ(object->wait_image(0), 10);
+  EXPECT_TRUE(object->has_image(0));
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    SANE_Parameters p{};
+    uint64_t bytes = 0;
+    int dpi = 0;
+    ASSERT_TRUE(object->get_image_info(&p, &bytes, &dpi));
+    EXPECT_EQ(p.pixels_per_line, 64 + i);
+    EXPECT_EQ(dpi, 300);
+    const uint64_t line = (64u + i + 3) / 4 * 4;
+    EXPECT_EQ(bytes, 54 + 1024 + line * 8);
+    IScanImg* img = object->take_image(TRANSFER_NATIVE);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->status(), i % 4);
+    EXPECT_EQ(img->bytes(), bytes);
+    // Native rows are bottom-up: the driver's first row is stored last.
+    char last_row_first_byte = 0;
+    uint64_t one = 1;
+    ASSERT_EQ(img->read(&last_row_first_byte, &one, bytes - line), 0);
+    EXPECT_EQ(static_cast<unsigned char>(last_row_first_byte), (i * 16) & 0xFF);
+    EXPECT_EQ(object->image_transferred(img), 0);
+    img->release();
+    EXPECT_TRUE(object->discard_image());
+  }
+  EXPECT_EQ(object->wait_image(5), 0);
+  const std::string log = log_text();
+  EXPECT_NE(log.find("New image(10) received with 592 bytes\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Transferring image 10 of "), std::string::npos);
+}
+
+TEST_F(DriverObject, MemoryLimitHoldsEachPageOnceAndStopEndsTheWaiting) {
+  struct {
+    const char* max_img;
+    size_t waits;  // "Memory usage" lines for pages 2 to 4 of 2 MiB
+  } cases[] = {{"", 0}, {"0", 0}, {"-3", 0}, {"1", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("max_img=") + c.max_img);
+    make(c.max_img);
+    const size_t before = count_of(log_text(), "Memory usage upto limit! wait up to 100 ms ...\r\n");
+    event(SCANNER_EVENT_WORKING);
+    for (int i = 1; i <= 4; ++i) page(i, 1024, 2048);
+    EXPECT_EQ(count_of(log_text(), "Memory usage upto limit! wait up to 100 ms ...\r\n") - before, c.waits);
+    EXPECT_EQ(object->wait_image(0), 4) << "no page is lost";
+
+    // After a stop no page waits, and each is still queued.
+    object->stop();
+    for (int i = 5; i <= 7; ++i) page(i, 1024, 2048);
+    EXPECT_EQ(count_of(log_text(), "Memory usage upto limit! wait up to 100 ms ...\r\n") - before, c.waits);
+    EXPECT_EQ(object->wait_image(0), 7);
+    object->release();
+    object = nullptr;
+  }
+}
+
+TEST_F(DriverObject, EventOfAnUnknownHandleIsLoggedOnce) {
+  const std::string line = "Lost device(0x5A5E0777) when event(10) occurs!\r\n";
+  const size_t before = count_of(log_text(), line);
+  unsigned length = 0;
+  EXPECT_EQ(route_scanner_event(reinterpret_cast<SANE_Handle>(0x5A5E0777), 10, nullptr, &length, nullptr), 0);
+  EXPECT_EQ(count_of(log_text(), line), before + 1);
+}
+
+TEST_F(DriverObject, ScanEndWithoutDisplayReachesTheDataSourceAndShowsErrors) {
+  twain_ui_binding fake;
+  fake.show_messagebox_ui = &fake_messagebox;
+  set_twain_ui_for_test(fake);
+  make();
+  harness::event_log events;
+  object->set_event_callback(&harness::event_log::handler, &events);
+  const char* text = "paper jam";
+  event(SCANNER_EVENT_SCAN_FINISHED, const_cast<char*>(text), SCANNER_ERR_DEVICE_PAPER_JAMMED);
+  EXPECT_EQ(object->last_error(), SCANNER_ERR_DEVICE_PAPER_JAMMED);
+  EXPECT_EQ(events.events(), std::vector<int>{SCANNER_EVENT_SCAN_FINISHED});
+  ASSERT_EQ(ui_calls().size(), 1u);
+  EXPECT_EQ(ui_calls()[0].code, SCANNER_EVENT_SCAN_FINISHED);
+  EXPECT_EQ(ui_calls()[0].text, "paper jam");
+
+  // A good end shows nothing.
+  event(SCANNER_EVENT_SCAN_FINISHED, nullptr, 0);
+  EXPECT_EQ(ui_calls().size(), 1u);
+  EXPECT_EQ(object->last_error(), 0);
+}
+
+TEST_F(DriverObject, WithoutSettingsLibraryAScanErrorGoesToLogAndStderr) {
+  make();
+  const char* text = "cover open";
+  ::testing::internal::CaptureStderr();
+  event(SCANNER_EVENT_SCAN_FINISHED, const_cast<char*>(text), SCANNER_ERR_DEVICE_COVER_OPENNED);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cover open"), std::string::npos) << err;
+  EXPECT_NE(log_text().find("cover open\r\n"), std::string::npos);
+}
+
+// The settings library's progress display: show_progress_ui fills the
+// object's callback, which then gets the scan's events instead of the data
+// source, and the count of transferred pages.
+struct progress_record {
+  std::mutex lock;
+  std::vector<std::pair<int, int>> events;  // (event, value)
+};
+progress_record& progress() {
+  static progress_record r;
+  return r;
+}
+int fake_show_progress(host_window_handle, ui_result_callback, progress_event_callback* notify) {
+  *notify = [](int event, void*, int value) {
+    std::lock_guard<std::mutex> lock(progress().lock);
+    progress().events.emplace_back(event, value);
+  };
+  return 0;
+}
+
+TEST_F(DriverObject, ProgressDisplayTakesTheEventsWhileItIsOpen) {
+  twain_ui_binding fake;
+  fake.show_progress_ui = &fake_show_progress;
+  set_twain_ui_for_test(fake);
+  progress().events.clear();
+  make();
+  harness::event_log events;
+  object->set_event_callback(&harness::event_log::handler, &events);
+  EXPECT_TRUE(object->ui_show_progress(nullptr, true));
+  event(SCANNER_EVENT_WORKING);
+  page(1);
+  page(2);
+  IScanImg* img = object->take_image(0);
+  object->image_transferred(img);
+  img->release();
+  event(SCANNER_EVENT_SCAN_FINISHED, nullptr, 0);
+  EXPECT_EQ(progress().events,
+            (std::vector<std::pair<int, int>>{{8, 0}, {10, 1}, {10, 2}, {15, 1}, {12, 0}}));
+  EXPECT_EQ(events.events(), std::vector<int>{SCANNER_EVENT_WORKING}) << "the end comes when the display closes";
+
+  // The display closed: events go to the data source again.
+  EXPECT_TRUE(object->ui_show_progress(nullptr, false));
+  event(SCANNER_EVENT_SCAN_FINISHED, nullptr, 0);
+  EXPECT_EQ(events.events(), (std::vector<int>{SCANNER_EVENT_WORKING, SCANNER_EVENT_SCAN_FINISHED}));
+  EXPECT_EQ(progress().events.size(), 5u);
+}
+
+TEST_F(DriverObject, ProgressCallbackReplacedWhileTheEventThreadCallsIt) {
+  twain_ui_binding fake;
+  fake.show_progress_ui = &fake_show_progress;
+  set_twain_ui_for_test(fake);
+  make();
+  std::atomic<bool> done{false};
+  std::thread events_thread([&] {
+    for (int i = 1; i <= 300; ++i) page(i, 16, 2);
+    done = true;
+  });
+  for (bool on = true; !done; on = !on) object->ui_show_progress(nullptr, on);
+  events_thread.join();
+  EXPECT_EQ(object->wait_image(0), 300);
+}
+
+// The data source's handler blocks inside event 8 while another thread
+// releases the object: the release waits until the handler has returned.
+TEST_F(DriverObject, CloseDuringAnEventWaitsForTheHandler) {
+  make();
+  struct gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, go = false, released = false;
+  } g;
+  auto handler = [](int, void* param) -> int {
+    auto* g = static_cast<gate*>(param);
+    std::unique_lock<std::mutex> lock(g->lock);
+    g->entered = true;
+    g->changed.notify_all();
+    g->changed.wait_for(lock, std::chrono::seconds(30), [&] { return g->go; });
+    return 0;
+  };
+  object->set_event_callback(handler, &g);
+  std::thread driver_thread([&] { event(SCANNER_EVENT_WORKING); });
+  {
+    std::unique_lock<std::mutex> lock(g.lock);
+    ASSERT_TRUE(g.changed.wait_for(lock, std::chrono::seconds(30), [&] { return g.entered; }));
+  }
+  scanner* closing = object;
+  object = nullptr;
+  std::thread release_thread([&] {
+    closing->release();
+    std::lock_guard<std::mutex> lock(g.lock);
+    g.released = true;
+    g.changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(g.lock);
+    EXPECT_FALSE(g.changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return g.released; }))
+        << "released while the handler still ran";
+    g.go = true;
+    g.changed.notify_all();
+  }
+  driver_thread.join();
+  release_thread.join();
+  EXPECT_TRUE(g.released);
+}
+
+}  // namespace
