@@ -11,6 +11,7 @@ const int scale_set = setenv("KX_TIME_SCALE", "0.1", 1);
 struct condition_case {
   const char* event;
   int status;
+  bool size_check = false;  // the device checks the size only when asked to
 };
 
 class cindra_condition : public cindra_fixture,
@@ -23,6 +24,13 @@ TEST_P(cindra_condition, ends_the_scan_with_its_status_keeping_earlier_pages) {
                       {"size", "A4"},
                       {"conditions", {{{"sheet", 3}, {"event", c.event}}}}}}}));
   ASSERT_EQ(set_text("page", "单面"), 0);
+  if (c.size_check) {
+    // The default paper (the original's size) has nothing to check against.
+    set_text("paper", "A4");
+    bool on = true;
+    int len = sizeof on;
+    ASSERT_EQ(kx_scanner_set_parameter(handle_, "is-size-check", &on, &len), 0);
+  }
   EXPECT_EQ(scan_to_end(), unsigned(c.status));
   const auto pages = events::instance().pages();
   // A combined state means nothing to the host: the scan ends without an error.
@@ -43,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       condition_case{"not_supported", SCANNER_ERR_DEVICE_NOT_SUPPORT},
                       condition_case{"pc_busy", SCANNER_ERR_DEVICE_PC_BUSY},
                       condition_case{"hole", SCANNER_ERR_DEVICE_MAYBE_IS_HOLE},
+                      condition_case{"no_paper", SCANNER_ERR_DEVICE_NO_PAPER},
+                      condition_case{"size_check", SCANNER_ERR_DEVICE_SIZE_CHECK, true},
                       condition_case{"state:24", 0}),
     [](const auto& info) {
       std::string name = info.param.event;

@@ -126,7 +126,9 @@ TEST_F(cindra_device, calibration_texts_reach_the_front_end_as_in_the_golden_exc
   while (!s->is_idle() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(s->is_idle());
   kxsim::clear_trace();
-  EXPECT_EQ(s->set_auto_flat(1), 0);
+  int mode = 1;
+  unsigned len = sizeof mode;
+  EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_AUTO_FLAT, &mode, &len), 0);
   ASSERT_TRUE(events::instance().wait_finished());
   EXPECT_EQ(match_trace(without_tail(t, 2), kxsim::trace(device_id)), "");
   const auto m = events::instance().messages(SCANNER_EVENT_DEVICE_MESSAGE);
@@ -146,10 +148,19 @@ TEST_F(cindra_device, counters_rise_by_one_per_sheet) {
   ASSERT_TRUE(s);
   EXPECT_EQ(scan_to_end(), 0u);
   int total = 0, roller = 0;
-  EXPECT_EQ(s->get_scanned_num(total), 0);
-  EXPECT_EQ(s->get_roller_num(roller), 0);
+  unsigned len = sizeof total;
+  EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_SCANNED_NUM, &total, &len), 0);
+  len = sizeof roller;
+  EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_ROLLER_NUM, &roller, &len), 0);
   EXPECT_EQ(total, 103);
   EXPECT_EQ(roller, 43);
+  // The roller reset reaches the device; the total stays.
+  EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_ROLLER_NUM, nullptr, &len), 0);
+  len = sizeof roller;
+  EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_ROLLER_NUM, &roller, &len), 0);
+  EXPECT_EQ(roller, 0);
+  EXPECT_EQ(s->get_scanned_num(total), 0);
+  EXPECT_EQ(total, 103);
   expect_clean_wire();
 }
 
@@ -294,13 +305,23 @@ TEST_F(cindra_device, without_update_file_the_object_is_still_built) {
   expect_clean_wire();
 }
 
-TEST_F(cindra_device, a_refused_piece_fails_cleanly) {
+class cindra_refused_piece : public cindra_device,
+                             public ::testing::WithParamInterface<const char*> {};
+
+// Refused with a stall of the piece, or taken without an answer: the update
+// ends there, through the front end's control call.
+TEST_P(cindra_refused_piece, fails_cleanly) {
   write_update_file(2621440);
-  kx_scanner_cindra* s = open({{"firmware_update", {{"refuse_piece", 2}, {"refuse", "stall"}}}});
-  ASSERT_TRUE(s);
-  EXPECT_NE(s->update_firmware(root_ + "/update.zip"), 0);
+  ASSERT_TRUE(open({{"firmware_update", {{"refuse_piece", 2}, {"refuse", GetParam()}}}}));
+  std::string path = root_ + "/update.zip";
+  unsigned len = unsigned(path.size());
+  EXPECT_NE(kx_scanner_control(handle_, IO_CTRL_CODE_UPDATE_FIRMWARE, &path[0], &len), 0);
+  EXPECT_EQ(out_blocks(34).size(), 2u);
   EXPECT_TRUE(out_blocks(72).empty());
+  EXPECT_TRUE(out_blocks(81).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ways, cindra_refused_piece, ::testing::Values("stall", "silent"));
 
 // A fresh driver per case: reopening right after an unplug could find the
 // departed device still listed.
