@@ -2,6 +2,7 @@
 
 #include "edition.h"
 #include "engine/image_id.h"
+#include "engine/jfif_density.h"
 #include "platform/scanner_log.h"
 
 #include <opencv2/imgproc.hpp>
@@ -147,6 +148,9 @@ void kx_scanner::process_raw_image(const usb_image& raw, uint32_t id) {
         status_ = SCANNER_ERR_NO_DATA;
         break;
       }
+      // OpenCV's JPEG writer leaves the JFIF density at 1:1 aspect; the page
+      // goes out at the scan's resolution, which the header must say.
+      if (final_img_suffix_ == ".jpg") set_jfif_density(encoded, resolution_, resolution_);
       head.bytes = static_cast<uint32_t>(encoded.size());
       data = encoded.data();
       log_printf(LOG_LEVEL_DEBUG,

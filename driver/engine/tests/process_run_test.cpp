@@ -102,6 +102,24 @@ TEST_F(ProcessRun, ColourToneTableMapsThroughTheMasterTable) {
   EXPECT_EQ(last_tone[3 * 100 + 2], 255 - 100);
 }
 
+TEST_F(ProcessRun, JpegPagesCarryTheScanResolution) {
+  test_scanner s(0, model_code::cindra);
+  s.set_resolution(300, 1);
+  int jpeg = 13;
+  unsigned len = 4;
+  ASSERT_EQ(s.device_io_control(IO_CTRL_CODE_SET_FINAL_IMAGE_FORMAT, &jpeg, &len), 0);
+  scan(s);
+  const auto images = recorder::instance().events(SCANNER_EVENT_IMAGE_OK);
+  ASSERT_EQ(images.size(), 1u);
+  const std::vector<uint8_t>& bytes = images[0].image;
+  // SOI, then the JFIF APP0 segment: units at 13, densities at 14 and 16.
+  ASSERT_GE(bytes.size(), 18u);
+  ASSERT_EQ(std::string(bytes.begin() + 6, bytes.begin() + 11), std::string("JFIF\0", 5));
+  EXPECT_EQ(bytes[13], 1);
+  EXPECT_EQ(bytes[14] << 8 | bytes[15], 300);
+  EXPECT_EQ(bytes[16] << 8 | bytes[17], 300);
+}
+
 TEST_F(ProcessRun, StageDumpsNameTheImageAndTheStage) {
   const std::string folder = std::string(getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : "/tmp") +
                              "/stage-dumps";
