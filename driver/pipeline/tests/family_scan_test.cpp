@@ -87,15 +87,20 @@ void expect_sides_in_order(const family& f, const std::vector<page>& pages, size
 
 std::vector<setting> none(const family&) { return {}; }
 
+// The sheets in order at their size, with no bed left in a corner.
+void straight_sheets(const family& f, const std::vector<page>& pages) {
+  expect_sides_in_order(f, pages, 4);
+  for (const page& p : pages) {
+    expect_size(f, p, sheet_w, sheet_h);
+    EXPECT_GT(darkest_corner(p.gray()), 180) << "bed left in a corner";
+  }
+}
+
 const effect effects[] = {
     {"deskew_and_crop_give_the_straight_sheet", true, false, {{"skew", 5}, {"frame_mm", 6}}, none,
-     [](const family& f, const std::vector<page>& pages) {
-       expect_sides_in_order(f, pages, 4);
-       for (const page& p : pages) {
-         expect_size(f, p, sheet_w, sheet_h);
-         EXPECT_GT(darkest_corner(p.gray()), 180) << "bed left in a corner";
-       }
-     }},
+     straight_sheets},
+    {"deskew_turns_back_a_sheet_skewed_the_other_way", true, false,
+     {{"skew", -12}, {"frame_mm", 6}}, none, straight_sheets},
     {"crop_without_deskew_keeps_the_tilted_outline", true, false, {{"skew", 5}, {"frame_mm", 6}},
      [](const family&) { return std::vector<setting>{{"is-anti-skew", "", false}}; },
      [](const family&, const std::vector<page>& pages) {
