@@ -18,8 +18,8 @@ extern "C" {
 #define RYSANE_API __attribute__((visibility("default")))
 
 /* control_option actions beyond SANE_ACTION_SET_AUTO. */
-#define SANE_ACTION_GET_DEFAULT_VALUE 100
-#define SANE_ACTION_GET_FIX_ID 101
+#define SANE_ACTION_GET_DEFAULT_VALUE ((SANE_Action)100)
+#define SANE_ACTION_GET_FIX_ID ((SANE_Action)101)
 
 /* The version code the backend reports: 1.0.23249. */
 #define RYSANE_VERSION_CODE SANE_VERSION_CODE(1, 0, 23249)
