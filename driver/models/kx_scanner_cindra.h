@@ -119,7 +119,8 @@ class kx_scanner_cindra : public kx_scanner {
   // {command, data, length} out and its answer in; answer.u32_Data on success.
   int query(uint32_t command, uint32_t data, uint32_t length, usbcb& answer);
   int command(uint32_t command, uint32_t data, uint32_t length);
-  // Reads `size` bytes of text (cut at the first zero and at the buffer end).
+  // Reads `size` bytes of text (cut at the first zero and at the buffer end);
+  // a size beyond any real device text is DATA_DAMAGED.
   int read_text(uint32_t size, std::string& text);
   // The firmware's date: characters 4-9 of its version text.
   std::string firmware_date();

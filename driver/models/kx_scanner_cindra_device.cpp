@@ -11,6 +11,9 @@ namespace {
 
 using io_guard = std::lock_guard<std::recursive_mutex>;
 
+// Device texts are a few lines at most.
+constexpr uint32_t max_text_size = 65536;
+
 uint32_t float_bits(float value) {
   uint32_t bits;
   memcpy(&bits, &value, sizeof bits);
@@ -63,6 +66,9 @@ int kx_scanner_cindra::query(uint32_t cmd, uint32_t data, uint32_t length, usbcb
 
 int kx_scanner_cindra::read_text(uint32_t size, std::string& text) {
   if (!usb_) return status_ = SCANNER_ERR_NOT_OPEN;
+  // The size comes from the device: a broken one must not make us allocate
+  // gigabytes for a calibration message.
+  if (size > max_text_size) return status_ = SCANNER_ERR_DATA_DAMAGED;
   std::vector<char> buf(size);
   int len = static_cast<int>(size);
   const int ret = size ? usb_->read_bulk(buf.data(), &len) : SCANNER_ERR_OK;

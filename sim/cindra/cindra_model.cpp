@@ -137,6 +137,11 @@ void cindra_model::answer_value(uint32_t value) {
   port_->send(endpoint_in, encode({poison, value, poison}));
 }
 
+uint32_t cindra_model::text_length(const std::string& text) const {
+  return settings_.calibration_length < 0 ? uint32_t(text.size())
+                                          : uint32_t(settings_.calibration_length);
+}
+
 void cindra_model::send_text(const std::string& text, size_t size) {
   std::vector<uint8_t> bytes(size, 0);
   std::memcpy(bytes.data(), text.data(), std::min(size, text.size()));
@@ -191,8 +196,9 @@ void cindra_model::handle(const block& b) {
     case command::calibrate:
       if (scanning_) violation("calibration during a scan");
       for (const std::string& m : settings_.calibration_messages)
-        events_.push_back({state::calibration_message, uint32_t(m.size()), {m.begin(), m.end()}});
-      events_.push_back({state::calibration_end, uint32_t(settings_.calibration_final.size()),
+        events_.push_back({state::calibration_message, text_length(m), {m.begin(), m.end()}});
+      events_.push_back({state::calibration_end,
+                         text_length(settings_.calibration_final),
                          {settings_.calibration_final.begin(), settings_.calibration_final.end()}});
       break;
     case command::write_serial:

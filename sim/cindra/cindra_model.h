@@ -65,6 +65,8 @@ class KXSIM_API cindra_model final : public model {
   void answer_value(uint32_t value);
   void answer_status();
   void send_text(const std::string& text, size_t size);
+  // The length field announced for a calibration text.
+  uint32_t text_length(const std::string& text) const;
 
   // Feeder.
   void start_scan(uint32_t count);

@@ -69,6 +69,9 @@ bool settings::load(const nlohmann::json& e, std::string* error) {
       const auto& c = e.at("calibration");
       calibration_messages = c.value("messages", calibration_messages);
       calibration_final = c.value("final", calibration_final);
+      calibration_length = c.value("length", calibration_length);
+      if (calibration_length > int64_t(UINT32_MAX))
+        throw std::invalid_argument("calibration length above 32 bits");
     }
     update.piece_size = default_piece_size;
     if (e.contains("firmware_update")) {

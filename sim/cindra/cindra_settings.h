@@ -45,6 +45,7 @@ struct settings {
   std::vector<std::string> calibration_messages{"flat-field calibration: white level",
                                                 "flat-field calibration: black level"};
   std::string calibration_final = "flat-field calibration finished";
+  int64_t calibration_length = -1;  // length announced for every calibration text; -1: its size
   firmware_update_setting update;
 
   // False with *error set when a field has the wrong type or value.

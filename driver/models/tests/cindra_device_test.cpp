@@ -37,6 +37,18 @@ class cindra_device : public cindra_fixture {
         out.push_back(e.data);
     return out;
   }
+  // Asks for a calibration through the control export and waits for its end.
+  void calibrate(kx_scanner_cindra* s) {
+    // The calibration wakes the reading loop only while it waits for work.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!s->is_idle() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(s->is_idle());
+    kxsim::clear_trace();
+    int mode = 1;
+    unsigned len = sizeof mode;
+    EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_AUTO_FLAT, &mode, &len), 0);
+    ASSERT_TRUE(events::instance().wait_finished());
+  }
   static std::vector<std::vector<uint8_t>> in_blocks_after(uint32_t command) {
     std::vector<std::vector<uint8_t>> out;
     bool armed = false;
@@ -121,15 +133,7 @@ TEST_F(cindra_device, calibration_texts_reach_the_front_end_as_in_the_golden_exc
   const auto t = golden("calibration.golden");
   kx_scanner_cindra* s = open(t.device);
   ASSERT_TRUE(s);
-  // The calibration wakes the reading loop only while it waits for work.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!s->is_idle() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  ASSERT_TRUE(s->is_idle());
-  kxsim::clear_trace();
-  int mode = 1;
-  unsigned len = sizeof mode;
-  EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_AUTO_FLAT, &mode, &len), 0);
-  ASSERT_TRUE(events::instance().wait_finished());
+  ASSERT_NO_FATAL_FAILURE(calibrate(s));
   EXPECT_EQ(match_trace(without_tail(t, 2), kxsim::trace(device_id)), "");
   const auto m = events::instance().messages(SCANNER_EVENT_DEVICE_MESSAGE);
   ASSERT_EQ(m.size(), 3u);
@@ -140,6 +144,29 @@ TEST_F(cindra_device, calibration_texts_reach_the_front_end_as_in_the_golden_exc
   EXPECT_EQ(m[2].status, 0xDE15u);
   EXPECT_EQ(events::instance().finished().back(), 0xDE15u);
   expect_clean_wire();
+}
+
+TEST_F(cindra_device, a_long_calibration_message_is_cut_to_its_buffer) {
+  const std::string long_text(1500, 'w');
+  kx_scanner_cindra* s =
+      open({{"calibration", {{"messages", {long_text}}, {"final", "calibration done"}}}});
+  ASSERT_TRUE(s);
+  ASSERT_NO_FATAL_FAILURE(calibrate(s));
+  const auto m = events::instance().messages(SCANNER_EVENT_DEVICE_MESSAGE);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].text, long_text.substr(0, 1023));
+  EXPECT_EQ(m[1].text, "calibration done");
+  EXPECT_EQ(events::instance().finished().back(), 0xDE15u);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_device, a_text_length_beyond_any_device_text_ends_the_calibration_as_damaged) {
+  kx_scanner_cindra* s =
+      open({{"calibration", {{"messages", {"white level"}}, {"length", 0xFFFFFFF0u}}}});
+  ASSERT_TRUE(s);
+  ASSERT_NO_FATAL_FAILURE(calibrate(s));
+  EXPECT_EQ(events::instance().finished().back(), unsigned(SCANNER_ERR_DATA_DAMAGED));
+  EXPECT_TRUE(events::instance().messages(SCANNER_EVENT_DEVICE_MESSAGE).empty());
 }
 
 TEST_F(cindra_device, counters_rise_by_one_per_sheet) {
@@ -339,8 +366,13 @@ TEST_F(cindra_device, a_device_that_never_finishes_times_out) {
   expect_clean_wire();
 }
 
-TEST_F(cindra_device, a_device_without_version_gives_an_object_without_options) {
-  kx_scanner_cindra* s = open({{"firmware", ""}});
+class cindra_without_identity : public cindra_device,
+                                public ::testing::WithParamInterface<const char*> {};
+
+// An empty firmware version or serial number: an object without options
+// whose option calls fail cleanly.
+TEST_P(cindra_without_identity, gives_an_object_without_options) {
+  kx_scanner_cindra* s = open({{GetParam(), ""}});
   ASSERT_TRUE(s);
   char buf[256] = {};
   int len = sizeof buf;
@@ -349,7 +381,16 @@ TEST_F(cindra_device, a_device_without_version_gives_an_object_without_options) 
   EXPECT_NE(kx_scanner_get_parameter(handle_, reinterpret_cast<const char*>(uintptr_t(1)), buf,
                                      &len, nullptr),
             0);
+  // Setting goes to the handlers alone: nothing to record it in, nothing to crash on.
+  int dpi = 300;
+  len = sizeof dpi;
+  kx_scanner_set_parameter(handle_, "resolution", &dpi, &len);
+  set_text("paper", "A4");
+  len = sizeof buf;
+  EXPECT_NE(kx_scanner_get_parameter(handle_, "paper", buf, &len, nullptr), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(texts, cindra_without_identity, ::testing::Values("firmware", "serial"));
 
 TEST_F(cindra_device, an_asleep_device_refreshes_its_features_at_start) {
   kx_scanner_cindra* s = open({{"asleep", true}, {"firmware", "CDRA230210"},
@@ -364,6 +405,30 @@ TEST_F(cindra_device, an_asleep_device_refreshes_its_features_at_start) {
   EXPECT_EQ(scan_to_end(), 0u);
   on = true;
   EXPECT_EQ(s->on_paper_check_changed(on), 0);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_device, an_unknown_sleep_answer_reads_no_features_at_open_but_lets_a_scan_start) {
+  kx_scanner_cindra* s = open({{"sleep_answer", 5},
+                               {"firmware", "CDRA230210"},
+                               {"paper", {{"sheets", 1}, {"size", "A4"}}}});
+  ASSERT_TRUE(s);
+  bool on = true;
+  EXPECT_EQ(s->on_paper_check_changed(on), SCANNER_ERR_DEVICE_NOT_SUPPORT);
+  EXPECT_EQ(scan_to_end(), 0u);
+  on = true;
+  EXPECT_EQ(s->on_paper_check_changed(on), 0);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_device, leftovers_on_the_data_pipe_are_discarded) {
+  kx_scanner_cindra* s = open({});
+  ASSERT_TRUE(s);
+  for (size_t size : {600000u, 300000u, 12u})
+    ASSERT_TRUE(kxsim::send(device_id, 0x82, std::vector<uint8_t>(size, 0x5A)));
+  EXPECT_EQ(s->discard_prev_scan_data(), 0);
+  EXPECT_EQ(kxsim::pending(device_id, 0x82), 0u);
+  EXPECT_EQ(s->get_firmware_version(), "CDRA230801");
   expect_clean_wire();
 }
 
