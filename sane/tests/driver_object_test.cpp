@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "binding_harness.h"
+#include "fremo/fremo_model.h"
 #include "image_storage.h"
 #include "sane_ex.h"
 #include "scanner.h"
@@ -25,6 +26,8 @@
 
 extern "C" int initialize(int);
 extern "C" int uninitialize(int);
+extern "C" int open_scanner(int device_id, ISaneInvoker** out, bool show_error);
+extern "C" bool is_scanner_online(int device_id);
 
 using sane_test::read_file;
 using sane_test::run;
@@ -41,6 +44,8 @@ class bound_library : public ::testing::Environment {
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new bound_library);
 
 std::string data_folder() { return std::string(getenv("XDG_DATA_HOME")) + "/DornellScan/"; }
+
+std::string object_folder() { return data_folder() + "imgs/" + std::to_string(getpid()) + "/"; }
 
 std::string log_text() { return run("iconv -f UTF-16LE -t UTF-8 '" + twain_log::path() + "'"); }
 
@@ -323,6 +328,135 @@ TEST_F(DriverObject, CloseDuringAnEventWaitsForTheHandler) {
   driver_thread.join();
   release_thread.join();
   EXPECT_TRUE(g.released);
+}
+
+// Driver objects on emulated devices, opened in this process.
+class EmulatedDevice : public DriverObject {
+ protected:
+  void TearDown() override {
+    if (device) device->release();
+    device = nullptr;
+    DriverObject::TearDown();
+    kxsim::reset();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (is_scanner_online(id) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  }
+  void plug(nlohmann::json entry) {
+    ASSERT_TRUE(kxsim::plug(entry));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!is_scanner_online(id)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the driver never listed the device";
+      std::this_thread::yield();
+    }
+  }
+  // Starts the device saw: the Brelo family asks for the paper sensor once
+  // per start (a bulk block of command 13) and refuses when it is empty.
+  static int paper_queries() {
+    int n = 0;
+    for (const auto& t : kxsim::trace("brelo1"))
+      if (t.kind == kxsim::transfer_kind::bulk && !(t.endpoint & 0x80) && t.data.size() >= 4 && t.data[0] == 13 &&
+          t.data[1] == 0 && t.data[2] == 0 && t.data[3] == 0)
+        ++n;
+    return n;
+  }
+  // One scan: the starts it took and the pages it gave.
+  std::pair<int, int> scan() {
+    kxsim::clear_trace();
+    device->start();
+    int pages = 0;
+    while (device->wait_image(-1) > 0) {
+      ++pages;
+      device->discard_image();
+    }
+    return {paper_queries(), pages};
+  }
+
+  int id = harness::device_id(harness::ds500);
+  ISaneInvoker* device = nullptr;
+};
+
+TEST_F(EmulatedDevice, EmptyFeederIsAskedTwiceOnlyAfterAGoodStart) {
+  twain_ui_binding fake;
+  fake.show_messagebox_ui = &fake_messagebox;
+  set_twain_ui_for_test(fake);
+  id = harness::device_id(0x0210);
+  plug({{"id", "brelo1"},
+        {"model", "brelo"},
+        {"vendor_id", kx::edition::brand_vendor_id},
+        {"product_id", 0x0210},
+        {"serial", "DS2100000001"},
+        {"firmware", "BR210A01"},
+        {"paper", {{"sheets", 1}, {"size", "A4"}, {"duplex", true}}}});
+  ASSERT_EQ(open_scanner(id, &device, false), 0);
+  EXPECT_EQ(scan(), std::make_pair(1, 2));
+  EXPECT_EQ(scan(), std::make_pair(2, 0)) << "after a good start the empty feeder is asked once more";
+  EXPECT_EQ(scan(), std::make_pair(1, 0)) << "after a refused start it is not";
+  device->release();
+  device = nullptr;
+  ASSERT_EQ(open_scanner(id, &device, false), 0);
+  EXPECT_EQ(scan(), std::make_pair(1, 0)) << "the first start of an object is not repeated";
+  ASSERT_EQ(ui_calls().size(), 3u);
+  for (const auto& call : ui_calls()) EXPECT_EQ(call.code, SANE_STATUS_NO_DOCS);
+  EXPECT_TRUE(kxsim::violations("brelo1").empty());
+}
+
+TEST_F(EmulatedDevice, RollerWarningFromNinetyNinePercentOfItsLife) {
+  twain_ui_binding fake;
+  fake.show_messagebox_ui = &fake_messagebox;
+  struct {
+    int count;
+    bool warned;
+  } cases[] = {{445499, false}, {445500, true}};  // life 450000: threshold 4500 * 99
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    set_twain_ui_for_test(fake);
+    ui_calls().clear();
+    auto entry = harness::fremo_device("fremo1", 2, 0);
+    entry["roller_count"] = c.count;
+    plug(entry);
+    ASSERT_EQ(open_scanner(id, &device, false), 0);
+    ASSERT_EQ(ui_calls().size(), c.warned ? 1u : 0u);
+    if (c.warned) {
+      EXPECT_EQ(ui_calls()[0].code, 0);
+      EXPECT_EQ(ui_calls()[0].text.rfind("纸轮搓纸次数已超过设计使用范围", 0), 0u);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(EmulatedDevice, MemoryTransferWithGroup4HoldsTheDriversGroup4Strip) {
+  plug(harness::fremo_device("fremo1", 2, 1, false));
+  ASSERT_EQ(open_scanner(id, &device, false), 0);
+  device->set_transfer_mechanism(TRANSFER_MEMORY);
+  device->set_compression(5, 0);
+  device->start();
+  ASSERT_GT(device->wait_image(-1), 0);
+  IScanImg* img = device->take_image(TRANSFER_MEMORY);
+  ASSERT_NE(img, nullptr);
+  SANE_Parameters p{};
+  img->parameters(&p);
+  EXPECT_EQ(p.depth, 1);
+  EXPECT_EQ(p.format, SANE_FRAME_GRAY);
+  EXPECT_EQ(p.bytes_per_line, (p.pixels_per_line + 7) / 8);
+  EXPECT_EQ(img->pixel_offset(), 0u);
+  std::string bytes(static_cast<size_t>(img->bytes()), '\0');
+  uint64_t length = bytes.size();
+  ASSERT_EQ(img->read(&bytes[0], &length, 0), 0);
+  img->release();
+  // The driver hands over the Group 4 strip (MSB first); a fax reader
+  // decodes every line of it.
+  const std::string strip = std::string(getenv("KX_TEST_ROOT")) + "/page.g4";
+  const std::string tiff = std::string(getenv("KX_TEST_ROOT")) + "/page.tif";
+  write_file(strip, bytes);
+  const std::string decoded = run("fax2tiff -4 -M -X " + std::to_string(p.pixels_per_line) + " -o '" + tiff + "' '" +
+                                  strip + "' 2>&1");
+  EXPECT_EQ(decoded.find("Fax4Decode"), std::string::npos) << decoded;
+  const std::string info = run("tiffinfo '" + tiff + "' 2>&1");
+  const size_t at = info.find("Image Length: ");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_GE(std::stoi(info.substr(at + 14)), p.lines) << info;
+  while (device->wait_image(-1) > 0) device->discard_image();
+  EXPECT_EQ(run("ls -A '" + object_folder() + "'"), "") << "no .tmp file is left";
 }
 
 }  // namespace
