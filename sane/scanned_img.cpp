@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "sane_manager.h"
+#include "sane_handle.h"
 
 namespace {
 
@@ -155,15 +155,18 @@ void scanned_img::convert_to_group4() {
   record.src_length = static_cast<uint32_t>(source_file.size());
   record.dst.format = format_bmp;
   record.dst.compression = compression_group4;
-  sane_manager* manager = sane_manager::instance();
-  if (manager->io_control(handle_, IO_CTRL_CODE_CONVERT_IMAGE_FORMAT, &record, nullptr) != 0) return;
+  // Straight to the driver: pages are made inside the driver's image event,
+  // whose thread holds driver locks that the manager's lock must not follow.
+  // The device cannot close meanwhile (its close waits for the event).
+  kx_scanner* driver = to_driver_handle(handle_);
+  if (!driver || kx_scanner_control(driver, IO_CTRL_CODE_CONVERT_IMAGE_FORMAT, &record, nullptr) != 0) return;
 
   auto converted = std::make_unique<image_storage>();
   const bool keep = converted->allocate(path_, record.dst_length, false) != nullptr;
   size_t n = record.dst_length;
   const bool filled = keep && converted->write(record.dst_data, &n, 0);
   unsigned free_length = record.dst_length;
-  manager->io_control(handle_, IO_CTRL_CODE_FREE_BUFFER, record.dst_data, &free_length);
+  kx_scanner_control(driver, IO_CTRL_CODE_FREE_BUFFER, record.dst_data, &free_length);
   if (!filled) return;  // the BMP stays as it was
   storage_ = std::move(converted);
   params_.format = SANE_FRAME_GRAY;
