@@ -1,0 +1,265 @@
+// Debian's scanimage over this backend, loaded by SANE's dll backend, over
+// the real driver and an emulated DS-500.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "edition.h"
+#include "fremo/page_render.h"
+
+namespace {
+
+std::string root() {
+  const char* r = getenv("KX_TEST_ROOT");
+  return r ? r : "/tmp";
+}
+
+std::string program_folder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  std::string p(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return p.substr(0, p.rfind('/'));
+}
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct result {
+  int code = -1;
+  std::string output;
+  double seconds = 0;
+};
+
+// Runs a shell command line in `folder`, stdout and stderr together.
+result shell(const std::string& command, const std::string& folder) {
+  result r;
+  const auto begin = std::chrono::steady_clock::now();
+  FILE* p = popen(("cd '" + folder + "' && " + command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0) r.output.append(buffer, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  return r;
+}
+
+std::string device_entry(int sheets, const std::string& conditions = "[]") {
+  const auto& row = kx::edition::supported_devices().front();
+  return R"({"id": "fremo1", "model": "fremo", "vendor_id": )" + std::to_string(row.vendor_id) +
+         R"(, "product_id": )" + std::to_string(row.product_id) +
+         R"(, "serial": "DN500SIM00000072", "bus": 72, "ports": [2], "firmware": "GT303C0601DN00000001",
+            "paper": {"sheets": )" + std::to_string(sheets) +
+         R"(, "size": "A4", "dpi": 200, "conditions": )" + conditions + "}}";
+}
+
+class Scanimage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = root() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    mkdir(folder_.c_str(), 0755);
+    const std::string sane_d = root() + "/sane.d";
+    mkdir(sane_d.c_str(), 0755);
+    write_file(sane_d + "/dll.conf", "rysane\n");
+    const char* data = getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    const std::string product = std::string(data) + "/" + kx::edition::product_folder_word;
+    mkdir(product.c_str(), 0755);
+    mkdir((product + "/config").c_str(), 0755);
+    config_ = product + "/config/debug.cfg";
+    set_config("");
+    set_paper(device_entry(3));
+  }
+
+  void set_config(const std::string& extra) { write_file(config_, "[language]\ncode-page=20127\n" + extra); }
+  void set_paper(const std::string& entry) {
+    write_file(folder_ + "/scenario.json", R"({"devices": [)" + entry + "]}");
+  }
+
+  result scanimage(const std::string& args, const std::string& wrapper = "timeout 120",
+                   const std::string& time_scale = "0.05") {
+    const std::string env = "SANE_CONFIG_DIR='" + root() + "/sane.d' LD_LIBRARY_PATH='" + program_folder() +
+                            "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ +
+                            "/scenario.json' KX_TIME_SCALE=" + time_scale + " LANG=C";
+    return shell("env " + env + " " + wrapper + " scanimage " + args, folder_);
+  }
+
+  result tool(const std::string& command) { return shell(command, folder_); }
+
+  // The emulator's sheet and side marker of a page file; false without one.
+  bool marker(const std::string& file, int& sheet, int& side) {
+    const std::string bytes = read_file(folder_ + "/" + file);
+    return kxsim::fremo::read_page_marker(std::vector<uint8_t>(bytes.begin(), bytes.end()), sheet, side);
+  }
+
+  std::string folder_;
+  std::string config_;
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(Scanimage, ListsTheEmulatedDeviceEveryTime) {
+  for (int run = 0; run < 20; ++run) {
+    const result r = scanimage("-L");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "device `rysane:Dornell DS-500' is a Dornell Imaging")) << "run " << run << "\n"
+                                                                                          << r.output;
+  }
+  const result formatted = scanimage("--formatted-device-list='%d|%v|%m|%t%n'");
+  EXPECT_TRUE(contains(formatted.output, "rysane:Dornell DS-500|Dornell Imaging|501|DS-500\n")) << formatted.output;
+
+  set_paper(device_entry(0).replace(0, 1, "{\"present\": false, "));
+  const result none = scanimage("-L");
+  EXPECT_EQ(none.code, 0);
+  EXPECT_TRUE(contains(none.output, "No scanners were identified")) << none.output;
+}
+
+TEST_F(Scanimage, ListsEveryOptionWithTheAddedOnes) {
+  const result r = scanimage("-d rysane -A");
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* expected :
+       {"--duplex[=(auto|yes|no)] [yes]", "--page-width auto|<int> [", "--page-height auto|<int> [",
+        "--resolution auto|100..600dpi", "--mode auto|24-bit colour|256-level grey|Black and white",
+        "    -l auto|0..210mm", "    -t auto|0..297mm", "    -x auto|", "    -y auto|", "[inactive]",
+        "--is-custom-area[=(auto|yes|no)] [inactive]"})
+    EXPECT_TRUE(contains(r.output, expected)) << expected << "\n" << r.output;
+}
+
+TEST_F(Scanimage, ListsOptionsCleanlyUnderValgrind) {
+  const result r = scanimage("-d rysane -A", "timeout 600 valgrind -q --error-exitcode=99");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "--page-height")) << r.output;
+}
+
+TEST_F(Scanimage, ColourGreyAndLineartFiles) {
+  result r = scanimage("-d rysane --mode '24-bit colour' --resolution 200 --format=png -o colour.png");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(tool("identify -units PixelsPerInch -format '%wx%h %z %[colorspace] %x' colour.png").output,
+            "1654x2339 8 sRGB 200");
+  int sheet = 0, side = 0;
+  ASSERT_TRUE(marker("colour.png", sheet, side));
+  EXPECT_EQ(sheet, 1);
+
+  r = scanimage("-d rysane --mode '256-level grey' --format=tiff -o grey.tif");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::string grey = tool("tiffinfo grey.tif").output;
+  EXPECT_TRUE(contains(grey, "Image Width: 1654 Image Length: 2339")) << grey;
+  EXPECT_TRUE(contains(grey, "Bits/Sample: 8")) << grey;
+  EXPECT_TRUE(contains(grey, "Resolution: 200, 200 pixels/inch")) << grey;
+
+  r = scanimage("-d rysane --mode 'Black and white' --format=tiff -o lineart.tif");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::string lineart = tool("tiffinfo lineart.tif").output;
+  EXPECT_TRUE(contains(lineart, "Bits/Sample: 1")) << lineart;
+  // A light page with dark content: mostly white once SANE's 1 = black is honoured.
+  const double mean = atof(tool("convert lineart.tif -format '%[fx:mean]' info:").output.c_str());
+  EXPECT_GT(mean, 0.6);
+  r = scanimage("-d rysane --mode 'Black and white' --format=png -o lineart.png");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_GT(atof(tool("convert lineart.png -format '%[fx:mean]' info:").output.c_str()), 0.6);
+}
+
+TEST_F(Scanimage, DuplexBatchGivesEveryPageOnceInOrder) {
+  for (const char* read_to_end : {"0", "1"}) {
+    set_config(std::string("[read_eof]\nscanimage=") + read_to_end + "\n");
+    tool("rm -f p*.png");
+    const result r = scanimage("-d rysane --duplex=yes --batch=p%03d.png --format=png");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "Batch terminated, 6 pages scanned")) << r.output;
+    for (int page = 1; page <= 6; ++page) {
+      char name[16];
+      snprintf(name, sizeof(name), "p%03d.png", page);
+      EXPECT_EQ(tool(std::string("identify -format '%wx%h' ") + name).output, "1654x2339") << name;
+      int sheet = 0, side = 0;
+      ASSERT_TRUE(marker(name, sheet, side)) << name << " read-to-end " << read_to_end;
+      EXPECT_EQ(sheet, (page + 1) / 2) << name;
+      EXPECT_EQ(side, (page - 1) % 2) << name;
+    }
+    EXPECT_EQ(tool("ls p007.png").code, 2);
+  }
+  tool("rm -f p*.png");
+  const result simplex = scanimage("-d rysane --duplex=no --batch=p%03d.png --format=png");
+  EXPECT_TRUE(contains(simplex.output, "Batch terminated, 3 pages scanned")) << simplex.output;
+}
+
+TEST_F(Scanimage, TestModeThenACleanScan) {
+  const result t = scanimage("-d rysane -T");
+  EXPECT_EQ(t.code, 0) << t.output;
+  EXPECT_TRUE(contains(t.output, "PASS")) << t.output;
+  EXPECT_FALSE(contains(t.output, "FAIL")) << t.output;
+  const result r = scanimage("-d rysane --format=png -o after.png");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(tool("identify -format '%wx%h' after.png").output, "1654x2339");
+}
+
+TEST_F(Scanimage, DeviceFaultsEndTheScanWithTheirStatus) {
+  struct row {
+    const char* event;
+    const char* message;
+    const char* kept;
+  } rows[] = {{"jam", "sane_start: Document feeder jammed", "Batch terminated, 2 pages scanned"},
+              {"cover_open", "sane_start: Scanner cover is open", "Batch terminated, 2 pages scanned"},
+              // The device leaves while the first sheet's back may still be on the wire.
+              {"unplug", "sane_start: Error during device I/O", "Scanned page 1."}};
+  for (const row& f : rows) {
+    set_paper(device_entry(3, std::string(R"([{"sheet": 2, "event": ")") + f.event + "\"}]"));
+    tool("rm -f p*.png");
+    const result r = scanimage("-d rysane --batch=p%d.png --format=png");
+    EXPECT_NE(r.code, 0) << f.event;
+    EXPECT_TRUE(contains(r.output, f.message)) << f.event << "\n" << r.output;
+    // What came before the fault is kept.
+    EXPECT_TRUE(contains(r.output, f.kept)) << f.event << "\n" << r.output;
+    EXPECT_EQ(tool("ls p1.png").code, 0) << f.event;
+  }
+  set_paper(device_entry(0));
+  const result empty = scanimage("-d rysane --format=png -o none.png");
+  EXPECT_NE(empty.code, 0);
+  EXPECT_TRUE(contains(empty.output, "sane_start: Document feeder out of documents")) << empty.output;
+}
+
+TEST_F(Scanimage, CustomAreaOnlyWhenSwitchedOn) {
+  const result refused = scanimage("-d rysane -l 10 -n");
+  EXPECT_NE(refused.code, 0);
+  EXPECT_TRUE(contains(refused.output, "attempted to set inactive option tl-x")) << refused.output;
+  const result accepted =
+      scanimage("-d rysane --paper A4 --is-custom-area=yes -l 10 -t 10 -x 100 -y 150 -n");
+  EXPECT_EQ(accepted.code, 0) << accepted.output;
+  EXPECT_FALSE(contains(accepted.output, "inactive")) << accepted.output;
+  const result rounded = scanimage("-d rysane --resolution 12345 -n");
+  EXPECT_EQ(rounded.code, 0) << rounded.output;
+  EXPECT_TRUE(contains(rounded.output, "rounded value of resolution from 12345 to 600")) << rounded.output;
+}
+
+TEST_F(Scanimage, InterruptMidBatchEndsCleanly) {
+  set_paper(device_entry(40));
+  // Real time: the batch is still running when the signal comes.
+  const result r =
+      scanimage("-d rysane --batch=p%d.png --format=png", "timeout -s INT 3", "1");
+  EXPECT_LT(r.seconds, 30) << r.output;
+  EXPECT_FALSE(contains(r.output, "Segmentation")) << r.output;
+  set_paper(device_entry(1));
+  const result next = scanimage("-d rysane --format=png -o next.png");
+  EXPECT_EQ(next.code, 0) << next.output;
+}
+
+TEST_F(Scanimage, AnEmptyDeviceNameOpensTheFirstDevice) {
+  const result r = scanimage("-d rysane -n");
+  EXPECT_EQ(r.code, 0) << r.output;
+}
+
+}  // namespace
