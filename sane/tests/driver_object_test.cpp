@@ -287,6 +287,60 @@ TEST_F(DriverObject, ProgressCallbackReplacedWhileTheEventThreadCallsIt) {
   EXPECT_EQ(object->wait_image(0), 300);
 }
 
+// wait_image counts 2 ms per pass of the message pump; with a progress
+// display open, a refused start leaves the scan running until it closes.
+TEST_F(DriverObject, WaitImageCountsTwoMillisecondsPerPass) {
+  twain_ui_binding fake;
+  fake.show_progress_ui = &fake_show_progress;
+  set_twain_ui_for_test(fake);
+  progress().events.clear();
+  make();
+  ASSERT_TRUE(object->ui_show_progress(nullptr, true));
+  object->start();  // the device is not open: refused, shown on the display
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(progress().lock);
+      if (!progress().events.empty()) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), limit);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(progress().events.front().first, SCANNER_EVENT_SCAN_FINISHED);
+  EXPECT_EQ(progress().events.front().second, SANE_STATUS_INVAL);
+
+  static std::atomic<int> passes{0};
+  static SANE_Handle route = nullptr;
+  passes = 0;
+  scanner::set_message_pump([] { ++passes; });
+  struct {
+    int timeout;
+    int passes;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {5, 3}, {6, 3}, {7, 4}};
+  for (const auto& c : cases) {
+    passes = 0;
+    EXPECT_EQ(object->wait_image(c.timeout), 0);
+    EXPECT_EQ(passes, c.passes) << "time-out " << c.timeout;
+  }
+  // No limit: the wait ends when a page arrives (on the 50th pass here).
+  route = handle;
+  passes = 0;
+  scanner::set_message_pump([] {
+    if (++passes == 50) {
+      driver_page p(1, 16, 2);
+      unsigned status = 0;
+      route_scanner_event(route, SCANNER_EVENT_IMAGE_OK, &p.record, &status, nullptr);
+    }
+  });
+  EXPECT_EQ(object->wait_image(-1), 1);
+  EXPECT_EQ(passes, 50);
+  scanner::set_message_pump(nullptr);
+  // The display closes: the scan is over and nothing waits.
+  object->on_ui_event(SCANNER_EVENT_UI_CLOSE_INDICATOR);
+  object->discard_image();
+  EXPECT_EQ(object->wait_image(-1), 0);
+}
+
 // The data source's handler blocks inside event 8 while another thread
 // releases the object: the release waits until the handler has returned.
 TEST_F(DriverObject, CloseDuringAnEventWaitsForTheHandler) {
