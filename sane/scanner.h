@@ -7,8 +7,12 @@
 //   scanner_images.cpp           the image queue seen from the data source
 //   scanner_driver_events.cpp    the driver's events 8, 10 and 12
 //   scanner_progress.cpp         progress callback, event handler, message boxes
-//   scanner_option_access.cpp    option access and the option-number getters
-//   scanner_derived_options.cpp  the derived TWAIN options and their getters
+//   scanner_option_access.cpp    get and set by id, logs, conversions, getters
+//   scanner_option_map.cpp       the id map and the option numbers, built at open
+//   scanner_option_values.cpp    value reads and writes shared by the two groups
+//   scanner_local_schemes.cpp    defaults into and schemes out of the own store
+//   scanner_derived_options.cpp  the derived TWAIN options on driver options
+//   scanner_derived_io_options.cpp  the derived options on the driver's io codes
 //   scanner_ui_bridge.cpp        the settings interface library and its windows
 //
 // Threads: the data source calls from its own threads; driver events arrive
@@ -52,6 +56,7 @@ class scanner : public ISaneInvoker, public refer {
     int pseudo_id;
     int base_option;  // -1 when it rests on no driver option
     derived_handler handler;
+    int value_size;  // 1 switch, 4 code or float, 24 format record, 0 text
   };
 
   // Opens the device at once; last_error() holds the result of the open.
@@ -96,8 +101,8 @@ class scanner : public ISaneInvoker, public refer {
   // --- events to the data source and progress (scanner_progress.cpp) ---
   void set_event_callback(scanner_event_handler handler, void* param) override;
 
-  // --- option access (scanner_option_access.cpp). Not built yet: the object
-  // knows no option, so these give the answers of an unknown id. ---
+  // --- option access. An id is a fixed id (0x8801 and above, and 4140 for the
+  // language), an option number or a derived option's pseudo id. ---
   bool get_option_info(int id, int* value_type, int* constraint, int* size) override;
   bool get_log(unsigned id, const char* path) override;
   bool get_value(int id, sane_value_report report, void* param) override;
@@ -107,9 +112,12 @@ class scanner : public ISaneInvoker, public refer {
   int enum_options(sane_option_enum fn, void* param) override;
   // Below 0x8801 the id itself; otherwise the id map's number, -1 when absent.
   int option_number(int id) const;
-  // Fills the id map and the option numbers; run by open. 0.
+  // Fills the id map, the option numbers and the derived options; run by
+  // open; records the defaults into local_schemes_ when it exists. 0.
   int build_option_map();
   // Restores the defaults, then applies a scheme of the local store (or none).
+  // Values that do not fit their option are skipped; so is a custom tone
+  // table of another length than 1312 bytes, with a line in the TWAIN log.
   void apply_local_scheme(gb::sane_config_schm* scheme);
 
   int get_option_color_correction() override;
@@ -187,8 +195,7 @@ class scanner : public ISaneInvoker, public refer {
   int get_option_fold_type() override;
   int get_option_discardblank() override;
 
-  // --- derived TWAIN options (scanner_derived_options.cpp). Not built yet:
-  // none is registered, every getter answers -1. ---
+  // --- derived TWAIN options: pseudo ids from 768, -1 when not registered. ---
   int get_option_ex_multiout_type() override;
   int get_option_ex_auto_color() override;
   int get_option_ex_pixel_type() override;
@@ -215,8 +222,9 @@ class scanner : public ISaneInvoker, public refer {
   int get_option_ex_firmware_version() override;
   int get_option_ex_device_ip() override;
   // Registers a derived option on a driver option (-1: none) for a getter
-  // slot (22 to 120); returns its pseudo id.
-  int register_derived_option(int slot, int base_option, derived_handler handler);
+  // slot (22 to 120); value_size: bytes of its TWAIN-side value. Returns its
+  // pseudo id.
+  int register_derived_option(int slot, int base_option, derived_handler handler, int value_size);
   // The derived option of a pseudo id, or null.
   const derived_option* find_derived_option(int pseudo_id) const;
 
@@ -277,6 +285,71 @@ class scanner : public ISaneInvoker, public refer {
   void load_local_schemes(const std::string& base_name);
   std::unique_ptr<fallback_progress_window> detach_indicator();
   std::unique_ptr<fallback_setting_window> detach_setting();
+
+  // scanner_option_access.cpp
+  // The option number of an id for get_value and set_value (4140 is the
+  // language); -1 when none.
+  int resolve_id(int id) const;
+  bool is_device_info_id(int id) const;
+  bool get_option_value(int id, int number, sane_value_report report, void* param);
+  int set_option_value(int id, int number, const SANE_Option_Descriptor* d, void* value);
+
+  // scanner_option_values.cpp: the device's options through the SANE manager.
+  const SANE_Option_Descriptor* descriptor_of(int number);
+  // False when the option cannot be read.
+  bool current_text(int number, std::string& text);
+  bool current_word(int number, SANE_Word& word);
+  // The default value's block (malloc'ed) or null; *size its bytes.
+  void* default_block(int number, int* size);
+  std::string default_text(int number);
+  SANE_Word default_word(int number);
+  // Sets a text option; SANE status, SANE_STATUS_INVAL for a text that does
+  // not fit the option.
+  int set_text(int number, const std::string& text);
+  int set_word(int number, SANE_Word word);
+  // kx_scanner_control on the device; a configuration change refreshes the
+  // layer's values. The driver's status.
+  int device_control(unsigned code, void* data, unsigned* length);
+
+  // scanner_derived_options.cpp: handlers of the derived options on driver
+  // options (read with a report function, write without).
+  int handle_ex_multiout_type(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_auto_color(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_pixel_type(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_sharpen(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_paper(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_paper_lateral(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_auto_paper_size(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_max_size_crop(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_direction(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_duplex(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_fill_background(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_discard_blank_page(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_discard_blank_receipt(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_page_fold(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_color_filter(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_color_enhance(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_rid_hole_switch(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_rid_hole_range(int number, void* value, sane_value_report report, void* param);
+  // A switch that is on while the option holds one text (default language);
+  // off sets off_text, or the option's default when off_text is null.
+  int text_switch(int number, void* value, sane_value_report report, void* param, const char* on_text,
+                  const char* off_text);
+  // Slots 110 and 111: drop-out (enhance false) or enhance.
+  int colour_filter(int number, void* value, sane_value_report report, void* param, bool enhance);
+
+  // scanner_derived_io_options.cpp: handlers of the derived options on io codes.
+  int handle_ex_final_compression(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_final_format(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_serial_number(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_wait_scan(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_rid_hole(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_8105(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_sleep_time(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_firmware_version(int number, void* value, sane_value_report report, void* param);
+  int handle_ex_device_ip(int number, void* value, sane_value_report report, void* param);
+  int io_text(unsigned code, void* value, sane_value_report report, void* param);
+  int io_switch(unsigned read_code, unsigned write_code, void* value, sane_value_report report, void* param);
 
   // Fields of the object.
   std::atomic<SANE_Handle> handle_{nullptr};
