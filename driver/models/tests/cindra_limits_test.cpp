@@ -12,6 +12,7 @@
 #include "lang.h"
 #include "platform/clock.h"
 #include "platform/scanner_logger.h"
+#include "trace_match.h"
 
 namespace cindra_host_test {
 namespace {
@@ -136,6 +137,29 @@ TEST_F(cindra_limits, a_condition_the_device_keeps_reporting_is_the_end_status) 
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].sheet, 1);
   EXPECT_EQ(pages[1].sheet, 1);
+  expect_clean_wire();
+}
+
+TEST_F(cindra_limits, a_stop_after_a_reported_condition_ends_with_the_condition) {
+  ASSERT_TRUE(open(
+      {{"state_mode", "level"},
+       {"paper",
+        {{"sheets", 3}, {"size", "A6"}, {"conditions", {{{"sheet", 2}, {"event", "jam"}}}}}}}));
+  ASSERT_EQ(kx_scanner_start(handle_), 0);
+  // The host records a state in the poll that reads it, before it can read
+  // the stopped state the stop brings: wait until it has read the jam.
+  auto jam_read = [] {
+    for (const auto& e : kxsim::trace(device_id))
+      if (e.endpoint == 0x82 && e.data.size() == 12 && le32(e.data.data() + 4) == 8) return true;
+    return false;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!jam_read() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_TRUE(jam_read());
+  kx_scanner_stop(handle_);
+  ASSERT_TRUE(events::instance().wait_finished());
+  EXPECT_EQ(events::instance().finished().back(), unsigned(SCANNER_ERR_DEVICE_PAPER_JAMMED));
+  EXPECT_TRUE(events::instance().messages(SCANNER_EVENT_ERROR).empty());
   expect_clean_wire();
 }
 
