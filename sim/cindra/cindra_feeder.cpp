@@ -180,7 +180,12 @@ void cindra_model::image_taken() {
     port_->unplug(disconnect::nodev);
     return;
   }
-  if (scanning_) schedule_feed();
+  if (!scanning_) return;
+  // With nothing left to feed the device reports the end at once.
+  if (to_feed_ == 0 || port_->paper().empty())
+    feed_next();
+  else
+    schedule_feed();
 }
 
 }  // namespace kxsim::cindra

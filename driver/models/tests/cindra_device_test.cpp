@@ -169,6 +169,26 @@ TEST_F(cindra_device, a_text_length_beyond_any_device_text_ends_the_calibration_
   EXPECT_TRUE(events::instance().messages(SCANNER_EVENT_DEVICE_MESSAGE).empty());
 }
 
+TEST_F(cindra_device, a_slow_sheet_at_600_dpi_still_arrives) {
+  // 40 s for the sheet: past the 30 s limit, well within the 130 s one. The
+  // firmware predates the 600 dpi capture class, so the device renders a
+  // small 200 dpi image and the wait is all the feeder's.
+  ASSERT_TRUE(open({{"firmware", "CDRA221105"},
+                    {"feed_ms", 40000},
+                    {"paper", {{"sheets", 1}, {"size", "A6"}}}}));
+  int dpi = 600;
+  int len = sizeof dpi;
+  kx_scanner_set_parameter(handle_, "resolution", &dpi, &len);
+  const auto t0 = kx::clock::now();
+  EXPECT_EQ(scan_to_end(), 0u);
+  EXPECT_GE(kx::clock::elapsed_since(t0).count(), 40000);
+  const auto pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].sheet, 1);
+  EXPECT_TRUE(events::instance().messages(SCANNER_EVENT_ERROR).empty());
+  expect_clean_wire();
+}
+
 TEST_F(cindra_device, counters_rise_by_one_per_sheet) {
   kx_scanner_cindra* s = open({{"counters", {{"scanned", 100}, {"roller", 40}}},
                                {"paper", {{"sheets", 3}, {"size", "A4"}}}});

@@ -3,8 +3,9 @@
 // paper on 600 dpi firmware of the Cindra code, which only the 130 s limit
 // ends. A device that leaves mid-scan fails every poll until that limit
 // ends the scan, so the unplug and replug cases live here too. Every check
-// is a lower bound on time or a property of the end, so a loaded machine can
-// only make a case slower, never wrong.
+// is a lower bound on time or a property of the end, and the devices that
+// do scan render each sheet inside the host's own request (no feed time),
+// so a loaded machine can only make a case slower, never wrong.
 #include <fstream>
 #include <sstream>
 
@@ -105,29 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "最大扫描尺寸", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(cindra_limits, a_slow_sheet_at_600_dpi_still_arrives) {
-  // 40 s for the sheet: past the 30 s limit, well within the 130 s one. The
-  // firmware predates the 600 dpi capture class, so the device renders a
-  // small 200 dpi image and the wait is all the feeder's.
-  ASSERT_TRUE(open({{"firmware", "CDRA221105"},
-                    {"feed_ms", 40000},
-                    {"paper", {{"sheets", 1}, {"size", "A6"}}}}));
-  set_dpi(600);
-  unsigned status = ~0u;
-  const auto took = timed_scan(status);
-  EXPECT_GE(took.count(), 40000);
-  EXPECT_EQ(status, 0u) << kx_scanner_err_name(int(status));
-  const auto pages = events::instance().pages();
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_EQ(pages[0].sheet, 1);
-  EXPECT_TRUE(events::instance().messages(SCANNER_EVENT_ERROR).empty());
-  expect_clean_wire();
-}
-
 TEST_F(cindra_limits, a_condition_the_device_keeps_reporting_is_the_end_status) {
   // The jam stays until a stop that never comes: the limit ends the scan with it.
   ASSERT_TRUE(open(
-      {{"state_mode", "level"},
+      {{"feed_ms", 0},
+       {"state_mode", "level"},
        {"paper",
         {{"sheets", 3}, {"size", "A6"}, {"conditions", {{{"sheet", 2}, {"event", "jam"}}}}}}}));
   unsigned status = 0;
@@ -142,7 +125,8 @@ TEST_F(cindra_limits, a_condition_the_device_keeps_reporting_is_the_end_status) 
 
 TEST_F(cindra_limits, a_stop_after_a_reported_condition_ends_with_the_condition) {
   ASSERT_TRUE(open(
-      {{"state_mode", "level"},
+      {{"feed_ms", 0},
+       {"state_mode", "level"},
        {"paper",
         {{"sheets", 3}, {"size", "A6"}, {"conditions", {{{"sheet", 2}, {"event", "jam"}}}}}}}));
   ASSERT_EQ(kx_scanner_start(handle_), 0);
@@ -166,7 +150,8 @@ TEST_F(cindra_limits, a_stop_after_a_reported_condition_ends_with_the_condition)
 TEST_F(cindra_limits, an_unplug_mid_scan_ends_it_and_a_replug_scans_the_rest) {
   // The device leaves when the host takes sheet 2 over.
   ASSERT_TRUE(open(
-      {{"paper",
+      {{"feed_ms", 0},
+       {"paper",
         {{"sheets", 4}, {"size", "A6"}, {"conditions", {{{"sheet", 2}, {"event", "unplug"}}}}}}}));
   ASSERT_EQ(set_text("page", "单面"), 0);
   const int arrived = events::instance().arrivals();
@@ -191,7 +176,7 @@ TEST_F(cindra_limits, an_unplug_mid_scan_ends_it_and_a_replug_scans_the_rest) {
 }
 
 TEST_F(cindra_limits, after_an_unplug_between_scans_a_start_fails_and_a_replug_scans_again) {
-  ASSERT_TRUE(open({{"paper", {{"sheets", 2}, {"size", "A6"}}}}));
+  ASSERT_TRUE(open({{"feed_ms", 0}, {"paper", {{"sheets", 2}, {"size", "A6"}}}}));
   ASSERT_EQ(set_text("page", "单面"), 0);
   // One sheet per scan.
   expect_applied(set_text("scan-mode", "扫描指定张数"));
