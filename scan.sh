@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The main job: scan pages from an emulated scanner into image files.
+# The main job: scan pages from an emulated scanner into image files, through
+# Debian's scanimage and the SANE backend rysane.
 #
-#   ./scan.sh [family] [sheets] [kxscan options...]
+#   ./scan.sh [family] [sheets] [options...]
 #     family   fremo (default, the DS-500), brelo (DS-210) or cindra (DS-430);
 #              or set KX_FAMILY
 #     sheets   sheets in the emulated feeder (default 3); or set KX_SHEETS
-#     options  passed to the front end: --simplex, --mode colour|gray|bw,
-#              --dpi N, -f jpg|png|bmp|tif, -o folder
+#     options  --simplex, --mode colour|gray|bw, --dpi N, -f jpg|png|bmp|tif,
+#              -o folder
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 build=${KX_BUILD_DIR:-$root/build}
@@ -16,16 +17,43 @@ sheets=${KX_SHEETS:-3}
 if [[ $# -gt 0 && $1 =~ ^(fremo|brelo|cindra)$ ]]; then family=$1; shift; fi
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then sheets=$1; shift; fi
 
-# Build what is missing: everything the first time, then the front end and
-# what it needs.
-if [[ ! -f $build/build.ninja ]]; then
+usage() {
+  echo "usage: ./scan.sh [fremo|brelo|cindra] [sheets] [--simplex] [--mode colour|gray|bw]" \
+       "[--dpi N] [-f jpg|png|bmp|tif] [-o folder]" >&2
+  exit 2
+}
+duplex=yes mode= dpi= format=jpg out=
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --simplex) duplex=no ;;
+    --mode) [[ $# -ge 2 ]] || usage; mode=$2; shift ;;
+    --dpi) [[ $# -ge 2 && $2 =~ ^[0-9]+$ ]] || usage; dpi=$2; shift ;;
+    -f) [[ $# -ge 2 ]] || usage; format=$2; shift ;;
+    -o) [[ $# -ge 2 ]] || usage; out=$2; shift ;;
+    *) usage ;;
+  esac
+  shift
+done
+case $mode in ""|colour|color|gray|grey|bw) ;; *) usage ;; esac
+case $format in
+  jpg) sane_format=jpeg ;;
+  png) sane_format=png ;;
+  tif) sane_format=tiff ;;
+  bmp) sane_format=pnm ;;  # scanimage writes no BMP: PNM pages are converted after
+  *) usage ;;
+esac
+
+# Install and build what is missing: everything the first time, then the
+# backend and what it loads.
+if [[ ! -f $build/build.ninja ]] || ! command -v scanimage >/dev/null; then
   "$root/scripts/build.sh"
 else
-  cmake --build "$build" --target kxscan >/dev/null
+  cmake --build "$build" --target sane kxsim >/dev/null
 fi
 
-out="$root/scan-output/$family-$(date +%Y%m%d-%H%M%S)"
+out=${out:-"$root/scan-output/$family-$(date +%Y%m%d-%H%M%S)"}
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 case $family in
   fremo)  device='{"id": "fremo1", "model": "fremo", "vendor_id": "0x3a7d", "product_id": "0x0501",
                    "serial": "DN500SIM00000001", "ports": [2], "firmware": "GT303C0601DN00000001",
@@ -39,6 +67,31 @@ case $family in
 esac
 printf '{"devices": [%s]}\n' "$device" > "$out/scenario.json"
 
-KX_USB_BACKEND=sim KX_SIM_SCENARIO="$out/scenario.json" KX_TIME_SCALE=${KX_TIME_SCALE:-0.05} \
-  "$build/bin/kxscan" -o "$out" "$@"
-echo "scan.sh: the pages of $sheets $family sheet(s) are in $out"
+# SANE's dll backend loads only our backend, from the build folder.
+mkdir -p "$build/sane.d"
+echo rysane > "$build/sane.d/dll.conf"
+export SANE_CONFIG_DIR="$build/sane.d" LD_LIBRARY_PATH="$build/bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export KX_USB_BACKEND=sim KX_SIM_SCENARIO="$out/scenario.json" KX_TIME_SCALE=${KX_TIME_SCALE:-0.05}
+
+args=(-d rysane "--duplex=$duplex" "--format=$sane_format" "--batch=$out/page-%04d.$sane_format")
+[[ -n $dpi ]] && args+=(--resolution "$dpi")
+if [[ -n $mode ]]; then
+  # The mode texts follow the driver's language; their order does not.
+  list=$(scanimage -d rysane -A 2>/dev/null | sed -n 's/^ *--mode auto|\(.*\) \[.*$/\1/p')
+  case $mode in colour|color) n=1 ;; gray|grey) n=2 ;; bw) n=3 ;; esac
+  text=$(cut -d'|' -f"$n" <<<"$list")
+  [[ -n $text ]] || { echo "scan.sh: the device lists no colour modes" >&2; exit 1; }
+  args+=(--mode "$text")
+fi
+
+status=0
+scanimage "${args[@]}" 2> >(grep -v -- '---># Log to file' >&2) || status=$?
+shopt -s nullglob
+if [[ $format == bmp ]]; then
+  for page in "$out"/page-*.pnm; do convert "$page" "${page%.pnm}.bmp" && rm "$page"; done
+elif [[ $format != "$sane_format" ]]; then
+  for page in "$out"/page-*."$sane_format"; do mv "$page" "${page%.*}.$format"; done
+fi
+pages=("$out"/page-*."$format")
+echo "scan.sh: ${#pages[@]} page(s) of $sheets $family sheet(s) are in $out"
+[[ ${#pages[@]} -gt 0 && $status -eq 0 ]]
