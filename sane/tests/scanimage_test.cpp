@@ -83,7 +83,10 @@ class Scanimage : public ::testing::Test {
     mkdir((product + "/config").c_str(), 0755);
     config_ = product + "/config/debug.cfg";
     set_config("");
-    set_paper(device_entry(3));
+    // One sheet unless a test needs more: scanimage exits after a single
+    // page, and an emulated sheet still being drawn then would race the
+    // emulator's own teardown at exit.
+    set_paper(device_entry(1));
   }
 
   void set_config(const std::string& extra) { write_file(config_, "[language]\ncode-page=20127\n" + extra); }
@@ -175,6 +178,7 @@ TEST_F(Scanimage, ColourGreyAndLineartFiles) {
 }
 
 TEST_F(Scanimage, DuplexBatchGivesEveryPageOnceInOrder) {
+  set_paper(device_entry(3));
   for (const char* read_to_end : {"0", "1"}) {
     set_config(std::string("[read_eof]\nscanimage=") + read_to_end + "\n");
     tool("rm -f p*.png");
@@ -193,6 +197,7 @@ TEST_F(Scanimage, DuplexBatchGivesEveryPageOnceInOrder) {
     EXPECT_EQ(tool("ls p007.png").code, 2);
   }
   tool("rm -f p*.png");
+  set_paper(device_entry(3));
   const result simplex = scanimage("-d rysane --duplex=no --batch=p%03d.png --format=png");
   EXPECT_TRUE(contains(simplex.output, "Batch terminated, 3 pages scanned")) << simplex.output;
 }
