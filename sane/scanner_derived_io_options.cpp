@@ -29,8 +29,9 @@ int scanner::handle_ex_final_compression(int, void* value, sane_value_report rep
     compression = twain_to_driver_compression(code);
     return io_write_status(device_control(set_final_compression, &compression, &length));
   }
-  const int status = device_control(get_final_compression, &compression, &length);
-  if (status != SCANNER_ERR_OK) return to_sane_status(status);
+  // A read that changed other options still read the value.
+  const int status = to_sane_status(device_control(get_final_compression, &compression, &length));
+  if (status != SANE_STATUS_GOOD) return status;
   for (int32_t i = 0; i <= 5; ++i) {
     const int32_t code = driver_to_twain_compression(i);
     if (!report(&code, member_flags(i == compression, i == 0), REPORT_LIST_MEMBER, param)) break;
@@ -46,8 +47,8 @@ int scanner::handle_ex_final_format(int, void* value, sane_value_report report, 
     return to_driver_status(status);
   }
   final_image_format current{};
-  const int status = device_control(IO_CTRL_CODE_GET_FINAL_IMAGE_FORMAT, &current, &length);
-  if (status != SCANNER_ERR_OK) return to_sane_status(status);
+  const int status = to_sane_status(device_control(IO_CTRL_CODE_GET_FINAL_IMAGE_FORMAT, &current, &length));
+  if (status != SANE_STATUS_GOOD) return status;
   for (uint32_t format : {2u, 0u, 4u}) {
     final_image_format item = current;
     item.format = format;
@@ -89,8 +90,8 @@ int scanner::io_switch(unsigned read_code, unsigned write_code, void* value, san
     word[0] = *static_cast<const unsigned char*>(value) ? 1 : 0;
     return io_write_status(device_control(write_code, word, &length));
   }
-  const int status = device_control(read_code, word, &length);
-  if (status != SCANNER_ERR_OK) return to_sane_status(status);
+  const int status = to_sane_status(device_control(read_code, word, &length));
+  if (status != SANE_STATUS_GOOD) return status;
   report_bool_pair(report, param, word[0] == 1, false);
   return 0;
 }
