@@ -228,13 +228,17 @@ class scanner : public ISaneInvoker, public refer {
   // The derived option of a pseudo id, or null.
   const derived_option* find_derived_option(int pseudo_id) const;
 
-  // --- the settings interface bridge (scanner_ui_bridge.cpp). Not built yet:
-  // no scheme store, no device choice, no fallback window; the custom-data
-  // operations answer as for a missing library. ---
+  // --- the settings interface bridge (scanner_ui_bridge.cpp): the settings
+  // interface library where its export is bound, else the fallback windows
+  // and the object's own scheme store. ---
   bool false_query() override { return false; }
+  // False when no settings window can be shown (no library export and no
+  // fallback windows).
   bool ui_show_setting(host_window_handle parent, bool with_scan, bool indicator) override;
   bool ui_show_progress(host_window_handle parent, bool indicator) override;
   void ui_hide() override;
+  // True when a settings window can be shown: the library's, or a fallback
+  // window where windows are registered.
   bool ui_supported() override;
   int get_custom_data(char* buffer, size_t* length) override;
   int set_custom_data(const char* text) override;

@@ -1,34 +1,149 @@
 // The driver object's side of the settings interface library and of the
-// fallback windows.
-//
-// Until the bridge is built: the object hands out an empty entry-point
-// table, keeps no scheme store of its own, offers no choice among several
-// devices (the open then fails with SCANNER_ERR_USER_CANCELED), and has no
-// fallback window; the custom-data operations answer as for a
-// missing library (266 and 274). The progress display of the library is used.
+// fallback windows: which one shows settings and progress is decided per
+// call by the exports that are bound; results of either become the events
+// 0x1000 to 0x1003 of the data source.
+#include <cstring>
+
+#include "lang.h"
+#include "sane_manager.h"
 #include "scanner.h"
+#include "scanner_cfg.h"
+#include "twain_log.h"
 #include "twain_ui_binding.h"
 
-bool scanner::ui_show_setting(host_window_handle, bool, bool) {
+namespace {
+
+// The event function of the fallback windows, on the window's thread.
+int window_event(int event, scanner* object) { return object->on_ui_event(event); }
+
+void window_applies_scheme(gb::sane_config_schm* scheme, scanner* object) { object->apply_local_scheme(scheme); }
+
+// What the settings dialog reports, as the data source's event; 0 for a
+// value it never sends.
+int setting_event(ui_result result) {
+  switch (result) {
+    case UI_RESULT_CLOSE_INDICATOR:
+      return SCANNER_EVENT_UI_CLOSE_INDICATOR;
+    case UI_RESULT_CANCEL_SCAN:
+      return SCANNER_EVENT_UI_CANCEL_SCAN;
+    case UI_RESULT_SCAN:
+      return SCANNER_EVENT_UI_SCAN;
+    case UI_RESULT_CLOSE_SETTING:
+      return SCANNER_EVENT_UI_CLOSE_SETTING;
+  }
+  return 0;
+}
+
+// The progress display sends only these two.
+int progress_event(ui_result result) {
+  switch (result) {
+    case UI_RESULT_CLOSE_INDICATOR:
+      return SCANNER_EVENT_UI_CLOSE_INDICATOR;
+    case UI_RESULT_CANCEL_SCAN:
+      return SCANNER_EVENT_UI_CANCEL_SCAN;
+    default:
+      return 0;
+  }
+}
+
+std::string base_name_of(const std::string& device_name) { return device_name.substr(0, device_name.find(" - ")); }
+
+}  // namespace
+
+void scanner::fill_api_table() {
+  api_table_ = sane_api_table{};
+  api_table_.get_devices = &sane_rysane_get_devices;
+  api_table_.open = &sane_rysane_open;
+  api_table_.close = &sane_rysane_close;
+  api_table_.get_option_descriptor_ex = &sane_rysane_get_option_descriptor_ex;
+  api_table_.control_option_ex = &sane_rysane_control_option_ex;
+  api_table_.get_parameters = &sane_rysane_get_parameters;
+  api_table_.start = &sane_rysane_start;
+  api_table_.read = &sane_rysane_read;
+  api_table_.cancel = &sane_rysane_cancel;
+  api_table_.set_io_mode = &sane_rysane_set_io_mode;
+  api_table_.get_select_fd = &sane_rysane_get_select_fd;
+  api_table_.strstatus = &sane_rysane_strstatus;
+  api_table_.io_control = &sane_rysane_io_control;
+}
+
+bool scanner::ui_show_setting(host_window_handle parent, bool with_scan, bool indicator) {
   values_.clear();
+  const bool library = twain_ui().show_setting_ui != nullptr;
+  fallback_dialogs* dialogs = library ? nullptr : fallback_dialog_maker();
+  if (!library && (!local_schemes_ || !dialogs)) {
+    twain_log::line(1, "No settings window: the settings interface lacks show_setting_ui.\r\n");
+    return false;
+  }
+  if (with_scan) images_.clear();
+  if (library) {
+    twain_ui().show_setting_ui(handle_, parent, &api_table_, device_name_.c_str(), with_scan,
+                               [this](ui_result result) {
+                                 if (const int event = setting_event(result)) on_ui_event(event);
+                               });
+    return true;
+  }
+  const std::string base_name = base_name_of(device_name_);
+  std::unique_ptr<fallback_setting_window> window =
+      dialogs->make_setting(parent, &api_table_, handle_, with_scan, base_name);
+  window->set_event_function(&window_event, this);
+  window->set_config(local_schemes_, config_dir_ + base_name + ".cfg", this, &options_changed_,
+                     &window_applies_scheme);
+  detach_setting();
+  detach_indicator();
+  std::unique_ptr<fallback_progress_window> progress;
+  if (indicator) {
+    progress = dialogs->make_progress(window->window());
+    progress->set_event_function(&window_event, this);
+  }
+  fallback_setting_window* shown = window.get();
+  {
+    std::lock_guard<std::mutex> lock(dialog_lock_);
+    setting_dialog_ = std::move(window);
+    indicator_dialog_ = std::move(progress);
+  }
+  shown->show();
   return true;
 }
 
 bool scanner::ui_show_progress(host_window_handle parent, bool indicator) {
   indicator_on_ = indicator;
   set_progress_notify(nullptr);
-  if (!indicator || !twain_ui().show_progress_ui) return true;
-  // The library fills a callback of ours before it returns; it is swapped in
-  // under the progress lock since the driver's threads may be calling it.
-  progress_event_callback notify;
-  twain_ui().show_progress_ui(
-      parent,
-      [this](ui_result result) {
-        if (result == UI_RESULT_CLOSE_INDICATOR) on_ui_event(SCANNER_EVENT_UI_CLOSE_INDICATOR);
-        if (result == UI_RESULT_CANCEL_SCAN) on_ui_event(SCANNER_EVENT_UI_CANCEL_SCAN);
-      },
-      &notify);
-  set_progress_notify(std::move(notify));
+  if (!indicator) return true;
+  if (twain_ui().show_progress_ui) {
+    progress_event_callback notify;
+    twain_ui().show_progress_ui(
+        parent,
+        [this](ui_result result) {
+          if (const int event = progress_event(result)) on_ui_event(event);
+        },
+        &notify);
+    set_progress_notify(std::move(notify));
+    return true;
+  }
+  fallback_dialogs* dialogs = fallback_dialog_maker();
+  if (!dialogs) {
+    // The scan still runs; the data source learns its end from event 12.
+    twain_log::line(1, "No progress window: the settings interface lacks show_progress_ui.\r\n");
+    return true;
+  }
+  host_window_handle owner = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(dialog_lock_);
+    if (setting_dialog_ && setting_dialog_->visible()) owner = setting_dialog_->window();
+  }
+  if (!owner) owner = dialogs->is_window(parent) ? parent : dialogs->find_host_window();
+  std::unique_ptr<fallback_progress_window> window = dialogs->make_progress(owner);
+  window->set_event_function(&window_event, this);
+  fallback_progress_window* shown = window.get();
+  std::unique_ptr<fallback_progress_window> earlier;
+  {
+    std::lock_guard<std::mutex> lock(dialog_lock_);
+    earlier = std::move(indicator_dialog_);
+    indicator_dialog_ = std::move(window);
+  }
+  earlier.reset();
+  shown->show();
   return true;
 }
 
@@ -39,11 +154,30 @@ void scanner::ui_hide() {
   set_progress_notify(nullptr);
 }
 
-bool scanner::ui_supported() { return true; }
+bool scanner::ui_supported() { return twain_ui().show_setting_ui || (local_schemes_ && fallback_dialog_maker()); }
 
-int scanner::get_custom_data(char*, size_t*) { return SCANNER_ERR_NO_DATA; }
+int scanner::get_custom_data(char* buffer, size_t* length) {
+  if (!twain_ui().get_config_content) return SCANNER_ERR_NO_DATA;
+  if (!length) return SCANNER_ERR_INVALID_PARAMETER;
+  char* text = twain_ui().get_config_content(device_name_.c_str(), 0);
+  if (!text) return SCANNER_ERR_NO_DATA;
+  const size_t size = strlen(text);
+  int status = SCANNER_ERR_OK;
+  if (buffer && size < *length) {
+    memcpy(buffer, text, size + 1);
+    *length = size;
+  } else {
+    *length = size + 4;
+    status = SCANNER_ERR_INSUFFICIENT_MEMORY;
+  }
+  if (twain_ui().twain_ui_free) twain_ui().twain_ui_free(text);
+  return status;
+}
 
-int scanner::set_custom_data(const char*) { return SCANNER_ERR_DATA_DAMAGED; }
+int scanner::set_custom_data(const char* text) {
+  if (!twain_ui().apply_given_config || !text) return SCANNER_ERR_DATA_DAMAGED;
+  return twain_ui().apply_given_config(text, handle_, &api_table_) == 0 ? SCANNER_ERR_OK : SCANNER_ERR_DATA_DAMAGED;
+}
 
 int scanner::on_ui_event(int event) {
   switch (event) {
@@ -70,13 +204,37 @@ int scanner::on_ui_event(int event) {
   return raise_event(event);
 }
 
-std::string scanner::choose_device(const std::vector<std::string>&) { return std::string(); }
+std::string scanner::choose_device(const std::vector<std::string>& names) {
+  sane_manager* manager = sane_manager::instance();
+  std::vector<device_candidate> candidates;
+  for (const std::string& name : names) {
+    SANE_Handle opened = nullptr;
+    if (manager->open_device(name.c_str(), &opened) != 0) continue;
+    std::string serial;
+    read_io_text(opened, IO_CTRL_CODE_GET_SERIAL_NUM, serial);
+    if (!serial.empty()) candidates.push_back({static_cast<int>(candidates.size()) + 1, name, serial});
+    manager->close_device(opened);
+  }
+  if (candidates.empty()) return std::string();
+  if (candidates.size() == 1) return candidates.front().name;
+  if (!twain_ui().choose_scanner) return std::string();
+  const int chosen = twain_ui().choose_scanner(&candidates);
+  for (const device_candidate& candidate : candidates)
+    if (candidate.id == chosen) return candidate.name;
+  return std::string();
+}
 
-void scanner::fill_api_table() { api_table_ = sane_api_table{}; }
+void scanner::make_local_schemes() {
+  local_schemes_ = new gb::scanner_cfg(gb::store_form::base64_members);
+  local_schemes_->set_translator([](const std::string& text) {
+    const char* shown = from_default_language(text.c_str(), nullptr);
+    return shown ? std::string(shown) : text;
+  });
+}
 
-void scanner::make_local_schemes() {}
-
-void scanner::load_local_schemes(const std::string&) {}
+void scanner::load_local_schemes(const std::string& base_name) {
+  local_schemes_->load_file((config_dir_ + base_name + ".cfg").c_str());
+}
 
 std::unique_ptr<fallback_progress_window> scanner::detach_indicator() {
   std::lock_guard<std::mutex> lock(dialog_lock_);

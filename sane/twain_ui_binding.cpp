@@ -31,9 +31,12 @@ const twain_ui_binding& twain_ui() { return binding; }
 void load_twain_ui() {
   unload_twain_ui();
   const std::string path = own_folder() + "libRyTwainUI.so";
+  // Both libraries carry RUNPATH $ORIGIN, so the settings interface finds
+  // its own dependencies beside it without a retry.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* why = module ? nullptr : dlerror();
+  twain_log::line(1, "[TWAIN]Load: %s = %s\r\n", path.c_str(), why ? why : "0");
   if (!module) {
-    const char* why = dlerror();
     twain_log::line(1, "Load '%s' failed: %s\r\n", path.c_str(), why ? why : "");
     return;
   }
