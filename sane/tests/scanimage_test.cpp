@@ -262,6 +262,25 @@ TEST_F(Scanimage, InterruptMidBatchEndsCleanly) {
   EXPECT_EQ(next.code, 0) << next.output;
 }
 
+TEST(SaneLibrary, ExportsExactlyItsInterfaceAndStaysLoaded) {
+  const std::string library = program_folder() + "/libsane-rysane.so.1";
+  const result symbols =
+      shell("nm -D --defined-only '" + library + "' | awk '{print $3}' | sort | tr '\\n' ' '", root());
+  EXPECT_EQ(symbols.output,
+            "initialize is_scanner_online log_info open_scanner sane_ex_get_driver_version "
+            "sane_rysane_cancel sane_rysane_close sane_rysane_control_option sane_rysane_control_option_ex "
+            "sane_rysane_err_desc sane_rysane_exit sane_rysane_get_devices sane_rysane_get_option_descriptor "
+            "sane_rysane_get_option_descriptor_ex sane_rysane_get_parameters sane_rysane_get_select_fd "
+            "sane_rysane_init sane_rysane_init_ex sane_rysane_io_control sane_rysane_open sane_rysane_read "
+            "sane_rysane_read_ext_info sane_rysane_set_io_mode sane_rysane_start sane_rysane_strstatus "
+            "uninitialize ");
+  const std::string dynamic = shell("readelf -d '" + library + "'", root()).output;
+  EXPECT_TRUE(contains(dynamic, "Library soname: [libsane-rysane.so.1]")) << dynamic;
+  EXPECT_TRUE(contains(dynamic, "Library runpath: [$ORIGIN]")) << dynamic;
+  EXPECT_TRUE(contains(dynamic, "NODELETE")) << dynamic;
+  EXPECT_TRUE(contains(dynamic, "SYMBOLIC")) << dynamic;
+}
+
 TEST_F(Scanimage, AnEmptyDeviceNameOpensTheFirstDevice) {
   const result r = scanimage("-d rysane -n");
   EXPECT_EQ(r.code, 0) << r.output;
