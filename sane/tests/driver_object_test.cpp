@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "binding_harness.h"
+#include "device_matching.h"
 #include "fremo/fremo_model.h"
 #include "image_storage.h"
 #include "sane_ex.h"
@@ -382,6 +383,28 @@ TEST_F(DriverObject, CloseDuringAnEventWaitsForTheHandler) {
   driver_thread.join();
   release_thread.join();
   EXPECT_TRUE(g.released);
+}
+
+TEST(DeviceMatching, EditionTableDecidesWhichDevicesAnswerARequest) {
+  const uint16_t brand = kx::edition::brand_vendor_id;
+  const auto request = [&](uint16_t product) { return brand << 16 | product; };
+  struct {
+    uint16_t vendor, product;
+    int requested;
+    bool matches;
+  } cases[] = {
+      {brand, 0x0501, request(0x0501), true},
+      {brand, 0x0502, request(0x0501), false},         // a table product answers only itself
+      {brand, 0x0213, request(0x0210), true},          // any product of the requested group
+      {brand, 0x0320, request(0x0210), false},         // another group
+      {brand, 0x0501, request(0x7777), false},         // a product the row does not know
+      {brand, 0x0501, 0x1111 << 16 | 0x0501, false},   // another vendor requested
+      {0x1234, 0x5678, request(0x0501), true},         // a vendor without a row
+      {0x1234, 0x5678, 0x4321 << 16 | 0x0001, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(device_id_matches(c.vendor, c.product, c.requested), c.matches)
+        << std::hex << c.vendor << ":" << c.product << " for " << c.requested;
 }
 
 // Driver objects on emulated devices, opened in this process.
