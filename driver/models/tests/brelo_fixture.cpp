@@ -47,91 +47,11 @@ const char* const device_id = "brelo1";
 
 }  // namespace
 
-events& events::instance() {
-  static events e;
-  return e;
-}
-
-int events::callback(kx_scanner*, int code, void* data, unsigned* len, void*) {
-  events& self = instance();
-  if (code == SCANNER_EVENT_QUERY_ASYNC) return 0;
-  std::lock_guard<std::mutex> lock(self.lock_);
-  if (code == SCANNER_EVENT_IMAGE_OK && data) {
-    const auto* img = static_cast<const scanner_image*>(data);
-    page p;
-    p.image_status = static_cast<int>(img->flag & 0x0F);
-    const int channels = img->header.format == SANE_FRAME_RGB ? 3 : 1;
-    if (!kxsim::brelo::read_page_marker(static_cast<const uint8_t*>(img->data),
-                                        img->header.pixels_per_line, img->header.lines, channels,
-                                        static_cast<size_t>(img->header.bytes_per_line), p.sheet,
-                                        p.side))
-      p.sheet = p.side = -1;
-    self.pages_.push_back(p);
-  } else if (code == SCANNER_EVENT_DEVICE_MESSAGE && data) {
-    self.messages_.emplace_back(static_cast<const char*>(data));
-  } else if (code == SCANNER_EVENT_SCAN_FINISHED) {
-    ++self.finished_;
-    self.status_ = len ? static_cast<int>(*len) : -1;
-    self.text_ = data ? static_cast<const char*>(data) : "";
-  } else if (code == SCANNER_EVENT_DEVICE_ARRIVED) {
-    ++self.arrivals_;
-  }
-  self.changed_.notify_all();
-  return 0;
-}
-
-void events::clear() {
-  std::lock_guard<std::mutex> lock(lock_);
-  pages_.clear();
-  messages_.clear();
-  finished_ = arrivals_ = 0;
-  status_ = -1;
-  text_.clear();
-}
-
-std::vector<page> events::pages() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return pages_;
-}
-std::vector<std::string> events::messages() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return messages_;
-}
-int events::finished_count() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return finished_;
-}
-int events::arrivals() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return arrivals_;
-}
-int events::final_status() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return status_;
-}
-std::string events::final_text() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return text_;
-}
-
-bool events::wait_pages(size_t n, std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> lock(lock_);
-  return changed_.wait_for(lock, limit, [&] { return pages_.size() >= n; });
-}
-bool events::wait_finished(int n, std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> lock(lock_);
-  return changed_.wait_for(lock, limit, [&] { return finished_ >= n; });
-}
-bool events::wait_arrivals(int n, std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> lock(lock_);
-  return changed_.wait_for(lock, limit, [&] { return arrivals_ >= n; });
-}
-
 void brelo_scan::SetUp() {
   setenv("KX_USB_BACKEND", "sim", 1);
   kxsim::reset();
   set_image_processor_factory(&make_decoder);
-  events::instance().clear();
+  events::instance().start(kxsim::brelo::read_page_marker);
   ASSERT_EQ(kx_scanner_initialize(&events::callback), 0);
 }
 
@@ -173,11 +93,11 @@ int brelo_scan::control_int(unsigned code, int& value) {
 }
 
 int brelo_scan::scan() {
-  const int before = events::instance().finished_count();
+  const size_t before = events::instance().finished().size();
   const int ret = kx_scanner_start(handle_);
   if (ret != SCANNER_ERR_OK) return ret;
   EXPECT_TRUE(events::instance().wait_finished(before + 1)) << "no end of scan";
-  return events::instance().final_status();
+  return events::instance().last_status();
 }
 
 std::vector<uint32_t> brelo_scan::commands_sent() {

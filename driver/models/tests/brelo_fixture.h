@@ -5,52 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "front_end_events.h"
 #include "kx_scanner.h"
 
 namespace brelo_test {
 
-struct page {
-  int sheet = -1;  // -1: no marker found
-  int side = -1;
-  int image_status = 0;
-};
-
-// Events as the front end's callback saw them.
-class events {
- public:
-  static events& instance();
-  static int callback(kx_scanner* handle, int code, void* data, unsigned* len, void*);
-
-  void clear();
-  std::vector<page> pages();
-  std::vector<std::string> messages();
-  int finished_count();
-  int arrivals();
-  int final_status();
-  std::string final_text();
-  // Waits for the n-th event of a kind, failing the test after the limit.
-  bool wait_pages(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(60));
-  bool wait_finished(int n = 1, std::chrono::milliseconds limit = std::chrono::seconds(60));
-  bool wait_arrivals(int n, std::chrono::milliseconds limit = std::chrono::seconds(30));
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<page> pages_;
-  std::vector<std::string> messages_;
-  int finished_ = 0;
-  int arrivals_ = 0;
-  int status_ = -1;
-  std::string text_;
-};
+using events = model_test::front_end_events;
+using model_test::page;
 
 class brelo_scan : public ::testing::Test {
  protected:

@@ -105,7 +105,7 @@ std::string match(const kxsim::golden::transcript& t, size_t steps,
 using operation = std::function<void(kx_scanner*)>;
 
 void scan_op(kx_scanner* h) {
-  const int before = events::instance().finished_count();
+  const size_t before = events::instance().finished().size();
   if (kx_scanner_start(h) == SCANNER_ERR_OK) events::instance().wait_finished(before + 1);
 }
 

@@ -44,7 +44,7 @@ TEST_P(brelo_sheets, every_page_in_order_then_success) {
   ASSERT_NO_FATAL_FAILURE(plug_and_open({{"paper", stack(c.sheets, c.duplex)}}));
   ASSERT_EQ(set_text("page", c.duplex ? "双面" : "单面"), 0);
   EXPECT_EQ(scan(), SCANNER_ERR_OK);
-  EXPECT_FALSE(events::instance().final_text().empty());
+  EXPECT_FALSE(events::instance().last_text().empty());
   expect_pages_in_order(events::instance().pages(), c.sheets, c.duplex);
   expect_no_violations();
 }
@@ -93,7 +93,7 @@ TEST_P(brelo_conditions, ends_with_the_status_keeping_earlier_pages) {
   condition["sheet"] = 2;
   ASSERT_NO_FATAL_FAILURE(plug_and_open({{"paper", stack(3, true, {condition})}}));
   EXPECT_EQ(scan(), c.status);
-  EXPECT_FALSE(events::instance().final_text().empty());
+  EXPECT_FALSE(events::instance().last_text().empty());
   expect_pages_in_order(events::instance().pages(), c.sheets_before, true);
   expect_no_violations();
 }
@@ -127,7 +127,7 @@ TEST_F(brelo_scan, device_texts_arrive_as_messages) {
                        {{{"sheet", 1}, {"event", "message"}, {"text", "warming up"}},
                         {{"sheet", 2}, {"event", "calibration_end"}, {"text", "calibration done"}}})}}));
   EXPECT_EQ(scan(), 0xDE15);
-  EXPECT_EQ(events::instance().messages(),
+  EXPECT_EQ(events::instance().snapshot().texts(SCANNER_EVENT_DEVICE_MESSAGE),
             (std::vector<std::string>{"warming up", "calibration done"}));
   expect_pages_in_order(events::instance().pages(), 1, true);
   expect_no_violations();
@@ -165,7 +165,7 @@ TEST_F(brelo_scan, stop_mid_scan_keeps_the_pages_read) {
   ASSERT_TRUE(events::instance().wait_pages(4));
   kx_scanner_stop(handle_);
   ASSERT_TRUE(events::instance().wait_finished());
-  EXPECT_EQ(events::instance().final_status(), SCANNER_ERR_OK);
+  EXPECT_EQ(events::instance().last_status(), SCANNER_ERR_OK);
   const auto pages = events::instance().pages();
   ASSERT_LT(pages.size(), 100u);
   ASSERT_EQ(pages.size() % 2, 0u);

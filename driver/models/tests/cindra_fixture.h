@@ -1,24 +1,23 @@
 // A Cindra-family device on the emulator, opened through the driver's
 // exports, with a stand-in for the image pipeline that gives the front and
-// back pages of the device's side-by-side image, and a record of the events
-// the front end sees.
+// back pages of the device's side-by-side image; the front end's events go
+// to the shared recorder.
 #pragma once
 
-#include "engine/tests/stage_free_processor.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "edition.h"
 #include "engine/image_processor.h"
+#include "engine/tests/stage_free_processor.h"
+#include "front_end_events.h"
 #include "kx_scanner.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/driver_paths.h"
@@ -50,112 +49,7 @@ inline std::unique_ptr<image_processor> make_side_by_side(int model, bool advanc
   return std::make_unique<side_by_side_processor>(model, advanced);
 }
 
-struct page {
-  int sheet = -1;
-  int side = -1;  // 0 front, 1 back
-  int width = 0;
-  int height = 0;
-};
-
-struct message {
-  int code = 0;
-  std::string text;
-  unsigned status = 0;
-};
-
-class events {
- public:
-  static events& instance() {
-    static events e;
-    return e;
-  }
-  static int callback(kx_scanner*, int code, void* data, unsigned* len, void*) {
-    return instance().add(code, data, len);
-  }
-  void clear() {
-    std::lock_guard<std::mutex> lock(lock_);
-    pages_.clear();
-    messages_.clear();
-    finished_.clear();
-    arrivals_ = 0;
-    departures_ = 0;
-  }
-  bool wait_finished(size_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, limit, [&] { return finished_.size() >= count; });
-  }
-  bool wait_arrivals(int count, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, limit, [&] { return arrivals_ >= count; });
-  }
-  bool wait_departures(int count, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, limit, [&] { return departures_ >= count; });
-  }
-  int arrivals() {
-    std::lock_guard<std::mutex> lock(lock_);
-    return arrivals_;
-  }
-  int departures() {
-    std::lock_guard<std::mutex> lock(lock_);
-    return departures_;
-  }
-  bool wait_pages(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, limit, [&] { return pages_.size() >= count; });
-  }
-  std::vector<page> pages() {
-    std::lock_guard<std::mutex> lock(lock_);
-    return pages_;
-  }
-  std::vector<message> messages(int code = 0) {
-    std::lock_guard<std::mutex> lock(lock_);
-    std::vector<message> out;
-    for (const auto& m : messages_)
-      if (!code || m.code == code) out.push_back(m);
-    return out;
-  }
-  std::vector<unsigned> finished() {
-    std::lock_guard<std::mutex> lock(lock_);
-    return finished_;
-  }
-
- private:
-  int add(int code, void* data, unsigned* len) {
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      if (code == SCANNER_EVENT_IMAGE_OK && data) {
-        const auto* img = static_cast<const scanner_image*>(data);
-        page p;
-        p.width = img->header.pixels_per_line;
-        p.height = img->header.lines;
-        const int channels = img->header.format == SANE_FRAME_RGB ? 3 : 1;
-        kxsim::cindra::read_side_marker(static_cast<const uint8_t*>(img->data), p.width, p.height,
-                                        channels, size_t(img->header.bytes_per_line), p.sheet,
-                                        p.side);
-        pages_.push_back(p);
-      } else if ((code == SCANNER_EVENT_ERROR || code == SCANNER_EVENT_DEVICE_MESSAGE) && data) {
-        messages_.push_back({code, static_cast<const char*>(data), len ? *len : 0});
-      } else if (code == SCANNER_EVENT_SCAN_FINISHED) {
-        finished_.push_back(len ? *len : 0);
-      } else if (code == SCANNER_EVENT_DEVICE_ARRIVED) {
-        ++arrivals_;
-      } else if (code == SCANNER_EVENT_DEVICE_LEFT) {
-        ++departures_;
-      }
-    }
-    changed_.notify_all();
-    return 0;
-  }
-
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<page> pages_;
-  std::vector<message> messages_;
-  std::vector<unsigned> finished_;
-  int arrivals_ = 0;
-  int departures_ = 0;
-};
+using events = model_test::front_end_events;
 
 // A scenario entry for a device of product group 3 (Cindra code) or 4
 // (Dulvar code) with the given fields.
@@ -178,7 +72,7 @@ class cindra_fixture : public ::testing::Test {
     root_ = getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : "/tmp";
     set_driver_module_path((root_ + "/libscanner.so").c_str());
     set_image_processor_factory(make_side_by_side);
-    events::instance().clear();
+    events::instance().start(kxsim::cindra::read_side_marker);
     ASSERT_EQ(kx_scanner_initialize(&events::callback), 0);
   }
   void TearDown() override {

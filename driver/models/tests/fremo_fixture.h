@@ -3,22 +3,20 @@
 // marker the emulator draws on every sheet side.
 #pragma once
 
-#include "engine/tests/stage_free_processor.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
+#include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "edition.h"
 #include "engine/image_processor.h"
+#include "engine/tests/stage_free_processor.h"
 #include "fremo/page_render.h"
+#include "front_end_events.h"
 #include "kx_scanner.h"
 #include "sim.h"
 
@@ -58,72 +56,42 @@ struct scan_events {
   int arrived = 0;
 };
 
+inline scan_events to_scan_events(const model_test::seen& s) {
+  scan_events e;
+  for (const model_test::page& p : s.pages) e.pages.emplace_back(p.sheet, p.side);
+  e.errors = s.texts(SCANNER_EVENT_ERROR);
+  e.messages = s.texts(SCANNER_EVENT_DEVICE_MESSAGE);
+  e.finished = static_cast<int>(s.ends.size());
+  e.status = s.ends.empty() ? -1 : static_cast<int>(s.ends.back());
+  e.text = s.end_text;
+  e.left = s.departures;
+  e.arrived = s.arrivals;
+  return e;
+}
+
+// The shared recorder of the front end's events, seen as scan_events.
 class recorder {
  public:
   static recorder& get() {
     static recorder r;
     return r;
   }
-  static int callback(kx_scanner*, int code, void* data, unsigned* len, void*) {
-    return get().add(code, data, len);
+  static int callback(kx_scanner* h, int code, void* data, unsigned* len, void* param) {
+    return model_test::front_end_events::callback(h, code, data, len, param);
   }
-  void clear() {
-    std::lock_guard<std::mutex> lock(lock_);
-    events_ = scan_events();
-  }
-  scan_events snapshot() {
-    std::lock_guard<std::mutex> lock(lock_);
-    return events_;
-  }
+  void clear() { events().start(kxsim::fremo::read_page_marker); }
+  scan_events snapshot() { return to_scan_events(events().snapshot()); }
   template <typename F>
   bool wait(F condition, std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, limit, [&] { return condition(events_); });
+    return events().wait([&](const model_test::seen& s) { return condition(to_scan_events(s)); },
+                         limit);
   }
   bool wait_finished(int count = 1) {
     return wait([count](const scan_events& e) { return e.finished >= count; });
   }
 
  private:
-  int add(int code, void* data, unsigned* len) {
-    std::pair<int, int> page{-1, -1};
-    if (code == SCANNER_EVENT_IMAGE_OK && data) {
-      const auto* img = static_cast<const scanner_image*>(data);
-      const int channels = img->header.format == SANE_FRAME_RGB ? 3 : 1;
-      int sheet = -1, side = -1;
-      if (img->header.depth == 8 &&
-          kxsim::fremo::read_page_marker(static_cast<const uint8_t*>(img->data),
-                                         img->header.pixels_per_line, img->header.lines, channels,
-                                         img->header.bytes_per_line, sheet, side))
-        page = {sheet, side};
-    }
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      switch (code) {
-        case SCANNER_EVENT_IMAGE_OK: events_.pages.push_back(page); break;
-        case SCANNER_EVENT_ERROR:
-          events_.errors.push_back(data ? static_cast<const char*>(data) : "");
-          break;
-        case SCANNER_EVENT_DEVICE_MESSAGE:
-          events_.messages.push_back(data ? static_cast<const char*>(data) : "");
-          break;
-        case SCANNER_EVENT_SCAN_FINISHED:
-          ++events_.finished;
-          events_.status = len ? static_cast<int>(*len) : -1;
-          events_.text = data ? static_cast<const char*>(data) : "";
-          break;
-        case SCANNER_EVENT_DEVICE_LEFT: ++events_.left; break;
-        case SCANNER_EVENT_DEVICE_ARRIVED: ++events_.arrived; break;
-        default: break;
-      }
-    }
-    changed_.notify_all();
-    return 0;
-  }
-
-  std::mutex lock_;
-  std::condition_variable changed_;
-  scan_events events_;
+  static model_test::front_end_events& events() { return model_test::front_end_events::instance(); }
 };
 
 // The shipped device's scenario entry with the given fields.
