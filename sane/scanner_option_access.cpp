@@ -244,10 +244,13 @@ bool scanner::get_option_value(int id, int number, sane_value_report report, voi
 
 int scanner::set_value(int id, void* value) {
   sane_manager* manager = sane_manager::instance();
-  if (is_device_info_id(id))
+  if (is_device_info_id(id)) {
+    if (!value) return SANE_STATUS_INVAL;
     return manager->control_option(handle_, static_cast<uintptr_t>(id), SANE_ACTION_SET_VALUE, value, nullptr);
+  }
   const int number = resolve_id(id);
-  if (number < 0 || !value) return SANE_STATUS_UNSUPPORTED;
+  if (number < 0) return SANE_STATUS_UNSUPPORTED;
+  if (!value) return SCANNER_ERR_INVALID_PARAMETER;
   const derived_option* derived = find_derived_option(number);
   if (derived) {
     if (const SANE_Option_Descriptor* base = descriptor_of(derived->base_option)) {

@@ -258,6 +258,9 @@ TEST_F(OptionAccess, SetValueConvertsByTypeAndWritesTheAppliedValueBack) {
   int any = 1;
   EXPECT_EQ(dev().set_value(0x9999, &any), 1);
   EXPECT_EQ(dev().set_value(5000, &any), 1);
+  EXPECT_EQ(dev().set_value(SANE_OPT_ID_MODE, nullptr), SCANNER_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(dev().set_value(dev().get_option_ex_duplex(), nullptr), SCANNER_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(dev().set_value(0x9900, nullptr), SANE_STATUS_INVAL);
 }
 
 TEST_F(OptionAccess, TextLongerThanTheOptionIsRefusedUntouched) {
