@@ -171,15 +171,20 @@ class events_seen {
     auto* self = static_cast<events_seen*>(param);
     std::lock_guard<std::mutex> lock(self->lock_);
     self->events_.push_back(event);
+    self->arrived_.notify_all();
     return 0x77;
   }
-  std::vector<int> take() {
-    std::lock_guard<std::mutex> lock(lock_);
+  // Events raised from the scan thread may still be on their way when the
+  // window has seen the end, so a taker can wait for the number it expects.
+  std::vector<int> take(size_t expected = 0) {
+    std::unique_lock<std::mutex> lock(lock_);
+    arrived_.wait_for(lock, std::chrono::seconds(30), [&] { return events_.size() >= expected; });
     return std::move(events_);
   }
 
  private:
   std::mutex lock_;
+  std::condition_variable arrived_;
   std::vector<int> events_;
 };
 
@@ -311,7 +316,7 @@ TEST_P(FallbackWindowsScan, ScanEndsForTheDataSourceWhenTheWindowCloses) {
     window.report(SCANNER_EVENT_UI_CLOSE_INDICATOR);
     EXPECT_EQ(events.take(), std::vector<int>{SCANNER_EVENT_UI_CLOSE_INDICATOR});
   } else {
-    EXPECT_EQ(events.take(), (std::vector<int>{SCANNER_EVENT_WORKING, SCANNER_EVENT_UI_CLOSE_INDICATOR}));
+    EXPECT_EQ(events.take(2), (std::vector<int>{SCANNER_EVENT_WORKING, SCANNER_EVENT_UI_CLOSE_INDICATOR}));
   }
   EXPECT_EQ(dialogs.progress, nullptr);
   EXPECT_EQ(device->wait_image(-1), 4);
