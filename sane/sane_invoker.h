@@ -102,7 +102,7 @@ class ISaneInvoker : public virtual IRef {
   virtual int pop_value() = 0;
   virtual void set_event_callback(scanner_event_handler handler, void* param) = 0;
   virtual bool has_image(int timeout_ms) = 0;
-  virtual int wait_image(int timeout_ms) = 0;  // -1: until a page comes or the scan ends
+  virtual int wait_image(int timeout_ms) = 0;  // -1 (any negative): until a page comes or the scan ends
   virtual IScanImg* take_image(int transfer_mechanism) = 0;
   virtual bool get_image_info(SANE_Parameters* params, uint64_t* bytes, int* dpi) = 0;
   virtual bool discard_image() = 0;

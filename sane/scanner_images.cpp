@@ -23,14 +23,15 @@ void scanner::set_message_pump(pump_one_message pump) { message_pump = pump ? pu
 bool scanner::has_image(int timeout_ms) { return wait_image(timeout_ms) > 0; }
 
 // Each pass counts 2 ms of the time-out whether the host handled a message
-// or the thread slept.
+// or the thread slept. Any negative time-out waits like -1: until a page
+// comes or the scan ends.
 int scanner::wait_image(int timeout_ms) {
   int count = static_cast<int>(images_.count());
   while (scanning_ && count == 0) {
     if (timeout_ms == 0) break;
     message_pump.load()();
     count = static_cast<int>(images_.count());
-    if (timeout_ms != -1) {
+    if (timeout_ms > 0) {
       if (timeout_ms < 3) break;
       timeout_ms -= 2;
     }

@@ -323,9 +323,9 @@ TEST_F(DriverObject, WaitImageCountsTwoMillisecondsPerPass) {
     EXPECT_EQ(object->wait_image(c.timeout), 0);
     EXPECT_EQ(passes, c.passes) << "time-out " << c.timeout;
   }
-  // No limit: the wait ends when a page arrives (on the 50th pass here).
+  // No limit, also for any other negative time-out: the wait ends when a
+  // page arrives (on the 50th pass here).
   route = handle;
-  passes = 0;
   scanner::set_message_pump([] {
     if (++passes == 50) {
       driver_page p(1, 16, 2);
@@ -333,12 +333,15 @@ TEST_F(DriverObject, WaitImageCountsTwoMillisecondsPerPass) {
       route_scanner_event(route, SCANNER_EVENT_IMAGE_OK, &p.record, &status, nullptr);
     }
   });
-  EXPECT_EQ(object->wait_image(-1), 1);
-  EXPECT_EQ(passes, 50);
+  for (int timeout : {-1, -5}) {
+    passes = 0;
+    EXPECT_EQ(object->wait_image(timeout), 1) << "time-out " << timeout;
+    EXPECT_EQ(passes, 50) << "time-out " << timeout;
+    object->discard_image();
+  }
   scanner::set_message_pump(nullptr);
   // The display closes: the scan is over and nothing waits.
   object->on_ui_event(SCANNER_EVENT_UI_CLOSE_INDICATOR);
-  object->discard_image();
   EXPECT_EQ(object->wait_image(-1), 0);
 }
 
