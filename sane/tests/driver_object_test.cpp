@@ -4,6 +4,7 @@
 // close that meets a running event handler. The last tests scan emulated
 // devices through the same objects.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -186,6 +187,26 @@ TEST_F(DriverObject, MemoryLimitHoldsEachPageOnceAndStopEndsTheWaiting) {
     object->release();
     object = nullptr;
   }
+}
+
+// Page folders are named after their process: a new object removes those
+// of processes that ended, never one of a process that still runs.
+TEST_F(DriverObject, PageFoldersOfEndedProcessesAreRemoved) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string imgs = data_folder() + "imgs/";
+  const std::string folders[] = {std::to_string(ended), std::to_string(getppid()), "other"};
+  for (const auto& folder : folders) {
+    mkdir((imgs + folder).c_str(), 0700);
+    write_file(imgs + folder + "/img_00001.bmp", "BM");
+  }
+  make();
+  EXPECT_NE(access((imgs + folders[0]).c_str(), F_OK), 0) << "the ended process's pages stay";
+  EXPECT_EQ(read_file(imgs + folders[1] + "/img_00001.bmp"), "BM");
+  EXPECT_EQ(read_file(imgs + folders[2] + "/img_00001.bmp"), "BM");
+  run("rm -r '" + imgs + folders[1] + "' '" + imgs + folders[2] + "'");
 }
 
 TEST_F(DriverObject, EventOfAnUnknownHandleIsLoggedOnce) {
