@@ -92,6 +92,7 @@ TEST_F(ScannedImg, BmpPagesOpenInImageMagickWithSizeDepthAndResolution) {
     const char* depth_seen;  // what identify reports
   } cases[] = {
       {SANE_FRAME_GRAY, 1, 2500, 316, 8, "1"},  // the driver pads 1-bit rows to 4 bytes
+      {SANE_FRAME_GRAY, 1, 20, 3, 8, "1"},      // rows it did not pad are padded here
       {SANE_FRAME_GRAY, 8, 101, 101, 1024, "8"},
       {SANE_FRAME_RGB, 8, 101, 303, 0, "8"},
   };
