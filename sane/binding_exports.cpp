@@ -22,7 +22,7 @@ namespace {
 void open_error(const char* text_default_language, int status) {
   const std::string text = from_default_language(text_default_language, nullptr);
   if (twain_ui().show_messagebox_ui) {
-    twain_ui().show_messagebox_ui(nullptr, 0, text.c_str(), status);
+    twain_ui().show_messagebox_ui(scanner::find_host_window(), 0, text.c_str(), status);
     return;
   }
   const std::string caption = from_default_language("错误", nullptr);

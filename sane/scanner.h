@@ -247,6 +247,10 @@ class scanner : public ISaneInvoker, public refer {
   int on_ui_event(int event);
   // The name picked among several matching devices; empty when none.
   std::string choose_device(const std::vector<std::string>& names);
+  // The host's window that owns message boxes: a visible top-level window
+  // of this process, as the registered fallback windows find it; null
+  // without them.
+  static host_window_handle find_host_window();
 
  protected:
   ~scanner() override;

@@ -104,7 +104,8 @@ int scanner::open() {
   SANE_Handle opened = nullptr;
   const int status = sane_manager::instance()->open_device(name.c_str(), &opened);
   if (status != 0) {
-    show_message(nullptr, status, kx_scanner_err_description(status), "启动失败", 0);
+    host_window_ = find_host_window();
+    show_message(host_window_, status, kx_scanner_err_description(status), "启动失败", 0);
     return status;
   }
   handle_ = opened;
@@ -139,8 +140,9 @@ void scanner::warn_roller() {
       manager->control_option(h, SANE_OPT_ID_ROLLER_LIFE, SANE_ACTION_GET_VALUE, &life, nullptr) != 0)
     return;
   if (count < (life / 100) * 99) return;
+  host_window_ = find_host_window();
   twain_ui().show_messagebox_ui(
-      nullptr, 0,
+      host_window_, 0,
       "纸轮搓纸次数已超过设计使用范围，扫描过程中搓纸失败、歪斜、搓多张等异常频次可能会明显增多，"
       "请注意及时清洁、并联系设备供应商购买替换纸轮！",
       0);

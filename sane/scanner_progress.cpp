@@ -2,6 +2,7 @@
 // handler, the progress callback of the settings interface, and messages.
 #include <cstdio>
 
+#include "fallback_dialogs.h"
 #include "lang.h"
 #include "scanner.h"
 #include "twain_log.h"
@@ -42,6 +43,11 @@ bool scanner::notify_progress(int event, void* data, int value) {
   if (!notify) return false;
   notify(event, data, value);
   return true;
+}
+
+host_window_handle scanner::find_host_window() {
+  fallback_dialogs* dialogs = fallback_dialog_maker();
+  return dialogs ? dialogs->find_host_window() : nullptr;
 }
 
 void scanner::show_message(host_window_handle owner, int code, const std::string& text_utf8,

@@ -30,11 +30,12 @@ int scanner::start() {
   transferred_count_ = 0;
   stop_requested_ = false;
   scanning_ = true;
+  host_window_handle owner = nullptr;
   {
     std::lock_guard<std::mutex> lock(dialog_lock_);
-    // No host window can be found on this platform without the settings window.
-    host_window_ = setting_dialog_ ? setting_dialog_->window() : nullptr;
+    if (setting_dialog_) owner = setting_dialog_->window();
   }
+  host_window_ = owner ? owner : find_host_window();
   if (scan_thread_.joinable()) scan_thread_.join();
   scan_thread_ = std::thread(&scanner::scan_start, this);
   return 0;

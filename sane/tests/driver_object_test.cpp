@@ -18,6 +18,7 @@
 
 #include "binding_harness.h"
 #include "device_matching.h"
+#include "fallback_dialogs.h"
 #include "fremo/fremo_model.h"
 #include "image_storage.h"
 #include "sane_ex.h"
@@ -109,13 +110,14 @@ class DriverObject : public ::testing::Test {
     int code;
     std::string text;
     int flags;
+    host_window_handle owner;
   };
   static std::vector<ui_call>& ui_calls() {
     static std::vector<ui_call> calls;
     return calls;
   }
-  static int fake_messagebox(host_window_handle, int code, const char* text, int flags) {
-    ui_calls().push_back({code, text ? text : "", flags});
+  static int fake_messagebox(host_window_handle owner, int code, const char* text, int flags) {
+    ui_calls().push_back({code, text ? text : "", flags, owner});
     return 0;
   }
 
@@ -236,6 +238,33 @@ TEST_F(DriverObject, ScanEndWithoutDisplayReachesTheDataSourceAndShowsErrors) {
   event(SCANNER_EVENT_SCAN_FINISHED, nullptr, 0);
   EXPECT_EQ(ui_calls().size(), 1u);
   EXPECT_EQ(object->last_error(), 0);
+}
+
+// Windows of the host as the registered fallback windows find them.
+struct host_finder : fallback_dialogs {
+  std::unique_ptr<fallback_setting_window> make_setting(host_window_handle, const sane_api_table*, SANE_Handle,
+                                                        bool, const std::string&) override {
+    return nullptr;
+  }
+  std::unique_ptr<fallback_progress_window> make_progress(host_window_handle) override { return nullptr; }
+  bool is_window(host_window_handle) override { return false; }
+  host_window_handle find_host_window() override { return reinterpret_cast<host_window_handle>(0x77); }
+};
+
+TEST_F(DriverObject, MessagesOfAScanAreOwnedByTheHostWindow) {
+  twain_ui_binding fake;
+  fake.show_messagebox_ui = &fake_messagebox;
+  set_twain_ui_for_test(fake);
+  host_finder finder;
+  set_fallback_dialog_maker(&finder);
+  make();
+  object->start();  // the device is not open: the refusal is shown
+  object->release();  // joins the scan thread
+  object = nullptr;
+  set_fallback_dialog_maker(nullptr);
+  ASSERT_EQ(ui_calls().size(), 1u);
+  EXPECT_EQ(ui_calls()[0].code, SANE_STATUS_INVAL);
+  EXPECT_EQ(ui_calls()[0].owner, reinterpret_cast<host_window_handle>(0x77));
 }
 
 TEST_F(DriverObject, WithoutSettingsLibraryAScanErrorGoesToLogAndStderr) {
