@@ -211,6 +211,21 @@ TEST_F(DriverObject, PageFoldersOfEndedProcessesAreRemoved) {
   run("rm -r '" + imgs + folders[1] + "' '" + imgs + folders[2] + "'");
 }
 
+TEST_F(DriverObject, OpenWithoutADeviceShowsItsErrorOnlyWhenAsked) {
+  twain_ui_binding fake;
+  fake.show_messagebox_ui = &fake_messagebox;
+  set_twain_ui_for_test(fake);
+  for (bool show : {false, true}) {
+    ISaneInvoker* out = nullptr;
+    EXPECT_EQ(open_scanner(harness::device_id(0x0999), &out, show), SCANNER_ERR_DEVICE_NOT_FOUND);
+    EXPECT_EQ(out, nullptr);
+  }
+  ASSERT_EQ(ui_calls().size(), 1u);
+  EXPECT_EQ(ui_calls()[0].code, 0);
+  EXPECT_EQ(ui_calls()[0].flags, SCANNER_ERR_DEVICE_NOT_FOUND);
+  EXPECT_FALSE(ui_calls()[0].text.empty());
+}
+
 TEST_F(DriverObject, EventOfAnUnknownHandleIsLoggedOnce) {
   const std::string line = "Lost device(0x5A5E0777) when event(10) occurs!\r\n";
   const size_t before = count_of(log_text(), line);
@@ -528,6 +543,21 @@ TEST_F(EmulatedDevice, EmptyFeederIsAskedTwiceOnlyAfterAGoodStart) {
   ASSERT_EQ(ui_calls().size(), 3u);
   for (const auto& call : ui_calls()) EXPECT_EQ(call.code, SANE_STATUS_NO_DOCS);
   EXPECT_TRUE(kxsim::violations("brelo1").empty());
+}
+
+TEST_F(EmulatedDevice, PaperAndOnlineFollowTheFeederAndTheCable) {
+  plug(harness::fremo_device("fremo1", 2, 1));
+  ASSERT_EQ(open_scanner(id, &device, false), 0);
+  EXPECT_TRUE(device->is_paper_on());
+  EXPECT_TRUE(device->is_online());
+  ASSERT_TRUE(kxsim::unplug("fremo1"));
+  // The driver learns of the departure on its own thread.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (device->is_online()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "still online after the unplug";
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(device->is_paper_on());
 }
 
 TEST_F(EmulatedDevice, RollerWarningFromNinetyNinePercentOfItsLife) {
