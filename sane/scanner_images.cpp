@@ -25,11 +25,18 @@ bool scanner::has_image(int timeout_ms) { return wait_image(timeout_ms) > 0; }
 // Each pass counts 2 ms of the time-out whether the host handled a message
 // or the thread slept. Any negative time-out waits like -1: until a page
 // comes or the scan ends.
+//
+// The flag is read before the count: the driver queues a scan's last page
+// before it reports the end, so a count read after seeing the end holds
+// that page. Read the other way round, the page and the end can both come
+// between the two reads, and the wait would answer 0 with a page queued.
 int scanner::wait_image(int timeout_ms) {
+  bool running = scanning_;
   int count = static_cast<int>(images_.count());
-  while (scanning_ && count == 0) {
+  while (running && count == 0) {
     if (timeout_ms == 0) break;
     message_pump.load()();
+    running = scanning_;
     count = static_cast<int>(images_.count());
     if (timeout_ms > 0) {
       if (timeout_ms < 3) break;
