@@ -58,6 +58,9 @@ scanner::scanner(int device_id) : device_id_(device_id) {
 }
 
 scanner::~scanner() {
+  // The data source let the object go: nothing more is reported to it, even
+  // while the scan thread below is still ending.
+  set_event_callback(nullptr, nullptr);
   // Windows first: a modal box of the scan start returns when they close, so
   // the scan thread ends before the device goes.
   ui_hide();

@@ -453,6 +453,64 @@ TEST_F(DriverObject, CloseDuringAnEventWaitsForTheHandler) {
   EXPECT_TRUE(g.released);
 }
 
+// The data source releases its object while the scan start still shows a
+// message box: the release waits for the scan thread, and meanwhile no event
+// reaches the data source's handler any more.
+struct release_gate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool box_shown = false, closing = false, go = false;
+};
+release_gate& gate() {
+  static release_gate g;
+  return g;
+}
+
+TEST_F(DriverObject, ReleasedObjectReportsNoMoreEventsWhileItsScanThreadEnds) {
+  twain_ui_binding fake;
+  fake.show_messagebox_ui = [](host_window_handle, int, const char*, int) {
+    std::unique_lock<std::mutex> lock(gate().lock);
+    gate().box_shown = true;
+    gate().changed.notify_all();
+    gate().changed.wait_for(lock, std::chrono::seconds(30), [] { return gate().go; });
+    return 0;
+  };
+  fake.close_ui = [](int flags) {
+    std::lock_guard<std::mutex> lock(gate().lock);
+    if (flags == UI_CLOSE_ALL) gate().closing = true;
+    gate().changed.notify_all();
+    return 0;
+  };
+  set_twain_ui_for_test(fake);
+  make();
+  harness::event_log events;
+  object->set_event_callback(&harness::event_log::handler, &events);
+  {
+    std::unique_lock<std::mutex> lock(gate().lock);
+    gate().closing = false;
+  }
+  object->start();  // the device is not open: the refusal's box holds the scan thread
+  {
+    std::unique_lock<std::mutex> lock(gate().lock);
+    ASSERT_TRUE(gate().changed.wait_for(lock, std::chrono::seconds(30), [] { return gate().box_shown; }));
+  }
+  scanner* releasing = object;
+  object = nullptr;
+  std::thread release_thread([releasing] { releasing->release(); });
+  {
+    std::unique_lock<std::mutex> lock(gate().lock);
+    EXPECT_TRUE(gate().changed.wait_for(lock, std::chrono::seconds(30), [] { return gate().closing; }));
+  }
+  event(SCANNER_EVENT_WORKING);
+  EXPECT_TRUE(events.events().empty()) << "an event reached a data source that let the object go";
+  {
+    std::lock_guard<std::mutex> lock(gate().lock);
+    gate().go = true;
+    gate().changed.notify_all();
+  }
+  release_thread.join();
+}
+
 TEST(DeviceMatching, EditionTableDecidesWhichDevicesAnswerARequest) {
   const uint16_t brand = kx::edition::brand_vendor_id;
   const auto request = [&](uint16_t product) { return brand << 16 | product; };
