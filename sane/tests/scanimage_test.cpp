@@ -68,6 +68,17 @@ std::string device_entry(int sheets, const std::string& conditions = "[]") {
          R"(, "size": "A4", "dpi": 200, "conditions": )" + conditions + "}}";
 }
 
+// A device of another family by its model designation in the edition data.
+std::string family_entry(const std::string& model, const std::string& designation, const std::string& rest) {
+  for (const auto& row : kx::edition::supported_devices())
+    if (designation == row.model_designation)
+      return R"({"id": ")" + model + R"(1", "model": ")" + model + R"(", "vendor_id": )" +
+             std::to_string(row.vendor_id) + R"(, "product_id": )" + std::to_string(row.product_id) + ", " +
+             rest + "}";
+  ADD_FAILURE() << designation;
+  return std::string();
+}
+
 class Scanimage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,6 +154,23 @@ TEST_F(Scanimage, ListsEveryOptionWithTheAddedOnes) {
     EXPECT_TRUE(contains(r.output, expected)) << expected << "\n" << r.output;
 }
 
+TEST_F(Scanimage, ListsEveryOptionOfTheOtherFamilies) {
+  const std::string families[] = {
+      family_entry("brelo", "DS-210",
+                   R"("serial": "DS2100000072", "firmware": "BR210A01", "paper": {"sheets": 1, "size": "A4"})"),
+      family_entry("cindra", "DS-430",
+                   R"("serial": "CD0123456789AB", "ports": [4], "firmware": "CDRA230801", "paper": {"sheets": 1, "size": "A4"})")};
+  for (const std::string& family : families) {
+    set_paper(family);
+    // scanimage walks every number below option 0's value and stops at the first without a descriptor.
+    const result r = scanimage("-d rysane -A");
+    EXPECT_EQ(r.code, 0) << family << "\n" << r.output;
+    for (const char* expected : {"--duplex[=(auto|yes|no)] [yes]", "--page-width auto|<int> [",
+                                 "--page-height auto|<int> [", "--resolution auto|", "--mode auto|24-bit colour|"})
+      EXPECT_TRUE(contains(r.output, expected)) << family << "\n" << expected << "\n" << r.output;
+  }
+}
+
 TEST_F(Scanimage, ListsOptionsCleanlyUnderValgrind) {
   const result r = scanimage("-d rysane -A", "timeout 600 valgrind -q --error-exitcode=99");
   EXPECT_EQ(r.code, 0) << r.output;
@@ -157,6 +185,12 @@ TEST_F(Scanimage, ColourGreyAndLineartFiles) {
   int sheet = 0, side = 0;
   ASSERT_TRUE(marker("colour.png", sheet, side));
   EXPECT_EQ(sheet, 1);
+  // The emulated sheet is tinted: its blue is darker than its red, unless
+  // the channels were swapped on the way.
+  const std::string means = tool("convert colour.png -format '%[fx:mean.r] %[fx:mean.b]' info:").output;
+  double red = 0, blue = 0;
+  ASSERT_EQ(sscanf(means.c_str(), "%lf %lf", &red, &blue), 2) << means;
+  EXPECT_GT(red, blue + 0.02) << means;
 
   r = scanimage("-d rysane --mode '256-level grey' --format=tiff -o grey.tif");
   ASSERT_EQ(r.code, 0) << r.output;
@@ -164,6 +198,7 @@ TEST_F(Scanimage, ColourGreyAndLineartFiles) {
   EXPECT_TRUE(contains(grey, "Image Width: 1654 Image Length: 2339")) << grey;
   EXPECT_TRUE(contains(grey, "Bits/Sample: 8")) << grey;
   EXPECT_TRUE(contains(grey, "Resolution: 200, 200 pixels/inch")) << grey;
+  EXPECT_TRUE(marker("grey.tif", sheet, side) && sheet == 1 && side == 0);
 
   r = scanimage("-d rysane --mode 'Black and white' --format=tiff -o lineart.tif");
   ASSERT_EQ(r.code, 0) << r.output;
@@ -172,6 +207,8 @@ TEST_F(Scanimage, ColourGreyAndLineartFiles) {
   // A light page with dark content: mostly white once SANE's 1 = black is honoured.
   const double mean = atof(tool("convert lineart.tif -format '%[fx:mean]' info:").output.c_str());
   EXPECT_GT(mean, 0.6);
+  // Inverted, the marker's dark cells would read light and the code would differ.
+  EXPECT_TRUE(marker("lineart.tif", sheet, side) && sheet == 1 && side == 0);
   r = scanimage("-d rysane --mode 'Black and white' --format=png -o lineart.png");
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_GT(atof(tool("convert lineart.png -format '%[fx:mean]' info:").output.c_str()), 0.6);
@@ -210,6 +247,8 @@ TEST_F(Scanimage, TestModeThenACleanScan) {
   const result r = scanimage("-d rysane --format=png -o after.png");
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(tool("identify -format '%wx%h' after.png").output, "1654x2339");
+  int sheet = 0, side = 0;
+  EXPECT_TRUE(marker("after.png", sheet, side) && sheet == 1 && side == 0);
 }
 
 TEST_F(Scanimage, DeviceFaultsEndTheScanWithTheirStatus) {
