@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sane/sane.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <string>
 
 #include "sane_ex.h"
@@ -13,6 +16,27 @@ namespace sane_test {
 
 // Plugs the emulated device once per process (bus 71: no other test uses it).
 void plug_device(int sheets);
+
+// A buffer of `size` bytes whose end touches an inaccessible page: reading or
+// writing one byte past it faults.
+class guarded_buffer {
+ public:
+  explicit guarded_buffer(size_t size) : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    base_ = static_cast<char*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_ + page_, page_, PROT_NONE);
+    data_ = base_ + page_ - size;
+  }
+  ~guarded_buffer() { munmap(base_, 2 * page_); }
+  guarded_buffer(const guarded_buffer&) = delete;
+  guarded_buffer& operator=(const guarded_buffer&) = delete;
+  char* data() { return data_; }
+
+ private:
+  size_t page_;
+  char* base_;
+  char* data_;
+};
 
 class manager_test : public ::testing::Test {
  protected:

@@ -1,7 +1,4 @@
 // Descriptors and values through the exports, over the real driver.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <set>
 #include <string>
@@ -15,25 +12,6 @@ namespace sane_test {
 namespace {
 
 using SaneOptions = manager_test;
-
-// A buffer of `size` bytes whose end touches an inaccessible page: reading or
-// writing one byte past it faults.
-class guarded_buffer {
- public:
-  explicit guarded_buffer(size_t size) : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
-    base_ = static_cast<char*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(base_ + page_, page_, PROT_NONE);
-    data_ = base_ + page_ - size;
-  }
-  ~guarded_buffer() { munmap(base_, 2 * page_); }
-  char* data() { return data_; }
-
- private:
-  size_t page_;
-  char* base_;
-  char* data_;
-};
 
 TEST_F(SaneOptions, OptionZeroCountsTheAddedOptionsAndNoneIsMissing) {
   const int count = option_count();
