@@ -2,6 +2,7 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 
@@ -64,6 +65,10 @@ TEST(SaneLifecycle, InitTakesHalfASecondAndGivesTheVersion) {
   EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
   EXPECT_EQ(version, SANE_VERSION_CODE(1, 0, 23249));
   EXPECT_EQ(SANE_VERSION_MAJOR(version), 1);
+  // The host's signal handlers stay its own: no handler of ours logs from a signal.
+  struct sigaction user{};
+  ASSERT_EQ(sigaction(SIGUSR1, nullptr, &user), 0);
+  EXPECT_EQ(user.sa_handler, SIG_DFL);
   const SANE_Device** list = nullptr;
   ASSERT_EQ(sane_rysane_get_devices(&list, SANE_FALSE), SANE_STATUS_GOOD);
   ASSERT_NE(list[0], nullptr);

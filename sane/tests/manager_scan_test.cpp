@@ -41,11 +41,16 @@ TEST_F(SaneScan, EveryPageEndsExactlyAtItsSize) {
     EXPECT_EQ(p.format, SANE_FRAME_RGB);
     EXPECT_EQ(p.depth, 8);
     EXPECT_EQ(p.last_frame, SANE_TRUE);
+    std::vector<unsigned char> first(65537);
+    SANE_Int n = 0;
+    ASSERT_EQ(sane_rysane_read(handle_, first.data(), 65537, &n), SANE_STATUS_GOOD);
+    // The frontend wrote its file header from p: it holds until the page's end.
+    SANE_Parameters during{};
+    ASSERT_EQ(sane_rysane_get_parameters(handle_, &during), SANE_STATUS_GOOD);
+    EXPECT_EQ(memcmp(&during, &p, sizeof(p)), 0) << page;
     // Odd pieces: a page end never falls on a piece boundary by luck.
-    EXPECT_EQ(read_page(handle_, 65537), static_cast<long>(p.bytes_per_line) * p.lines) << page;
-    SANE_Parameters after{};
-    ASSERT_EQ(sane_rysane_get_parameters(handle_, &after), SANE_STATUS_GOOD);
-    SANE_Int n = -1;
+    EXPECT_EQ(n + read_page(handle_, 65537), static_cast<long>(p.bytes_per_line) * p.lines) << page;
+    n = -1;
     unsigned char byte = 0;
     EXPECT_EQ(sane_rysane_read(handle_, &byte, 1, &n), SANE_STATUS_EOF);
     EXPECT_EQ(n, 0);
@@ -55,6 +60,11 @@ TEST_F(SaneScan, EveryPageEndsExactlyAtItsSize) {
 
 TEST_F(SaneScan, LineartPagesAreOneBitWithBlackAsOne) {
   ASSERT_EQ(set_text("mode", "Black and white"), SANE_STATUS_GOOD);
+  // Before the page the driver estimates 1-bit rows by their pixels.
+  SANE_Parameters estimate{};
+  ASSERT_EQ(sane_rysane_get_parameters(handle_, &estimate), SANE_STATUS_GOOD);
+  EXPECT_EQ(estimate.depth, 1);
+  EXPECT_EQ(estimate.bytes_per_line, (estimate.pixels_per_line + 7) / 8);
   ASSERT_EQ(sane_rysane_start(handle_), SANE_STATUS_GOOD);
   SANE_Parameters p{};
   ASSERT_EQ(sane_rysane_get_parameters(handle_, &p), SANE_STATUS_GOOD);
