@@ -13,6 +13,7 @@ using io_guard = std::lock_guard<std::recursive_mutex>;
 
 // Device texts are a few lines at most.
 constexpr uint32_t max_text_size = 65536;
+constexpr uint32_t serial_size = 14;
 
 uint32_t float_bits(float value) {
   uint32_t bits;
@@ -96,7 +97,7 @@ std::string kx_scanner_cindra::get_serial_num() {
   std::string text;
   {
     io_guard lock(io_lock_);
-    if (command(29, 14, 0) == SCANNER_ERR_OK) read_text(14, text);
+    if (command(29, serial_size, 0) == SCANNER_ERR_OK) read_text(serial_size, text);
   }
   log_printf(LOG_LEVEL_DEBUG, "get_serial_num:%s\n",
              text.empty() ? "not find devs get_serial_num" : text.c_str());
@@ -106,12 +107,16 @@ std::string kx_scanner_cindra::get_serial_num() {
 std::string kx_scanner_cindra::get_ip() { return std::string(); }
 
 int kx_scanner_cindra::set_serial_num(const std::string& sn) {
+  // The device takes at most the announced 14 bytes as the serial; more
+  // would run on into its command stream.
+  if (sn.size() > serial_size) return SCANNER_ERR_INVALID_PARAMETER;
   io_guard lock(io_lock_);
-  int ret = command(28, 0, 14);
+  int ret = command(28, 0, serial_size);
   if (ret != SCANNER_ERR_OK) return ret;
   std::vector<char> bytes(sn.begin(), sn.end());
   int len = static_cast<int>(bytes.size());
   ret = usb_->write_bulk(bytes.data(), &len);
+  if (ret == SCANNER_ERR_OK && len != static_cast<int>(bytes.size())) ret = SCANNER_ERR_IO;
   if (ret != SCANNER_ERR_OK) status_ = ret;
   return ret;
 }

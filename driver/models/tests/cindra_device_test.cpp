@@ -118,6 +118,8 @@ TEST_F(cindra_device, queries_and_settings_are_the_golden_exchange) {
   EXPECT_EQ(s->get_history_count(0, nullptr, nullptr), 0);
   EXPECT_EQ(s->get_scanned_num(v), 0);
   EXPECT_EQ(v, 0);
+  // Longer than the 14 bytes the command announces: refused before anything goes out.
+  EXPECT_EQ(s->set_serial_num("SN-0123456789ABC"), SCANNER_ERR_INVALID_PARAMETER);
   EXPECT_EQ(s->set_serial_num("SN-0042"), 0);
   EXPECT_EQ(s->get_serial_num(), "SN-0042");
   v = -1;
