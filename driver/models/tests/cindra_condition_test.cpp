@@ -2,6 +2,7 @@
 // stop, a stalled image transfer and the odd image sizes the device may
 // announce.
 #include "cindra_fixture.h"
+#include "usb_codes.h"
 
 namespace cindra_host_test {
 namespace {
@@ -89,6 +90,12 @@ TEST_F(cindra_end, a_stalled_image_transfer_still_gives_an_intact_image) {
                     {"odd_width", true},
                     {"paper", {{"sheets", 2}, {"size", "A4"}}}}));
   EXPECT_EQ(scan_to_end(), 0u);
+  // The pause outlasted a read: the host went on after a time-out that brought nothing.
+  bool timed_out = false;
+  for (const auto& e : kxsim::trace(device_id))
+    timed_out |=
+        e.endpoint == 0x82 && e.result == usbscan::LIBUSB_ERROR_TIMEOUT && e.transferred == 0;
+  EXPECT_TRUE(timed_out);
   const auto pages = events::instance().pages();
   ASSERT_EQ(pages.size(), 4u);
   for (size_t i = 0; i < pages.size(); ++i) {
