@@ -1,6 +1,12 @@
 // The image-processing block built at every scan start from the options: kept
 // by the scanner for the image pipeline and sent to Fremo-family devices, so
 // its layout is a wire format (little-endian, fixed offsets, unlisted bytes 0).
+// The field names are those of the block's log lines. The pipeline's own
+// descriptions call some fields otherwise: paper_orientation
+// (paperorientation), is_split (splitimage), fade_range (fadebackrange),
+// search_hole_range_t/b/l/r (holeratio_top/bottom/left/right),
+// multi_output_type (multioutputtype), refuseInflow (detachnoise.refuseInflow,
+// which is a field of its own, not part of detachnoise).
 #pragma once
 
 #include <cstddef>

@@ -168,8 +168,13 @@ void kx_scanner::build_image_process_param(image_process_param& p) {
   const double dpi = p.resolution_dst;
   p.cropRect.x = static_cast<int32_t>(dpi * custom_area_[0] / 25.4);
   p.cropRect.y = static_cast<int32_t>(dpi * custom_area_[1] / 25.4);
-  p.cropRect.width = static_cast<int32_t>(dpi * custom_area_[2] / 25.4 - dpi * custom_area_[0] / 25.4);
-  p.cropRect.height = static_cast<int32_t>(dpi * custom_area_[3] / 25.4 - dpi * custom_area_[1] / 25.4);
+  // The corners are set one by one, so a bottom-right left or above the
+  // top-left is possible; the device reads the block too and gets no
+  // negative size.
+  p.cropRect.width = std::max<int32_t>(
+      0, static_cast<int32_t>(dpi * custom_area_[2] / 25.4 - dpi * custom_area_[0] / 25.4));
+  p.cropRect.height = std::max<int32_t>(
+      0, static_cast<int32_t>(dpi * custom_area_[3] / 25.4 - dpi * custom_area_[1] / 25.4));
   p.multioutputtype = static_cast<int32_t>(image_prc_param_.get(prc::multi_out));
   p.darksample = bit(prc::dark_sample);
   p.dogeardistabce = dog_ear_size_;

@@ -104,6 +104,11 @@ TEST_F(ImageParam, SideHolesAndPaperLimits) {
   EXPECT_EQ(p.cropRect.enable, 1);
   EXPECT_EQ(p.cropRect.x, 78);
   EXPECT_EQ(p.cropRect.width, 787);
+  // Corners crossed over: an empty area, never a negative size.
+  s.custom_area(110, 220, 10, 20);
+  p = s.build();
+  EXPECT_EQ(p.cropRect.width, 0);
+  EXPECT_EQ(p.cropRect.height, 0);
   s.set(prc::paper, 21);
   p = s.build();
   EXPECT_EQ(p.removeMorr, 0);
