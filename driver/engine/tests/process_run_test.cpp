@@ -120,6 +120,33 @@ TEST_F(ProcessRun, JpegPagesCarryTheScanResolution) {
   EXPECT_EQ(bytes[16] << 8 | bytes[17], 300);
 }
 
+TEST_F(ProcessRun, LaterPagesOfARawImageTakeNewIdsAndAnUnencodablePageEndsTheHandOver) {
+  test_scanner s(0, model_code::cindra);
+  s.set_multiout(true, 1);
+  pipeline().member_width = 16;
+  scan(s);
+  auto images = recorder::instance().events(SCANNER_EVENT_IMAGE_OK);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].params.pixels_per_line, 64);
+  EXPECT_EQ(images[1].params.pixels_per_line, 16);
+  EXPECT_EQ(images[1].image_id, images[0].image_id + 1);
+  EXPECT_EQ(recorder::instance().events(SCANNER_EVENT_SCAN_FINISHED).front().len, 0u);
+
+  // Wider than any JPEG can be: the page before it still goes out.
+  int jpeg = 13;
+  unsigned len = 4;
+  ASSERT_EQ(s.device_io_control(IO_CTRL_CODE_SET_FINAL_IMAGE_FORMAT, &jpeg, &len), 0);
+  pipeline().member_width = 70000;
+  scan(s);
+  images = recorder::instance().events(SCANNER_EVENT_IMAGE_OK);
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_GE(images[0].image.size(), 2u);
+  EXPECT_EQ(images[0].image[0], 0xFF);  // a JPEG stream
+  EXPECT_EQ(images[0].image[1], 0xD8);
+  EXPECT_EQ(recorder::instance().events(SCANNER_EVENT_SCAN_FINISHED).front().len,
+            static_cast<unsigned>(SCANNER_ERR_NO_DATA));
+}
+
 TEST_F(ProcessRun, StageDumpsNameTheImageAndTheStage) {
   const std::string folder = std::string(getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : "/tmp") +
                              "/stage-dumps";

@@ -32,6 +32,9 @@ struct pipeline_control {
   std::atomic<int> throw_on{0};  // 1-based count of decodes; 0: never
   std::atomic<int> decodes{0};
   std::atomic<bool> throw_other{false};
+  // multi_out: 0 only records; otherwise each page is followed by a gray
+  // member one row high and this wide.
+  std::atomic<int> member_width{0};
 };
 inline pipeline_control& pipeline() {
   static pipeline_control c;
@@ -104,7 +107,17 @@ class fake_processor : public image_processor {
   void auto_matic_color(int type) override {
     record_stage("auto_matic_color:" + std::to_string(type));
   }
-  void multi_out(int type) override { record_stage("multi_out:" + std::to_string(type)); }
+  void multi_out(int type) override {
+    record_stage("multi_out:" + std::to_string(type));
+    const int width = pipeline().member_width;
+    if (!width) return;
+    std::vector<cv::Mat> groups;
+    for (const cv::Mat& page : pages_) {
+      groups.push_back(page);
+      groups.push_back(cv::Mat(1, width, CV_8UC1, cv::Scalar(128)));
+    }
+    pages_.swap(groups);
+  }
   int load_text_direction_ocr() override { return SCANNER_ERR_OK; }
   void free_text_direction_ocr() override {}
 };
@@ -471,6 +484,7 @@ class engine_fixture : public ::testing::Test {
     pipeline().throw_on = 0;
     pipeline().decodes = 0;
     pipeline().throw_other = false;
+    pipeline().member_width = 0;
     {
       std::lock_guard<std::mutex> lock(pipeline().lock);
       pipeline().stages.clear();

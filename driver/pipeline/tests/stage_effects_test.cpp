@@ -13,7 +13,8 @@ namespace {
 
 namespace model_code = kx::edition::model_code;
 
-// A processor whose settings come from one decoded record.
+// A processor of the model whose settings come from one decoded record (read
+// as the single-image family's, so that any page can be fed).
 class staged : public kx::pipeline::pipeline_processor {
  public:
   staged(int model, const image_process_param& param, const cv::Mat& page)
@@ -26,7 +27,7 @@ class staged : public kx::pipeline::pipeline_processor {
     h.bits = 8;
     h.channels = page.channels();
     h.duplex = param.is_duplex;
-    decode(model, param, h);
+    decode(model_code::fremo, param, h);
   }
 };
 
@@ -120,6 +121,98 @@ TEST(stage_effects, final_pages_are_rgb_copies) {
   ASSERT_EQ(s.pages().size(), 1u);
   EXPECT_EQ(s.pages()[0].at<cv::Vec3b>(0, 0), cv::Vec3b(30, 20, 10));
   EXPECT_TRUE(s.pages()[0].isContinuous());
+}
+
+// A gray page whose pixels are start, start + 1, ... row by row.
+cv::Mat numbered(int rows, int cols, int start) {
+  cv::Mat page(rows, cols, CV_8UC1);
+  for (int i = 0; i < rows * cols; ++i) page.at<uint8_t>(i / cols, i % cols) = uint8_t(start + i);
+  return page;
+}
+
+std::vector<std::vector<int>> pixels_of(const cv::Mat& page) {
+  std::vector<std::vector<int>> rows(page.rows);
+  for (int y = 0; y < page.rows; ++y)
+    for (int x = 0; x < page.cols; ++x) rows[y].push_back(page.at<uint8_t>(y, x));
+  return rows;
+}
+
+using pixel_rows = std::vector<std::vector<int>>;
+
+TEST(stage_effects, split_turns_each_family_s_pages_its_own_way) {
+  // The front of each case is 1 2 3 / 4 5 6; "cw" is a clockwise quarter turn.
+  const pixel_rows half_turn = {{6, 5, 4}, {3, 2, 1}};
+  const pixel_rows cw = {{4, 1}, {5, 2}, {6, 3}};
+  const pixel_rows half_turn_then_cw = {{3, 6}, {2, 5}, {1, 4}};
+  struct split_case {
+    const char* name;
+    int model;
+    int counter;
+    bool duplex;
+    pixel_rows front;
+  };
+  const split_case cases[] = {
+      {"brelo: half turn", model_code::brelo, 1, true, half_turn},
+      {"tovan: half turn, then counter-clockwise", model_code::tovan, 1, true, cw},
+      {"cindra: clockwise", model_code::cindra, 1, true, cw},
+      {"fremo, odd call: clockwise", model_code::fremo, 1, true, cw},
+      {"fremo, even call in duplex: half turn, then clockwise", model_code::fremo, 2, true,
+       half_turn_then_cw},
+      {"fremo, even call in simplex: clockwise", model_code::fremo, 2, false, cw},
+  };
+  for (const split_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image_process_param p = base_param();
+    p.is_duplex = c.duplex;
+    staged s(c.model, p, numbered(2, 3, 1));
+    s.pages() = {numbered(2, 3, 1), numbered(2, 3, 11)};
+    s.split(c.counter);
+    ASSERT_EQ(s.pages().size(), c.duplex ? 2u : 1u);
+    EXPECT_EQ(pixels_of(s.pages()[0]), c.front);
+  }
+  {
+    SCOPED_TRACE("cindra, halves of both sides: the back's halves take an extra half turn");
+    image_process_param p = base_param();
+    p.is_duplex = 1;
+    p.splitimage = 1;
+    staged s(model_code::cindra, p, numbered(2, 4, 1));
+    s.pages() = {numbered(2, 4, 1), numbered(2, 4, 11)};
+    s.split(1);
+    ASSERT_EQ(s.pages().size(), 4u);
+    EXPECT_EQ(pixels_of(s.pages()[0]), (pixel_rows{{5, 1}, {6, 2}}));
+    EXPECT_EQ(pixels_of(s.pages()[1]), (pixel_rows{{7, 3}, {8, 4}}));
+    EXPECT_EQ(pixels_of(s.pages()[2]), (pixel_rows{{12, 16}, {11, 15}}));
+    EXPECT_EQ(pixels_of(s.pages()[3]), (pixel_rows{{14, 18}, {13, 17}}));
+  }
+}
+
+// White paper with a black disc stretched by `stretch` across (below 1:
+// squeezed) and a smaller dark mark beside it.
+cv::Mat test_chart(double stretch, int radius) {
+  cv::Mat page(800, 800, CV_8UC3, cv::Scalar::all(255));
+  cv::ellipse(page, cv::Point(400, 400), cv::Size(int(radius * stretch + 0.5), radius), 0, 0, 360,
+              cv::Scalar::all(0), cv::FILLED);
+  cv::circle(page, cv::Point(100, 100), 30, cv::Scalar::all(0), cv::FILLED);
+  return page;
+}
+
+TEST(stage_effects, distortion_is_measured_on_the_first_wide_hole_of_the_first_page) {
+  for (double stretch : {1.02, 1 / 1.02}) {
+    SCOPED_TRACE(stretch);
+    staged s(model_code::fremo, base_param(), test_chart(stretch, 150));
+    s.pages().push_back(test_chart(1.0, 150));
+    const distortion_result r = s.distortion_check();
+    EXPECT_NEAR(r.distortion, stretch, stretch * 0.005);
+    EXPECT_NEAR(r.width, 300 * stretch, 6);
+    EXPECT_NEAR(r.height, 300, 6);
+    EXPECT_EQ(s.pages().size(), 1u);
+  }
+  // Only holes narrower than 100 pixels: nothing measured.
+  staged small(model_code::fremo, base_param(), test_chart(1.02, 40));
+  const distortion_result none = small.distortion_check();
+  EXPECT_EQ(none.width, 0);
+  EXPECT_EQ(none.height, 0);
+  EXPECT_EQ(none.distortion, 0);
 }
 
 }  // namespace
