@@ -1,6 +1,7 @@
 #include "engine/final_image_queue.h"
 
 #include "../kx_scanner.h"
+#include "engine/spill_files.h"
 #include "platform/scanner_log.h"
 
 #include <cstring>
@@ -38,7 +39,7 @@ bool copy_out(tiny_buffer* buf, uint32_t offset, uint8_t* dst, uint32_t size) {
 bool final_image_queue::put(const header& head, const uint8_t* data, const std::string& folder,
                             unsigned index) {
   auto buf = std::make_shared<tiny_buffer>(head.bytes);
-  buf->init(folder, "final", "dat", index);
+  buf->init(folder, spill_file_word("final"), "dat", index);
   if (head.bytes && !copy_into(buf.get(), data, head.bytes)) return false;
 
   std::lock_guard<std::mutex> lock(lock_);

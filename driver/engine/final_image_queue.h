@@ -26,7 +26,7 @@ class final_image_queue {
   final_image_queue(const final_image_queue&) = delete;
   final_image_queue& operator=(const final_image_queue&) = delete;
 
-  // Copies the page into a buffer of its own ("final_<index>.dat" in the
+  // Copies the page into a buffer of its own ("final_<process id>_<index>.dat" in the
   // folder when memory fails); false, keeping nothing, when it cannot.
   bool put(const header& head, const uint8_t* data, const std::string& folder, unsigned index);
   // Copies up to *len bytes of the front page from where the last read

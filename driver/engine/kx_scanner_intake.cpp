@@ -2,6 +2,7 @@
 
 #include "engine/image_id.h"
 #include "engine/paper_mm.h"
+#include "engine/spill_files.h"
 #include "lang.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
@@ -58,7 +59,7 @@ bool usable(raw_image* image) {
 
 usb_image kx_scanner::alloc_usb_image(uint32_t size) {
   auto image = std::make_shared<raw_image>(size);
-  image->init(temp_folder_, "usb", "jpg", static_cast<unsigned>(raw_img_cnt_.load()));
+  image->init(temp_folder_, spill_file_word("usb"), "jpg", next_spill_number());
   if (usable(image.get())) return image;
 
   log_printf(LOG_LEVEL_FATAL, "Can't aquire enough memory, working must be stopped!\n");
@@ -174,7 +175,7 @@ int kx_scanner::save_final_image(const final_image_queue::header& page, const ui
     return send_event(SCANNER_EVENT_IMAGE_OK, &img, &count);
   }
 
-  return final_images_.put(head, data, temp_folder_, static_cast<unsigned>(n))
+  return final_images_.put(head, data, temp_folder_, next_spill_number())
              ? SCANNER_ERR_OK
              : SCANNER_ERR_INSUFFICIENT_MEMORY;
 }

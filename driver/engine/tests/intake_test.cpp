@@ -254,6 +254,26 @@ TEST_F(Intake, WithoutMemoryImagesGoToTemporaryFilesThatCloseRemoves) {
   EXPECT_EQ(files_in(folder), 0u);
 }
 
+TEST_F(Intake, ScannersSharingTheTemporaryFolderKeepTheirOwnFiles) {
+  test_scanner first, second;
+  ASSERT_EQ(first.temp_folder(), second.temp_folder());
+  scan_script script;
+  script.images = 3;
+  first.set_script(script);
+  second.set_script(script);
+  kx_scanner::set_buffer_allocator(no_memory);
+  first.start(IO_CTRL_CODE_START, nullptr, nullptr);
+  second.start(IO_CTRL_CODE_START, nullptr, nullptr);
+  ASSERT_TRUE(recorder::instance().wait_for(SCANNER_EVENT_SCAN_FINISHED, 2));
+  kx_scanner::set_buffer_allocator(nullptr);
+  EXPECT_EQ(files_in(first.temp_folder()), 6u);
+  for (test_scanner* s : {&first, &second}) {
+    const std::vector<std::vector<uint8_t>> pages = drain(*s);
+    ASSERT_EQ(pages.size(), 3u);
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i][0], static_cast<uint8_t>(i)) << i;
+  }
+}
+
 TEST_F(Intake, AnImageWithoutMemoryOrFileStopsTheScanWithAnErrorEvent) {
   test_scanner s;
   // No file to fall back on either: the temporary folder is gone.
