@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "sane_log.h"
@@ -26,6 +27,9 @@ std::atomic<bool> quitting{false};
 // Made and joined by start and stop; never a global with a destructor that
 // could run while the thread is still up.
 std::thread* worker = nullptr;
+// Held by the worker while it stops a device, so that forget (called before
+// the device is closed) waits for a stop already under way.
+std::mutex stopping;
 
 __attribute__((constructor)) void init_semaphore() { sem_init(&wake, 0, 0); }
 
@@ -47,9 +51,9 @@ void run() {
     if (quitting.load()) return;
     for (cancel_slot& s : slots) {
       if (!s.stop_pending.exchange(false)) continue;
+      std::lock_guard<std::mutex> hold(stopping);
       auto* driver = reinterpret_cast<kx_scanner*>(s.handle.load());
       sane_log(0, "sane_cancel\n");
-      // The driver refuses handles that are no longer open.
       if (driver) kx_scanner_stop(driver);
     }
   }
@@ -100,6 +104,7 @@ void forget(kx_scanner* driver) {
   s->stop_pending = false;
   s->cancelled = false;
   s->handle = 0;
+  std::lock_guard<std::mutex> hold(stopping);
 }
 
 }  // namespace scan_stopper

@@ -14,6 +14,6 @@ void stop();
 void request(kx_scanner* driver);
 // True once for a handle whose cancel has not been taken yet.
 bool take_cancel(kx_scanner* driver);
-// Forgets a closed handle.
+// Forgets a handle about to be closed; waits for a stop of it under way.
 void forget(kx_scanner* driver);
 }  // namespace scan_stopper

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,6 +77,27 @@ class fake_setting : public fallback_setting_window {
   scanner* context_ = nullptr;
 };
 
+// What a progress window saw of the scan. The scan thread may delete a window
+// that cannot take the end of the scan, so the test reads this record, which
+// outlives the window.
+struct progress_seen {
+  bool wait_finished() {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, std::chrono::seconds(60), [&] { return finished; });
+  }
+  int get(const int& counter) {
+    std::lock_guard<std::mutex> hold(lock);
+    return counter;
+  }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool accept_finish = true;
+  int started = 0, received = 0, transferred = 0;
+  bool finished = false, finish_failed = false;
+  std::string finish_text;
+};
+
 // Its scan calls come on the driver's event thread.
 class fake_progress : public fallback_progress_window {
  public:
@@ -86,38 +108,29 @@ class fake_progress : public fallback_progress_window {
     context_ = context;
   }
   void show() override { shown = true; }
-  void scanning_started() override { count(started); }
-  void image_transferred() override { count(transferred); }
-  void image_received() override { count(received); }
+  void scanning_started() override { count(seen->started); }
+  void image_transferred() override { count(seen->transferred); }
+  void image_received() override { count(seen->received); }
   bool scan_finished(const std::string& text, bool failed) override {
-    std::lock_guard<std::mutex> lock(lock_);
-    finished = true;
-    finish_text = text;
-    finish_failed = failed;
-    changed_.notify_all();
-    return accept_finish;
-  }
-  bool wait_finished() {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return finished; });
+    std::lock_guard<std::mutex> hold(seen->lock);
+    seen->finished = true;
+    seen->finish_text = text;
+    seen->finish_failed = failed;
+    seen->changed.notify_all();
+    return seen->accept_finish;
   }
   int report(int event) { return fn_(event, context_); }
 
   const host_window_handle owner;
   bool shown = false;
-  bool accept_finish = true;
-  int started = 0, received = 0, transferred = 0;
-  bool finished = false, finish_failed = false;
-  std::string finish_text;
+  const std::shared_ptr<progress_seen> seen = std::make_shared<progress_seen>();
 
  private:
   void count(int& counter) {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::mutex> hold(seen->lock);
     ++counter;
   }
   fake_dialogs& maker_;
-  std::mutex lock_;
-  std::condition_variable changed_;
   fallback_dialog_event fn_ = nullptr;
   scanner* context_ = nullptr;
 };
@@ -300,18 +313,19 @@ TEST_P(FallbackWindowsScan, ScanEndsForTheDataSourceWhenTheWindowCloses) {
   const bool window_takes_end = GetParam();
   ASSERT_TRUE(device->ui_show_progress(nullptr, true));
   fake_progress& window = *dialogs.progress;
-  window.accept_finish = window_takes_end;
+  const std::shared_ptr<progress_seen> seen = window.seen;
+  seen->accept_finish = window_takes_end;
   ASSERT_EQ(device->start(), 0);
-  ASSERT_TRUE(window.wait_finished());
-  EXPECT_FALSE(window.finish_failed);
-  EXPECT_EQ(window.started, 1);
-  EXPECT_EQ(window.received, 4);
+  ASSERT_TRUE(seen->wait_finished());
+  EXPECT_FALSE(seen->finish_failed);
+  EXPECT_EQ(seen->get(seen->started), 1);
+  EXPECT_EQ(seen->get(seen->received), 4);
   IScanImg* img = device->take_image(TRANSFER_NATIVE);
   ASSERT_NE(img, nullptr);
   device->image_transferred(img);
   img->release();
   if (window_takes_end) {
-    EXPECT_EQ(window.transferred, 1);
+    EXPECT_EQ(seen->get(seen->transferred), 1);
     EXPECT_EQ(events.take(), std::vector<int>{SCANNER_EVENT_WORKING});
     window.report(SCANNER_EVENT_UI_CLOSE_INDICATOR);
     EXPECT_EQ(events.take(), std::vector<int>{SCANNER_EVENT_UI_CLOSE_INDICATOR});
