@@ -35,11 +35,16 @@ std::string cache_text(SANE_Value_Type type, const void* value) {
 }
 
 // A string value copied into a frontend's buffer of the descriptor's size:
-// never more, and always terminated.
+// never more, and always terminated. A text that does not fit is cut before
+// the character that would not fit whole, so the frontend never gets half
+// of a UTF-8 sequence.
 void copy_bounded_text(const char* text, int size, void* destination) {
   if (size <= 0) return;
   const size_t room = static_cast<size_t>(size);
-  const size_t length = strnlen(text, room - 1);
+  size_t length = strnlen(text, room - 1);
+  if (text[length] != '\0') {
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
   memcpy(destination, text, length);
   static_cast<char*>(destination)[length] = '\0';
 }

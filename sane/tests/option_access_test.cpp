@@ -9,6 +9,7 @@
 #include <set>
 
 #include "fixed_ids.h"
+#include "option_value_text.h"
 #include "option_test_device.h"
 #include "test_support.h"
 
@@ -272,6 +273,24 @@ TEST_F(OptionAccess, TextLongerThanTheOptionIsRefusedUntouched) {
   std::string fits = from_default_language("黑白", nullptr);
   EXPECT_EQ(dev().set_value(SANE_OPT_ID_MODE, &fits), 0);
   EXPECT_EQ(driver_text("mode"), "黑白");
+}
+
+// A text handed to a frontend in a buffer too small for it loses whole
+// characters only; nothing lands behind the buffer.
+TEST(OptionText, TextThatDoesNotFitIsCutBeforeAWholeCharacter) {
+  const struct {
+    const char* text;
+    int size;
+    const char* expected;
+  } cases[] = {{"黑白", 7, "黑白"}, {"黑白", 6, "黑"}, {"黑白", 5, "黑"}, {"黑白", 3, ""},
+               {"ab黑", 4, "ab"}, {"ab黑", 6, "ab黑"}, {"abc", 2, "a"}};
+  for (const auto& c : cases) {
+    char buffer[16];
+    memset(buffer, '#', sizeof(buffer));
+    copy_bounded_text(c.text, c.size, buffer);
+    EXPECT_STREQ(buffer, c.expected) << c.text << " in " << c.size;
+    for (size_t i = static_cast<size_t>(c.size); i < sizeof(buffer); ++i) EXPECT_EQ(buffer[i], '#') << c.text;
+  }
 }
 
 TEST_F(OptionAccess, LogsOnlyByTheirTwoIdsIntoTheGivenFile) {
