@@ -34,15 +34,21 @@ void open_error(const char* text_default_language, int status) {
 
 extern "C" {
 
-// 0 when the SANE layer started (the driver is started by the manager).
+// 0 when the SANE layer started (the driver is started by the manager),
+// 276 when it could not be started.
 BINDING_API int initialize(int) {
-  twain_log::open();
-  load_twain_ui();
-  // In place before the manager starts the driver, so that images come with
-  // their event.
-  callback_slot::store(&route_scanner_event, nullptr);
-  sane_manager::instance();
-  return 0;
+  try {
+    twain_log::open();
+    load_twain_ui();
+    // In place before the manager starts the driver, so that images come
+    // with their event.
+    callback_slot::store(&route_scanner_event, nullptr);
+    sane_manager::instance();
+    return 0;
+  } catch (const std::exception& e) {
+    twain_log::line(1, "The SANE layer did not start: %s\r\n", e.what());
+    return SANE_BINDING_NOT_STARTED;
+  }
 }
 
 BINDING_API int open_scanner(int device_id, ISaneInvoker** out, bool show_error) {
