@@ -78,6 +78,11 @@ int kx_scanner_cindra::update_firmware(const std::string& path) {
   }
   const std::streamoff size = file.tellg();
   if (size < 0 || size > 0xFFFFFFFF) return SCANNER_ERR_DATA_DAMAGED;
+  // An empty file holds no firmware: the device is not told to take one.
+  if (size == 0) {
+    log_printf(LOG_LEVEL_WARNING, "update_firmware: '%s' is empty\n", path.c_str());
+    return SCANNER_ERR_NO_DATA;
+  }
   file.seekg(0);
   const uint32_t total = static_cast<uint32_t>(size);
 

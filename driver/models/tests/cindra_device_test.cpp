@@ -348,6 +348,11 @@ TEST_F(cindra_device, without_update_file_the_object_is_still_built) {
   ASSERT_TRUE(s);
   EXPECT_TRUE(out_blocks(33).empty());
   EXPECT_EQ(s->update_firmware(root_ + "/missing.zip"), SCANNER_ERR_NO_DATA);
+  // An empty file is no firmware: nothing is announced to the device.
+  write_update_file(0);
+  EXPECT_EQ(s->update_firmware(root_ + "/update.zip"), SCANNER_ERR_NO_DATA);
+  std::filesystem::remove(root_ + "/update.zip");
+  EXPECT_TRUE(out_blocks(33).empty());
   char buf[256] = {};
   int len = sizeof buf;
   EXPECT_EQ(kx_scanner_get_parameter(handle_, "resolution", buf, &len, nullptr), 0);
