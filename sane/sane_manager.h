@@ -41,6 +41,9 @@ struct opened_device {
   std::string name;
   std::unique_ptr<added_options> added;  // only when opened without an event callback
   std::vector<option_entry> options;
+  // Descriptors of options the driver stopped listing: a frontend may still
+  // hold them, so they live until close and come back if the name does.
+  std::vector<std::unique_ptr<descriptor_record>> retired;
   option_value_cache values;
   std::vector<dependency_record> dependencies;
   std::vector<std::string> depended_names;  // sorted, unique

@@ -135,15 +135,28 @@ bool sane_manager::build_entry(opened_device& device, uintptr_t option,
     entry.fixed_id = fixed_id_of_name(name);
     if (entry.fixed_id) device.fix_id_map[entry.fixed_id] = number;
   }
-  // A rebuilt option keeps the record a frontend may hold.
+  // A rebuilt option keeps the record a frontend may hold, and so does one
+  // that the driver lists again after leaving it out.
+  std::unique_ptr<descriptor_record> kept;
   if (old) {
     auto same = std::find_if(old->begin(), old->end(),
                              [&](const option_entry& e) { return e.name == name; });
     if (same != old->end()) {
-      same->record->take_contents(*record);
-      record = std::move(same->record);
+      kept = std::move(same->record);
       old->erase(same);
     }
+  }
+  if (!kept) {
+    auto back = std::find_if(device.retired.begin(), device.retired.end(),
+                             [&](const std::unique_ptr<descriptor_record>& r) { return r->name == name; });
+    if (back != device.retired.end()) {
+      kept = std::move(*back);
+      device.retired.erase(back);
+    }
+  }
+  if (kept) {
+    kept->take_contents(*record);
+    record = std::move(kept);
   }
   entry.record = std::move(record);
   device.options.push_back(std::move(entry));
@@ -174,5 +187,6 @@ void sane_manager::reload_device(opened_device& device) {
   if (device.added) device.added->clear_entries();
   const int count = option_count(device, false);
   for (int number = 1; number < count; ++number) build_entry(device, static_cast<uintptr_t>(number), &old);
+  for (option_entry& gone : old) device.retired.push_back(std::move(gone.record));
   evaluate_all(device);
 }

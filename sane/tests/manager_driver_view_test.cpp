@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "manager_fixture.h"
+#include "sane_manager.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct driver_view {
   std::mutex lock;
   std::vector<notice> notices;
   int number = 0;  // the option whose description is replaced; 0: none
+  int hidden = 0;  // options the driver's count leaves out at its end
   std::string name;
   std::string text;
 };
@@ -44,6 +46,11 @@ extern "C" int kx_scanner_get_parameter(kx_scanner* handle, const char* name, vo
   int number = 0;
   {
     std::lock_guard<std::mutex> guard(view.lock);
+    if (!name && !data && len && view.hidden) {
+      const int status = next(handle, name, data, len, id);
+      *len -= view.hidden;
+      return status;
+    }
     const auto key = reinterpret_cast<uintptr_t>(name);
     if (view.number > 0 && handle &&
         (key == static_cast<uintptr_t>(view.number) || (key >= 0x10000 && view.name == name))) {
@@ -92,6 +99,7 @@ class DriverView : public manager_test {
     manager_test::TearDown();
     std::lock_guard<std::mutex> guard(view.lock);
     view.number = 0;
+    view.hidden = 0;
     view.notices.clear();
   }
 
@@ -180,6 +188,27 @@ TEST_F(DriverView, TextsLongerThanTheOptionSizeStayInsideTheFrontendsBuffer) {
                                        fallback.data(), nullptr),
             SANE_STATUS_GOOD);
   EXPECT_STREQ(fallback.data(), "a defau");
+}
+
+TEST_F(DriverView, AnOptionTheDriverStopsListingKeepsItsDescriptor) {
+  // The driver's last option: the three added ones follow it.
+  const int last = option_count() - 4;
+  const SANE_Option_Descriptor* dropped = sane_rysane_get_option_descriptor(handle_, last);
+  ASSERT_NE(dropped, nullptr);
+  const std::string name = dropped->name;
+  {
+    std::lock_guard<std::mutex> guard(view.lock);
+    view.hidden = 1;
+  }
+  sane_manager::instance()->reload_options(nullptr);
+  // A frontend holding it may still read it.
+  EXPECT_EQ(dropped->name, name);
+  {
+    std::lock_guard<std::mutex> guard(view.lock);
+    view.hidden = 0;
+  }
+  sane_manager::instance()->reload_options(nullptr);
+  EXPECT_EQ(sane_rysane_get_option_descriptor(handle_, last), dropped);
 }
 
 }  // namespace
