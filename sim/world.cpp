@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "control_server.h"
 #include "platform/clock.h"
 #include "sim_device.h"
@@ -26,7 +28,14 @@ world& world::get() {
   return instance;
 }
 
-world::world() { action_thread_ = std::thread([this] { action_loop(); }); }
+world::world() {
+  // Sheets are drawn with OpenCV's image codecs on the devices' threads. Their
+  // registry is made on first use; made here, inside this constructor, it
+  // outlives the world, so a sheet still being drawn when the process exits
+  // finishes before the registry goes.
+  cv::haveImageWriter(".png");
+  action_thread_ = std::thread([this] { action_loop(); });
+}
 
 world::~world() {
   control_.reset();
