@@ -291,11 +291,16 @@ TEST_F(Scanimage, CustomAreaOnlyWhenSwitchedOn) {
 
 TEST_F(Scanimage, InterruptMidBatchEndsCleanly) {
   set_paper(device_entry(40));
-  // Real time: the batch is still running when the signal comes.
-  const result r =
-      scanimage("-d rysane --batch=p%d.png --format=png", "timeout -s INT 3", "1");
-  EXPECT_LT(r.seconds, 30) << r.output;
-  EXPECT_FALSE(contains(r.output, "Segmentation")) << r.output;
+  // Real time: the batch is still running when the signal comes, at a few
+  // points of the scan.
+  for (const char* after : {"3", "4", "6"}) {
+    const result r = scanimage("-d rysane --batch=p%d.png --format=png",
+                               std::string("timeout --preserve-status -s INT ") + after, "1");
+    EXPECT_LT(r.seconds, 30) << r.output;
+    // scanimage itself ends the batch; 128 and above: a signal killed it.
+    EXPECT_LT(r.code, 128) << "interrupted after " << after << " s\n" << r.output;
+    EXPECT_TRUE(contains(r.output, "Batch terminated")) << r.output;
+  }
   set_paper(device_entry(1));
   const result next = scanimage("-d rysane --format=png -o next.png");
   EXPECT_EQ(next.code, 0) << next.output;
