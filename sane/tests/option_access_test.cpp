@@ -185,6 +185,11 @@ TEST_F(OptionAccess, ValueReportsFollowTypeAndConstraint) {
     }
     EXPECT_EQ(got, expected) << c.what;
   }
+  // A fixed-point list: this model lists the hole search ratios.
+  ASSERT_EQ(set_driver_word("is-rid-hole-l", 1), 0);
+  ASSERT_EQ(set_driver_word("search-hole-range-l", SANE_FIX(0.5)), 0);
+  EXPECT_EQ(read(SANE_OPT_ID_SEARCH_HOLE_RANGE_L, value_kind::real),
+            (std::vector<seen>{{"0.500", 2, 1}, {"0.050", 0, 1}, {"0.000", 0, 1}}));
   // The current value of a bool comes from the driver.
   ASSERT_EQ(set_driver_word("is-custom-gamma", 1), 0);
   EXPECT_EQ(read(0x881D, value_kind::boolean), (std::vector<seen>{{"false", 1, 1}, {"true", 2, 1}}));

@@ -1,6 +1,7 @@
-// The id map of devices whose option lists lack what the emulated device
-// has: the driver's option texts are renamed on their way to the layer, and
-// the driver object opens its device again.
+// The id map and value reports of devices whose option lists differ from
+// the emulated device's: the driver's option texts are renamed, or their
+// constraints replaced, on their way to the layer, and the driver object
+// opens its device again.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -16,6 +17,24 @@ namespace {
 
 std::mutex renames_lock;
 std::vector<std::pair<std::string, std::string>> renames;  // name -> name of at most its length
+// option -> the JSON text that replaces the value of its "range", no longer
+// than the original one
+std::vector<std::pair<std::string, std::string>> ranges;
+
+// Puts the replacement over the value of "range" in the option's JSON text,
+// blanks filling the rest.
+void replace_range(char* text, size_t length, const std::string& replacement) {
+  const std::string json(text, length);
+  const size_t key = json.find("\"range\":");
+  if (key == std::string::npos) return;
+  const size_t from = key + strlen("\"range\":");
+  const size_t to = json.find(json[from] == '{' ? '}' : ']', from);
+  if (to == std::string::npos) return;
+  std::string value = replacement;
+  if (value.size() > to + 1 - from) return;
+  value.resize(to + 1 - from, ' ');
+  memcpy(text + from, value.data(), value.size());
+}
 
 }  // namespace
 
@@ -26,6 +45,11 @@ extern "C" int kx_scanner_get_parameter(kx_scanner* driver, const char* name, vo
   if (status != SCANNER_ERR_OK || !data || !len) return status;
   std::lock_guard<std::mutex> lock(renames_lock);
   char* text = static_cast<char*>(data);
+  const size_t text_length = strnlen(text, static_cast<size_t>(*len));
+  for (const auto& r : ranges) {
+    const std::string quoted = "\"" + r.first + "\":";
+    if (strncmp(text, quoted.c_str(), quoted.size()) == 0) replace_range(text, text_length, r.second);
+  }
   for (const auto& r : renames) {
     const std::string quoted = "\"" + r.first + "\":";
     if (static_cast<size_t>(*len) < quoted.size() || strncmp(text, quoted.c_str(), quoted.size()) != 0) continue;
@@ -42,14 +66,19 @@ namespace {
 
 class OptionMapVariants : public ::testing::Test {
  protected:
-  void reopen(std::vector<std::pair<std::string, std::string>> with) {
+  void reopen(std::vector<std::pair<std::string, std::string>> with,
+              std::vector<std::pair<std::string, std::string>> with_ranges = {}) {
     {
       std::lock_guard<std::mutex> lock(renames_lock);
       renames = std::move(with);
+      ranges = std::move(with_ranges);
     }
     ASSERT_EQ(device().object->open(), 0);
   }
-  void TearDown() override { reopen({}); }
+  void TearDown() override {
+    reopen({});
+    restore_defaults();
+  }
   ISaneInvoker& dev() { return *device().invoker; }
 };
 
@@ -114,6 +143,41 @@ TEST_F(OptionMapVariants, HoleStandInsWithoutSideOptionsAreNotSupported) {
   float ratio = 0.5f;
   EXPECT_EQ(dev().set_value(range, &ratio), SCANNER_ERR_DEVICE_NOT_SUPPORT);
   EXPECT_FALSE(dev().get_option_info(hole, nullptr, nullptr, nullptr));
+}
+
+// The report forms of constraints the device's own lists lack: a fixed-point
+// value and a text without constraint, an integer list.
+TEST_F(OptionMapVariants, ValueReportsOfConstraintsTheDeviceLacks) {
+  reopen({}, {{"gamma", "null"}, {"fold-type", "null"}, {"contrast", "[1,4,7]"}});
+  const struct {
+    const char* what;
+    int id;
+    value_kind kind;
+    int stop_after;
+    std::vector<seen> expected;
+  } cases[] = {
+      {"fixed point, no constraint", SANE_OPT_ID_GAMMA, value_kind::real, -1, {{"1.000", 3, 0}}},
+      {"text, no list", SANE_OPT_ID_FOLD_TYPE, value_kind::text, -1, {{"左右对折", 3, 0}}},
+      {"integer list", SANE_OPT_ID_CONTRAST, value_kind::integer, -1, {{"1", 0, 1}, {"4", 3, 1}, {"7", 0, 1}}},
+      {"integer list stopped", SANE_OPT_ID_CONTRAST, value_kind::integer, 2, {{"1", 0, 1}, {"4", 3, 1}}},
+  };
+  for (const auto& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(read(c.id, c.kind, &ok, c.stop_after), c.expected) << c.what;
+    EXPECT_TRUE(ok) << c.what;
+  }
+
+  ASSERT_EQ(set_driver_word("gamma", SANE_FIX(2.0)), 0);
+  EXPECT_EQ(read(SANE_OPT_ID_GAMMA, value_kind::real), (std::vector<seen>{{"2.000", 2, 0}, {"1.000", 1, 0}}));
+  EXPECT_EQ(read(SANE_OPT_ID_GAMMA, value_kind::real, nullptr, 1), (std::vector<seen>{{"2.000", 2, 0}}));
+  ASSERT_EQ(set_driver_text("page", "对折"), 0);
+  ASSERT_EQ(set_driver_text("fold-type", "上下对折"), 0);
+  EXPECT_EQ(read(SANE_OPT_ID_FOLD_TYPE, value_kind::text),
+            (std::vector<seen>{{from_default_language("上下对折", nullptr), 2, 0},
+                               {from_default_language("左右对折", nullptr), 1, 0}}));
+  ASSERT_EQ(set_driver_word("contrast", 7), 0);
+  EXPECT_EQ(read(SANE_OPT_ID_CONTRAST, value_kind::integer),
+            (std::vector<seen>{{"1", 0, 1}, {"4", 1, 1}, {"7", 2, 1}}));
 }
 
 }  // namespace
