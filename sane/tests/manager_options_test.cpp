@@ -92,6 +92,13 @@ TEST_F(SaneOptions, ValueForms) {
 
   ASSERT_EQ(set_word("gamma", SANE_FIX(1.5)), SANE_STATUS_GOOD);
   EXPECT_EQ(get_word("gamma"), 98304);
+  // Beyond its range the driver applies the maximum and says so.
+  SANE_Word gamma = SANE_FIX(6.0);
+  ASSERT_EQ(sane_rysane_control_option(handle_, number_of("gamma"), SANE_ACTION_SET_VALUE, &gamma, &info),
+            SANE_STATUS_GOOD);
+  EXPECT_TRUE(info & SANE_INFO_INEXACT);
+  EXPECT_EQ(gamma, SANE_FIX(5.0));
+  EXPECT_EQ(get_word("gamma"), SANE_FIX(5.0));
 
   SANE_Word resolution = 12345;
   ASSERT_EQ(sane_rysane_control_option(handle_, number_of("resolution"), SANE_ACTION_SET_VALUE, &resolution,
