@@ -45,6 +45,7 @@ SANE_Status start_status(int driver_status) { return to_plain_sane_status(driver
 SANE_Status sane_manager::start(SANE_Handle handle) {
   sane_log(0, "sane_start\n");
   kx_scanner* driver = nullptr;
+  bool by_events = false;
   bool drain_first = false;
   uint64_t unread = 0;
   {
@@ -52,11 +53,16 @@ SANE_Status sane_manager::start(SANE_Handle handle) {
     opened_device* device = device_of(handle);
     if (!device) return SANE_STATUS_INVAL;
     driver = device->driver;
-    if (callback_slot::registered()) return start_status(kx_scanner_start(driver));
-    drain_first = scan_stopper::take_cancel(driver) || device->frame.cancelled;
-    if (device->frame.active) unread = device->frame.remaining;
-    device->frame = plain_frame{};
+    by_events = callback_slot::registered();
+    if (!by_events) {
+      drain_first = scan_stopper::take_cancel(driver) || device->frame.cancelled;
+      if (device->frame.active) unread = device->frame.remaining;
+      device->frame = plain_frame{};
+    }
   }
+  // Unlocked: the driver's start may wait while its threads send events whose
+  // handlers call back into the layer.
+  if (by_events) return start_status(kx_scanner_start(driver));
   if (drain_first)
     drain(driver);
   else if (unread)
