@@ -292,10 +292,11 @@ TEST_F(Scanimage, CustomAreaOnlyWhenSwitchedOn) {
 TEST_F(Scanimage, InterruptMidBatchEndsCleanly) {
   set_paper(device_entry(40));
   // Real time: the batch is still running when the signal comes, at a few
-  // points of the scan.
+  // points of the scan. One signal, as Ctrl-C gives: timeout alone would send
+  // it to the process group as well, and scanimage quits at once on a second.
   for (const char* after : {"3", "4", "6"}) {
     const result r = scanimage("-d rysane --batch=p%d.png --format=png",
-                               std::string("timeout --preserve-status -s INT ") + after, "1");
+                               std::string("timeout --foreground --preserve-status -s INT ") + after, "1");
     EXPECT_LT(r.seconds, 30) << r.output;
     // scanimage itself ends the batch; 128 and above: a signal killed it.
     EXPECT_LT(r.code, 128) << "interrupted after " << after << " s\n" << r.output;
