@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <opencv2/core/utility.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -164,6 +166,27 @@ TEST(BitmapPacking, MatchesImageMagickThreshold) {
                                                                  (x == 4 ? 0xF8 : 0xFF)));
   }
   EXPECT_TRUE(mat_to_bitmap_1bit(cv::Mat(4, 4, CV_8UC3), 128, true, false).empty());
+}
+
+// "speed-first" at exactly "1" hands OpenCV's optimised-code switch to the
+// processor flag; any other value leaves the switch as it is.
+TEST_F(Configuration, SpeedFirstLetsTheProcessorFlagSwitchOpenCvsOptimisedCode) {
+  struct row {
+    const char* text;
+    bool advanced;
+    bool optimised;
+  } rows[] = {
+      {"[opencv]\nspeed-first=1\n", false, false},
+      {"[opencv]\nspeed-first=1\n", true, true},
+      {"[opencv]\nspeed-first=10\n", false, true},
+      {"", false, true},
+  };
+  for (const row& r : rows) {
+    write_config(r.text);
+    fake_processor p(kx::edition::model_code::brelo, r.advanced);
+    EXPECT_EQ(cv::useOptimized(), r.optimised) << r.text << r.advanced;
+  }
+  cv::setUseOptimized(true);
 }
 
 }  // namespace
