@@ -147,6 +147,16 @@ TEST_F(ProcessRun, LaterPagesOfARawImageTakeNewIdsAndAnUnencodablePageEndsTheHan
             static_cast<unsigned>(SCANNER_ERR_NO_DATA));
 }
 
+TEST_F(ProcessRun, ADistortionTestTakesTheFirstImageWithoutStagesAndTheNextRunsThemAll) {
+  test_scanner s(0, model_code::cindra);
+  uint8_t on = 1;
+  unsigned len = 1;
+  // The test family's own one-sheet start only records; the request stays set.
+  ASSERT_EQ(s.device_io_control(IO_CTRL_CODE_START_TEST_SCAN, &on, &len), 0);
+  EXPECT_EQ(scan(s, 2), (stages{"auto_crop:200", "adjust_color:0"}));
+  EXPECT_EQ(recorder::instance().count(SCANNER_EVENT_IMAGE_OK), 2u);
+}
+
 TEST_F(ProcessRun, StageDumpsNameTheImageAndTheStage) {
   const std::string folder = std::string(getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : "/tmp") +
                              "/stage-dumps";
