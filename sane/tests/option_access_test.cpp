@@ -324,6 +324,34 @@ TEST_F(OptionAccess, LogsOnlyByTheirTwoIdsIntoTheGivenFile) {
   EXPECT_NE(log.find("get log of(9904) = 0x"), std::string::npos);
 }
 
+// Device information larger than the usual 256 bytes: the custom tone
+// table travels whole, both ways.
+TEST_F(OptionAccess, CustomToneTableIsReadAndWrittenWhole) {
+  std::string identity(1312, '\0');
+  ASSERT_EQ(manager().control_option(handle(), SANE_OPT_ID_CUSTOM_GAMMA, SANE_ACTION_GET_VALUE, &identity[0], nullptr),
+            0);
+  std::string table(1312, '\0');
+  for (size_t i = 32; i < table.size(); ++i) table[i] = static_cast<char>(255 - i % 256);
+  memcpy(&table[0], identity.data(), 32);  // the head as the driver keeps it
+  std::string given = table;
+  ASSERT_EQ(dev().set_value(SANE_OPT_ID_CUSTOM_GAMMA, &given[0]), 0);
+
+  std::vector<std::string> reports;
+  const bool ok = dev().get_value(
+      SANE_OPT_ID_CUSTOM_GAMMA,
+      [](const void* value, unsigned flags, unsigned kind, void* param) {
+        EXPECT_EQ(flags, 2u);
+        EXPECT_EQ(kind, 0u);
+        static_cast<std::vector<std::string>*>(param)->emplace_back(static_cast<const char*>(value), 1312);
+        return true;
+      },
+      &reports);
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], table);
+  manager().control_option(handle(), SANE_OPT_ID_CUSTOM_GAMMA, SANE_ACTION_SET_VALUE, &identity[0], nullptr);
+}
+
 // A 4 x 2 24-bit BMP.
 std::string small_bmp() {
   std::string bmp(54 + 2 * 12, '\0');
