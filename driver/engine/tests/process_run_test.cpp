@@ -157,6 +157,22 @@ TEST_F(ProcessRun, ADistortionTestTakesTheFirstImageWithoutStagesAndTheNextRunsT
   EXPECT_EQ(recorder::instance().count(SCANNER_EVENT_IMAGE_OK), 2u);
 }
 
+TEST_F(ProcessRun, TheLargestSizesOnACindraWithSixHundredDpiFirmwareLeaveThePagesUnprocessed) {
+  test_scanner s(0, model_code::cindra);
+  s.set_firmware_dpi(false, true);
+  for (uint16_t paper : {52, 54}) {
+    s.set_twain_paper(paper);
+    EXPECT_EQ(scan(s), stages{}) << paper;
+    EXPECT_EQ(recorder::instance().count(SCANNER_EVENT_IMAGE_OK), 1u) << paper;
+  }
+  s.set_firmware_dpi(false, false);
+  EXPECT_EQ(scan(s), (stages{"auto_crop:200", "adjust_color:0"}));
+  test_scanner hovra(0, model_code::hovra);
+  hovra.set_firmware_dpi(false, true);
+  hovra.set_twain_paper(54);
+  EXPECT_EQ(scan(hovra), (stages{"auto_crop:200", "adjust_color:0"}));
+}
+
 TEST_F(ProcessRun, StageDumpsNameTheImageAndTheStage) {
   const std::string folder = std::string(getenv("KX_TEST_ROOT") ? getenv("KX_TEST_ROOT") : "/tmp") +
                              "/stage-dumps";

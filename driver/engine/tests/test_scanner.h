@@ -273,6 +273,7 @@ class test_scanner : public kx_scanner {
     firmware_sup_dpi_600 = dpi_600;
   }
   void set_dump_folder(const std::string& folder) { dump_folder_ = folder; }
+  void set_twain_paper(uint16_t code) { twain_paper_ = code; }
   uint64_t memory_limit() const { return memory_size_; }
   bool advanced() const { return isx86_Advan_; }
   const std::string& temp_folder() const { return temp_folder_; }
