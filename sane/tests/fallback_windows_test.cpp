@@ -260,7 +260,12 @@ TEST_F(FallbackWindows, SettingsWindowStandsInAndReportsScanAndClose) {
   EXPECT_NE(setting.store, nullptr);
   EXPECT_EQ(setting.path, std::string(getenv("XDG_DATA_HOME")) + "/DornellScan/config/" + dialogs.made_name + ".cfg");
   EXPECT_EQ(setting.object, static_cast<scanner*>(device));
-  EXPECT_NE(setting.options_changed, nullptr);
+  ASSERT_NE(setting.options_changed, nullptr);
+  // The window lowers the flag; any write through the object raises it.
+  *setting.options_changed = 0;
+  int dpi = 300;
+  EXPECT_EQ(device->set_value(SANE_OPT_ID_RESOLUTION, &dpi), 0);
+  EXPECT_EQ(*setting.options_changed, 1);
   // The progress window for the coming scan waits, unshown, over the settings.
   ASSERT_NE(dialogs.progress, nullptr);
   EXPECT_EQ(dialogs.progress->owner, setting_handle);
