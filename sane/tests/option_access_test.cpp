@@ -260,6 +260,18 @@ TEST_F(OptionAccess, SetValueConvertsByTypeAndWritesTheAppliedValueBack) {
   gamma = 0.3f;
   EXPECT_EQ(dev().set_value(0x8820, &gamma), 0);
   EXPECT_FLOAT_EQ(gamma, static_cast<float>(SANE_UNFIX(static_cast<SANE_Word>(0.3 * 65536))));
+  // A switch is one byte: what follows it is not the caller's.
+  unsigned char duplex[4] = {1, 0x7F, 0x7F, 0x7F};
+  EXPECT_EQ(dev().set_value(dev().get_option_ex_duplex(), duplex), 0);
+
+  // Every write is logged with the value as the caller gave it.
+  const std::string log = twain_log_text();
+  const auto logged = [&](const std::string& line) { return log.find(line + "\r\n") != std::string::npos; };
+  EXPECT_TRUE(logged("set_value of resolution(300) of ID " + std::to_string(number_of("resolution"))));
+  EXPECT_TRUE(logged("set_value of is-custom-gamma(true) of ID " + std::to_string(number_of("is-custom-gamma"))));
+  EXPECT_TRUE(logged("set_value of gamma(1.500000) of ID " + std::to_string(number_of("gamma"))));
+  EXPECT_TRUE(logged("set_value of page(0x1) of ID " + std::to_string(dev().get_option_ex_duplex()) +
+                     ", base id = " + std::to_string(number_of("page")) + ")"));
 
   int any = 1;
   EXPECT_EQ(dev().set_value(0x9999, &any), 1);

@@ -1,5 +1,9 @@
 #include "option_test_device.h"
 
+#include <sys/stat.h>
+
+#include "sane_paths.h"
+
 #include "test_support.h"
 #include "twain_log.h"
 
@@ -14,6 +18,10 @@ class device_environment : public ::testing::Environment {
   void SetUp() override {
     kxsim::reset();
     ASSERT_TRUE(kxsim::plug(harness::fremo_device("fremo-options", 2, 3)));
+    // Level 0: the line of every write reaches the TWAIN log.
+    const std::string config = layer_data_folder() + "config/";
+    mkdir(config.c_str(), 0700);
+    sane_test::write_file(config + "debug.cfg", "[log]\ntwain-level=0\n");
     ASSERT_EQ(initialize(0), 0);
     const int id = harness::device_id(harness::ds500);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
