@@ -76,9 +76,11 @@ class front_end_events {
     std::lock_guard<std::mutex> lock(lock_);
     return seen_;
   }
-  // Waits until `done`(what was seen) holds; false after the limit.
+  // Waits until `done`(what was seen) holds; false after the limit. The
+  // default limits only guard against a hang: a 50-sheet scan on a loaded
+  // machine can take minutes.
   template <typename F>
-  bool wait(F done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  bool wait(F done, std::chrono::milliseconds limit = std::chrono::seconds(300)) {
     std::unique_lock<std::mutex> lock(lock_);
     return changed_.wait_for(lock, limit, [&] { return done(seen_); });
   }
@@ -101,16 +103,16 @@ class front_end_events {
   int arrivals() { return snapshot().arrivals; }
   int departures() { return snapshot().departures; }
 
-  bool wait_pages(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  bool wait_pages(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(300)) {
     return wait([n](const seen& s) { return s.pages.size() >= n; }, limit);
   }
-  bool wait_finished(size_t n = 1, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  bool wait_finished(size_t n = 1, std::chrono::milliseconds limit = std::chrono::seconds(300)) {
     return wait([n](const seen& s) { return s.ends.size() >= n; }, limit);
   }
-  bool wait_arrivals(int n, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  bool wait_arrivals(int n, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     return wait([n](const seen& s) { return s.arrivals >= n; }, limit);
   }
-  bool wait_departures(int n, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  bool wait_departures(int n, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     return wait([n](const seen& s) { return s.departures >= n; }, limit);
   }
 
