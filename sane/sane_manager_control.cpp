@@ -127,6 +127,9 @@ int sane_manager::set_value(opened_device& device, uintptr_t option, int action,
   const SANE_Option_Descriptor* shown = d ? d : added ? &added->record->d : nullptr;
   const std::string label = option_label(option);
   const std::string title = shown ? shown->title : "";
+  // Read before the driver is called: a set that changes the language
+  // reloads the option list, and with it the entry.
+  const int fixed_id = entry ? entry->fixed_id : 0;
 
   // SET_AUTO sets the default; without a value buffer the default block is the value.
   std::unique_ptr<void, decltype(&free)> owned(nullptr, &free);
@@ -225,7 +228,6 @@ int sane_manager::set_value(opened_device& device, uintptr_t option, int action,
 
   const SANE_Value_Type type = added ? added->record->d.type : d->type;
   const std::string applied = added ? std::string() : cache_text(type, value);
-  const int fixed_id = entry ? entry->fixed_id : 0;
   int result = SANE_STATUS_GOOD, flags = 0;
   switch (status) {
     case SCANNER_ERR_OK:

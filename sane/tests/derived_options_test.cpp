@@ -329,6 +329,7 @@ struct refresh_case {
   getter slot;
   unsigned code;
   std::function<int(int)> write;  // empty: a read
+  value_kind read_as = value_kind::integer;
 };
 
 TEST_F(DerivedOptions, ConfigurationChangedOnAnIoCodeRefreshesTheValues) {
@@ -343,9 +344,9 @@ TEST_F(DerivedOptions, ConfigurationChangedOnAnIoCodeRefreshesTheValues) {
       {"113 read", &ISaneInvoker::get_option_ex_final_format, IO_CTRL_CODE_GET_FINAL_IMAGE_FORMAT, nullptr},
       {"113 write", &ISaneInvoker::get_option_ex_final_format, IO_CTRL_CODE_SET_FINAL_IMAGE_FORMAT,
        [&](int id) { return device().invoker->set_value(id, &bmp); }},
-      {"115 read", &ISaneInvoker::get_option_ex_wait_scan, IO_CTRL_CODE_GET_WAIT_SCAN, nullptr},
+      {"115 read", &ISaneInvoker::get_option_ex_wait_scan, IO_CTRL_CODE_GET_WAIT_SCAN, nullptr, value_kind::boolean},
       {"115 write", &ISaneInvoker::get_option_ex_wait_scan, IO_CTRL_CODE_SET_WAIT_SCAN, flag(false)},
-      {"116 read", &ISaneInvoker::get_option_ex_rid_hole, IO_CTRL_CODE_GET_HOLE_REMOVAL, nullptr},
+      {"116 read", &ISaneInvoker::get_option_ex_rid_hole, IO_CTRL_CODE_GET_HOLE_REMOVAL, nullptr, value_kind::boolean},
       {"116 write", &ISaneInvoker::get_option_ex_rid_hole, IO_CTRL_CODE_SET_HOLE_REMOVAL, flag(false)},
       {"118 read", &ISaneInvoker::get_option_ex_sleep_time, IO_CTRL_CODE_GET_SLEEP_TIME, nullptr},
       {"118 write", &ISaneInvoker::get_option_ex_sleep_time, IO_CTRL_CODE_SET_SLEEP_TIME, code(0)},
@@ -358,7 +359,7 @@ TEST_F(DerivedOptions, ConfigurationChangedOnAnIoCodeRefreshesTheValues) {
       EXPECT_EQ(c.write(id_of(c.slot)), 0) << c.what;
     } else {
       bool ok = false;
-      EXPECT_FALSE(read(id_of(c.slot), value_kind::integer, &ok).empty()) << c.what;
+      EXPECT_FALSE(read(id_of(c.slot), c.read_as, &ok).empty()) << c.what;
       EXPECT_TRUE(ok) << c.what;
     }
     EXPECT_EQ(change_configuration_on.load(), 0u) << c.what << ": the code was never sent";

@@ -394,13 +394,18 @@ TEST_F(OptionAccess, ConvertedImageIsFreedWithoutTouchingTheRecord) {
   const uint32_t quality = 90;
   memcpy(record.dst.format_detail, &quality, 4);
   ASSERT_EQ(dev().convert_image_format(&record), 0);
-  ASSERT_NE(record.dst_data, nullptr);
-  ASSERT_GT(record.dst_length, 2u);
-  EXPECT_EQ(static_cast<unsigned char>(record.dst_data[0]), 0xFF);
-  EXPECT_EQ(static_cast<unsigned char>(record.dst_data[1]), 0xD8);
-  EXPECT_EQ(dev().free_formatted_image(&record, static_cast<int>(record.dst_length)), 0);
-  EXPECT_EQ(record.dst_data, nullptr);
-  EXPECT_EQ(record.dst_length, 0u);
+  // Copies: the packed record's fields are not aligned for a reference.
+  const char* const converted = record.dst_data;
+  const uint32_t length = record.dst_length;
+  ASSERT_NE(converted, nullptr);
+  ASSERT_GT(length, 2u);
+  EXPECT_EQ(static_cast<unsigned char>(converted[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(converted[1]), 0xD8);
+  EXPECT_EQ(dev().free_formatted_image(&record, static_cast<int>(length)), 0);
+  const char* const freed = record.dst_data;
+  const uint32_t freed_length = record.dst_length;
+  EXPECT_EQ(freed, nullptr);
+  EXPECT_EQ(freed_length, 0u);
   EXPECT_EQ(dev().free_formatted_image(nullptr, 0), SANE_STATUS_INVAL);
 }
 

@@ -19,6 +19,13 @@
 
 namespace {
 
+#ifdef KX_SANITIZER_RUNTIME
+// Leaks of scanimage and of SANE's own libraries are not ours to report.
+const std::string sanitizer_preload = " LD_PRELOAD='" KX_SANITIZER_RUNTIME "' ASAN_OPTIONS=detect_leaks=0";
+#else
+const std::string sanitizer_preload;
+#endif
+
 std::string root() {
   const char* r = getenv("KX_TEST_ROOT");
   return r ? r : "/tmp";
@@ -109,7 +116,7 @@ class Scanimage : public ::testing::Test {
                    const std::string& time_scale = "0.05") {
     const std::string env = "SANE_CONFIG_DIR='" + root() + "/sane.d' LD_LIBRARY_PATH='" + program_folder() +
                             "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ +
-                            "/scenario.json' KX_TIME_SCALE=" + time_scale + " LANG=C";
+                            "/scenario.json' KX_TIME_SCALE=" + time_scale + " LANG=C" + sanitizer_preload;
     return shell("env " + env + " " + wrapper + " scanimage " + args, folder_);
   }
 
@@ -172,6 +179,7 @@ TEST_F(Scanimage, ListsEveryOptionOfTheOtherFamilies) {
 }
 
 TEST_F(Scanimage, ListsOptionsCleanlyUnderValgrind) {
+  if (!sanitizer_preload.empty()) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
   const result r = scanimage("-d rysane -A", "timeout 600 valgrind -q --error-exitcode=99");
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "--page-height")) << r.output;
