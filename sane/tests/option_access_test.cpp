@@ -149,14 +149,6 @@ TEST_F(OptionAccess, OptionInfoByIdTypeConstraintAndSize) {
   EXPECT_TRUE(dev().get_option_info(0x885C, nullptr, nullptr, nullptr));
 }
 
-struct report_case {
-  const char* what;
-  int id;
-  value_kind kind;
-  int stop_after;
-  std::vector<seen> expected;
-};
-
 TEST_F(OptionAccess, ValueReportsFollowTypeAndConstraint) {
   const report_case cases[] = {
       {"bool", 0x881D, value_kind::boolean, -1, {{"false", 3, 1}, {"true", 0, 1}}},

@@ -149,13 +149,7 @@ TEST_F(OptionMapVariants, HoleStandInsWithoutSideOptionsAreNotSupported) {
 // value and a text without constraint, an integer list.
 TEST_F(OptionMapVariants, ValueReportsOfConstraintsTheDeviceLacks) {
   reopen({}, {{"gamma", "null"}, {"fold-type", "null"}, {"contrast", "[1,4,7]"}});
-  const struct {
-    const char* what;
-    int id;
-    value_kind kind;
-    int stop_after;
-    std::vector<seen> expected;
-  } cases[] = {
+  const report_case cases[] = {
       {"fixed point, no constraint", SANE_OPT_ID_GAMMA, value_kind::real, -1, {{"1.000", 3, 0}}},
       {"text, no list", SANE_OPT_ID_FOLD_TYPE, value_kind::text, -1, {{"左右对折", 3, 0}}},
       {"integer list", SANE_OPT_ID_CONTRAST, value_kind::integer, -1, {{"1", 0, 1}, {"4", 3, 1}, {"7", 0, 1}}},

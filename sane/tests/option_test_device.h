@@ -111,6 +111,16 @@ struct collector {
   }
 };
 
+// One row of a value-report table: what get_value of id reports, read as
+// kind, when the collector answers false at report stop_after.
+struct report_case {
+  const char* what;
+  int id;
+  value_kind kind;
+  int stop_after;
+  std::vector<seen> expected;
+};
+
 // get_value of id; *ok receives its answer.
 inline std::vector<seen> read(int id, value_kind kind, bool* ok = nullptr, int stop_after = -1) {
   collector c{kind, stop_after, {}};
