@@ -22,14 +22,11 @@ std::string value_text(SANE_Value_Type type, const void* value) {
 
 // The value text the cache keeps for a SANE value of this type.
 std::string cache_text(SANE_Value_Type type, const void* value) {
-  char buffer[64];
   switch (type) {
-    case SANE_TYPE_BOOL: return *static_cast<const SANE_Word*>(value) ? "true" : "false";
-    case SANE_TYPE_INT: snprintf(buffer, sizeof(buffer), "%d", *static_cast<const SANE_Word*>(value)); return buffer;
+    case SANE_TYPE_BOOL:
+    case SANE_TYPE_INT:
     case SANE_TYPE_FIXED:
-      snprintf(buffer, sizeof(buffer), "%f", SANE_UNFIX(*static_cast<const SANE_Word*>(value)));
-      return buffer;
-    case SANE_TYPE_STRING: return static_cast<const char*>(value);
+    case SANE_TYPE_STRING: return value_text(type, value);
     default: return std::string();
   }
 }
