@@ -264,7 +264,9 @@ TEST_F(fremo_device, scannum_counts_images_and_leaves_the_rest_in_the_feeder) {
 }
 
 TEST_F(fremo_device, stop_ends_after_the_current_sheet_and_the_next_scan_goes_on) {
-  host& h = plug({{"paper", paper(10)}});
+  // Sheets come slowly enough that a loaded machine still stops the scan
+  // before the feeder is empty.
+  host& h = plug({{"paper", paper(10)}, {"timing", {{"feed_ms", 150}}}});
   send_settings(h, default_word, make_block({}));
   ASSERT_EQ(h.write(0, 0), 4);
   bool stopped = false;
@@ -279,10 +281,11 @@ TEST_F(fremo_device, stop_ends_after_the_current_sheet_and_the_next_scan_goes_on
   // At most the sheet in the feeder when the stop came follows.
   EXPECT_LE(r.pages.size(), 2 * (fed_at_stop + 1));
   EXPECT_GE(r.pages.size(), 2u);
-  EXPECT_LT(r.pages.size(), 20u);
+  ASSERT_LT(r.pages.size(), 20u);
   const size_t first = r.pages.size() / 2;
   auto rest = scan(h);
   EXPECT_EQ(rest.pages.size() + r.pages.size(), 20u);
+  ASSERT_FALSE(rest.pages.empty());
   EXPECT_EQ(rest.pages.front().first, int(first) + 1);
   h.with([](fremo_model& m) { EXPECT_EQ(m.stops(), 1); });
   EXPECT_TRUE(violations().empty()) << violations().front();
