@@ -20,19 +20,13 @@
 #include "edition.h"
 #include "sane_invoker.h"
 #include "sim.h"
+#include "test_support.h"
 
 namespace harness {
 
 inline const bool environment_set = [] {
   return setenv("KX_USB_BACKEND", "sim", 1) == 0 && setenv("KX_TIME_SCALE", "0.05", 1) == 0;
 }();
-
-inline std::string program_folder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  const std::string exe = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-  return exe.substr(0, exe.rfind('/') + 1);
-}
 
 struct binding {
   void* library = nullptr;
@@ -49,7 +43,7 @@ struct binding {
       made.library = dlopen(SANE_BINDING_LIBRARY, RTLD_NOW | RTLD_LOCAL);
       // A sanitizer's dlopen runs from its own runtime, whose search path
       // lacks the program's folder: name that folder then.
-      if (!made.library) made.library = dlopen((program_folder() + SANE_BINDING_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!made.library) made.library = dlopen((sane_test::program_folder() + SANE_BINDING_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!made.library) return made;
       made.initialize = reinterpret_cast<sane_binding_initialize>(dlsym(made.library, "initialize"));
       made.open_scanner = reinterpret_cast<sane_binding_open_scanner>(dlsym(made.library, "open_scanner"));

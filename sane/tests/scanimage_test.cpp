@@ -16,6 +16,7 @@
 
 #include "edition.h"
 #include "fremo/page_render.h"
+#include "test_support.h"
 
 namespace {
 
@@ -31,19 +32,8 @@ std::string root() {
   return r ? r : "/tmp";
 }
 
-std::string program_folder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  std::string p(path, n > 0 ? static_cast<size_t>(n) : 0);
-  return p.substr(0, p.rfind('/'));
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using sane_test::read_file;
+using sane_test::write_file;
 
 struct result {
   int code = -1;
@@ -114,7 +104,7 @@ class Scanimage : public ::testing::Test {
 
   result scanimage(const std::string& args, const std::string& wrapper = "timeout 120",
                    const std::string& time_scale = "0.05") {
-    const std::string env = "SANE_CONFIG_DIR='" + root() + "/sane.d' LD_LIBRARY_PATH='" + program_folder() +
+    const std::string env = "SANE_CONFIG_DIR='" + root() + "/sane.d' LD_LIBRARY_PATH='" + sane_test::program_folder() +
                             "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ +
                             "/scenario.json' KX_TIME_SCALE=" + time_scale + " LANG=C" + sanitizer_preload;
     return shell("env " + env + " " + wrapper + " scanimage " + args, folder_);
@@ -318,7 +308,7 @@ TEST_F(Scanimage, InterruptMidBatchEndsCleanly) {
 }
 
 TEST(SaneLibrary, ExportsExactlyItsInterfaceAndStaysLoaded) {
-  const std::string library = program_folder() + "/libsane-rysane.so.1";
+  const std::string library = sane_test::program_folder() + "libsane-rysane.so.1";
   const result symbols =
       shell("nm -D --defined-only '" + library + "' | awk '{print $3}' | sort | tr '\\n' ' '", root());
   EXPECT_EQ(symbols.output,

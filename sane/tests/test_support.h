@@ -8,8 +8,18 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sane_test {
+
+// The folder of the running test program, ending with '/': the libraries
+// under test are built beside it.
+inline std::string program_folder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  const std::string exe = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+  return exe.substr(0, exe.rfind('/') + 1);
+}
 
 // A fresh folder of the test's own under the test root, ending with '/'.
 inline std::string fresh_folder(const std::string& name) {

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string bin_folder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return std::string();
-  const std::string exe(path, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/') + 1);
-}
-
 // A copy of the SANE library in a folder of its own, with the stand-in
 // variant as its "libRyTwainUI.so" ("missing": none). Its dependencies are
 // links to the built ones, so the driver and the emulator stay one instance.
@@ -39,7 +31,7 @@ bound_copy* load_copy(const std::string& variant) {
   if (slot) return slot.get();
   auto copy = std::make_unique<bound_copy>();
   copy->folder = sane_test::fresh_folder("ui-" + variant);
-  const std::string bin = bin_folder();
+  const std::string bin = sane_test::program_folder();
   if (DIR* dir = opendir(bin.c_str())) {
     while (dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
