@@ -17,6 +17,16 @@ packages=(
   unpaper libleptonica-dev
   # outside programs that judge results in the tests
   sane-utils imagemagick libtiff-tools poppler-utils qpdf jq openssl file
+  # windows: Qt 5 settings interface and main program, FLTK fallback dialogs,
+  # a font with Chinese glyphs, a virtual display for the window tests
+  qtbase5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5-dev
+  libfltk1.3-dev fonts-wqy-microhei xvfb xauth x11-utils
+  # image formats, image processing and OCR
+  libturbojpeg0-dev libfreetype-dev libzip-dev libtinyxml2-dev libxml2-utils
+  libmupdf-dev libjbig2dec0-dev libopenjp2-7-dev libharfbuzz-dev libgumbo-dev libmujs-dev
+  libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-osd
+  # update library and its local test server
+  libcurl4-openssl-dev python3 python3-venv
 )
 
 missing=()
@@ -31,6 +41,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Several builds may install at once: wait for the package lock.
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
