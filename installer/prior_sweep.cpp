@@ -8,6 +8,7 @@
 #include "delete_tree.h"
 #include "edition_rows.h"
 #include "process_probe.h"
+#include "registry.h"
 #include "removal.h"
 #include "uninstall_entry.h"
 
@@ -32,7 +33,7 @@ int prior_sweep(const std::string& command_line) {
         return 0;
     }
     std::string why;
-    if (!registry_file_trusted(why)) {
+    if (!kx::registry::file_trusted(why)) {
         std::fprintf(stderr, "PriorSweep: not using the registry file: %s\n", why.c_str());
         return 1;
     }

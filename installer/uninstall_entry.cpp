@@ -1,12 +1,6 @@
 // Reading the uninstall entries and the helpers' settings from the registry stand-in.
 #include "uninstall_entry.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "edition.h"
 #include "registry.h"
 
@@ -36,27 +30,6 @@ std::string get_uninstall_string(const std::string& entry) {
 
 std::string get_edition_setting(const std::string& name) {
     return read_value(std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kx::edition::registry_key, name);
-}
-
-bool registry_file_trusted(std::string& why) {
-    const std::string path = kx::registry::file_path();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            return true;
-        }
-        why = path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-        why = path + " belongs to another user";
-        return false;
-    }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        why = path + " is writable by group or others";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace kx::installer

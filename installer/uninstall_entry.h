@@ -15,11 +15,4 @@ std::string get_uninstall_string(const std::string& entry);
 // key>): the helpers' settings; "" when missing.
 std::string get_edition_setting(const std::string& name);
 
-// Whether commands and paths read from the registry stand-in may be used: its
-// file must belong to root or to this user and must not be writable by group
-// or others (anyone who can write it could otherwise make an installer running
-// as root start any program or delete any folder). A missing file holds
-// nothing to run and counts as trusted. On refusal, why says what is wrong.
-bool registry_file_trusted(std::string& why);
-
 }  // namespace kx::installer

@@ -33,6 +33,13 @@ status get_dword(const std::string& key, const std::string& name, uint32_t& valu
 status set_string(const std::string& key, const std::string& name, const std::string& value);
 status set_dword(const std::string& key, const std::string& name, uint32_t value);
 
+// Whether a command or path read from the file may be used to start a program
+// or remove files: the file must belong to root or to this user and must not
+// be writable by group or others (whoever can write it could otherwise choose
+// what a program running as root starts or deletes). A missing file holds
+// nothing and counts as trusted. On refusal, why says what is wrong.
+bool file_trusted(std::string& why);
+
 status delete_value(const std::string& key, const std::string& name);
 // Removes the key with all its values and subkeys.
 status delete_key(const std::string& key);
