@@ -1,0 +1,314 @@
+// DSM_Entry: applications, their open sources, callbacks and pending notifications.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "dsm_log.h"
+#include "dsm_memory.h"
+#include "source_list.h"
+#include "twaindsm.h"
+
+using namespace Twpp;
+
+namespace {
+
+// One source opened by one application.
+struct session {
+  std::string path;
+  void* module = nullptr;
+  DSENTRYPROC entry = nullptr;
+  TW_IDENTITY source{};
+  TW_IDENTITY app{};
+  TWAINCALLBACKPROC callback = nullptr;
+  TW_UINTPTR ref_con = 0;
+  std::deque<TW_UINT16> pending;  // notifications for an application without a callback
+
+  ~session() {
+    if (module) dlclose(module);
+  }
+};
+
+struct application {
+  TW_IDENTITY identity{};
+  TW_MEMREF parent = nullptr;
+  TW_UINT16 condition = TWCC_SUCCESS;  // the manager's own status for this application
+  size_t next_source = 0;              // position of MSG_GETNEXT
+};
+
+// The tables, guarded by one lock that is never held while a source or a
+// callback runs: a source calls back into DSM_Entry from inside DS_Entry.
+std::mutex table_lock;
+std::map<TW_UINT32, application> applications;
+std::vector<twaindsm::source_file> sources;
+std::map<std::pair<TW_UINT32, TW_UINT32>, std::shared_ptr<session>> sessions;  // (application, source)
+TW_UINT32 last_id = 0;
+TW_UINT32 default_source = 0;
+TW_UINT16 orphan_condition = TWCC_SUCCESS;  // status of calls without a known application
+
+TW_UINT32 next_id_locked() { return ++last_id; }
+
+TW_UINT16 fail(application* app, TW_UINT16 condition) {
+  if (app)
+    app->condition = condition;
+  else
+    orphan_condition = condition;
+  return TWRC_FAILURE;
+}
+
+void fill_entry_point(TW_ENTRYPOINT& e) {
+  e.Size = sizeof(TW_ENTRYPOINT);
+  e.DSM_Entry = &DSM_Entry;
+  e.DSM_MemAllocate = &twaindsm::mem_allocate;
+  e.DSM_MemFree = &twaindsm::mem_free;
+  e.DSM_MemLock = &twaindsm::mem_lock;
+  e.DSM_MemUnlock = &twaindsm::mem_unlock;
+}
+
+// MSG_OPENDSM / MSG_CLOSEDSM.
+TW_UINT16 parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
+  if (msg == MSG_OPENDSM) {
+    bool scan = false;
+    {
+      std::lock_guard<std::mutex> lock(table_lock);
+      scan = applications.empty() && sessions.empty();
+    }
+    // Probing loads the sources: done without the lock.
+    std::vector<twaindsm::source_file> found;
+    if (scan)
+      found = twaindsm::find_sources([] {
+        std::lock_guard<std::mutex> lock(table_lock);
+        return next_id_locked();
+      });
+    std::lock_guard<std::mutex> lock(table_lock);
+    if (scan) sources = std::move(found);
+    application app;
+    origin->Id = next_id_locked();
+    if (origin->SupportedGroups & DF_APP2) origin->SupportedGroups |= DF_DSM2;
+    app.identity = *origin;
+    app.parent = data ? *static_cast<TW_MEMREF*>(data) : nullptr;
+    applications[origin->Id] = app;
+    twaindsm::log_line("application %u (%.34s) opened the manager", origin->Id, origin->ProductName);
+    return TWRC_SUCCESS;
+  }
+  std::lock_guard<std::mutex> lock(table_lock);
+  auto it = applications.find(origin->Id);
+  if (msg != MSG_CLOSEDSM) return fail(it == applications.end() ? nullptr : &it->second, TWCC_BADPROTOCOL);
+  if (it == applications.end()) return fail(nullptr, TWCC_SEQERROR);
+  for (const auto& s : sessions)
+    if (s.first.first == origin->Id) return fail(&it->second, TWCC_SEQERROR);
+  applications.erase(it);
+  twaindsm::log_line("application %u closed the manager", origin->Id);
+  return TWRC_SUCCESS;
+}
+
+const twaindsm::source_file* find_source_locked(const TW_IDENTITY& wanted) {
+  for (const auto& s : sources)
+    if (wanted.Id != 0 && s.identity.Id == wanted.Id) return &s;
+  if (wanted.ProductName[0])
+    for (const auto& s : sources)
+      if (strncmp(s.identity.ProductName, wanted.ProductName, sizeof(TW_STR32)) == 0) return &s;
+  for (const auto& s : sources)
+    if (s.identity.Id == default_source) return &s;
+  return sources.empty() ? nullptr : &sources.front();
+}
+
+TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
+  std::shared_ptr<session> opened;
+  bool fresh = false;
+  {
+    std::lock_guard<std::mutex> lock(table_lock);
+    application& app = applications[origin->Id];
+    const twaindsm::source_file* file = find_source_locked(*wanted);
+    if (!file) return fail(&app, TWCC_NODS);
+    auto it = sessions.find({origin->Id, file->identity.Id});
+    if (it != sessions.end()) {
+      opened = it->second;
+    } else {
+      opened = std::make_shared<session>();
+      opened->path = file->path;
+      opened->source = file->identity;
+      fresh = true;
+    }
+    opened->app = app.identity;
+  }
+  if (fresh) {
+    opened->module = dlopen(opened->path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (opened->module) opened->entry = reinterpret_cast<DSENTRYPROC>(dlsym(opened->module, "DS_Entry"));
+    if (!opened->entry) {
+      twaindsm::log_line("source %s does not load: %s", opened->path.c_str(), dlerror());
+      std::lock_guard<std::mutex> lock(table_lock);
+      return fail(&applications[origin->Id], TWCC_OPERATIONERROR);
+    }
+    // A TWAIN 2 source learns the manager's entry point before every open.
+    if (opened->source.SupportedGroups & DF_DS2) {
+      TW_ENTRYPOINT e{};
+      fill_entry_point(e);
+      const TW_UINT16 rc = opened->entry(origin, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &e);
+      twaindsm::log_line("entry point handed to %s: %u", opened->source.ProductName, rc);
+      if (rc != TWRC_SUCCESS) {
+        std::lock_guard<std::mutex> lock(table_lock);
+        return fail(&applications[origin->Id], TWCC_OPERATIONERROR);
+      }
+    }
+  }
+  TW_IDENTITY source = opened->source;
+  const TW_UINT16 rc = opened->entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source);
+  if (rc != TWRC_SUCCESS) {
+    // The application asks the manager why: keep the source's own answer
+    // before a failed fresh open unloads it again.
+    TW_STATUS status{TWCC_BUMMER, 0};
+    opened->entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+    std::lock_guard<std::mutex> lock(table_lock);
+    applications[origin->Id].condition = status.ConditionCode;
+    return rc;
+  }
+  std::lock_guard<std::mutex> lock(table_lock);
+  if (fresh) sessions[{origin->Id, opened->source.Id}] = opened;
+  *wanted = opened->source;
+  return rc;
+}
+
+TW_UINT16 identity_without_source(TW_IDENTITY* origin, TW_UINT16 msg, TW_IDENTITY* data) {
+  if (msg == MSG_OPENDS) return open_source(origin, data);
+  std::lock_guard<std::mutex> lock(table_lock);
+  application& app = applications[origin->Id];
+  switch (msg) {
+    case MSG_GETFIRST:
+      app.next_source = 0;
+      [[fallthrough]];
+    case MSG_GETNEXT:
+      if (app.next_source >= sources.size()) return TWRC_ENDOFLIST;
+      *data = sources[app.next_source++].identity;
+      return TWRC_SUCCESS;
+    case MSG_GETDEFAULT:
+    case MSG_USERSELECT: {
+      // No dialog here: the remembered default, else the first source.
+      const TW_IDENTITY none{};
+      const twaindsm::source_file* file = find_source_locked(none);
+      if (!file) return fail(&app, TWCC_NODS);
+      *data = file->identity;
+      if (msg == MSG_USERSELECT) default_source = file->identity.Id;
+      return TWRC_SUCCESS;
+    }
+    default:
+      return fail(&app, TWCC_BADPROTOCOL);
+  }
+}
+
+// A notification from a source: origin is the source, dest the application.
+TW_UINT16 notification(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT16 msg) {
+  TWAINCALLBACKPROC callback = nullptr;
+  TW_UINTPTR ref_con = 0;
+  TW_IDENTITY source{}, app{};
+  {
+    std::lock_guard<std::mutex> lock(table_lock);
+    auto it = sessions.find({dest->Id, origin->Id});
+    if (it == sessions.end()) return fail(nullptr, TWCC_BADPROTOCOL);
+    if (msg != MSG_XFERREADY && msg != MSG_CLOSEDSREQ && msg != MSG_CLOSEDSOK && msg != MSG_DEVICEEVENT)
+      return fail(nullptr, TWCC_BADPROTOCOL);
+    session& s = *it->second;
+    if (!s.callback) {
+      s.pending.push_back(msg);
+      twaindsm::log_line("notification %#x for application %u kept", msg, dest->Id);
+      return TWRC_SUCCESS;
+    }
+    callback = s.callback;
+    ref_con = s.ref_con;
+    source = s.source;
+    app = s.app;
+  }
+  twaindsm::log_line("notification %#x to application %u", msg, dest->Id);
+  callback(&source, &app, DG_CONTROL, DAT_NULL, msg, reinterpret_cast<TW_MEMREF>(ref_con));
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                    TW_MEMREF data) {
+  std::shared_ptr<session> s;
+  {
+    std::lock_guard<std::mutex> lock(table_lock);
+    auto app = applications.find(origin->Id);
+    if (app == applications.end()) return fail(nullptr, TWCC_SEQERROR);
+    auto it = sessions.find({origin->Id, dest->Id});
+    if (it == sessions.end()) return fail(&app->second, TWCC_SEQERROR);
+    s = it->second;
+    if (dg == DG_CONTROL && (dat == DAT_CALLBACK || dat == DAT_CALLBACK2)) {
+      if (msg != MSG_REGISTER_CALLBACK || !data) return fail(&app->second, TWCC_BADPROTOCOL);
+      if (dat == DAT_CALLBACK2) {
+        const auto* c = static_cast<TW_CALLBACK2*>(data);
+        s->callback = reinterpret_cast<TWAINCALLBACKPROC>(c->CallBackProc);
+        s->ref_con = c->RefCon;
+      } else {
+        const auto* c = static_cast<TW_CALLBACK*>(data);
+        s->callback = reinterpret_cast<TWAINCALLBACKPROC>(c->CallBackProc);
+        s->ref_con = c->RefCon;
+      }
+      return TWRC_SUCCESS;
+    }
+    if (dg == DG_CONTROL && dat == DAT_EVENT && msg == MSG_PROCESSEVENT && data && !s->pending.empty()) {
+      static_cast<TW_EVENT*>(data)->TWMessage = s->pending.front();
+      s->pending.pop_front();
+      return TWRC_DSEVENT;
+    }
+  }
+  const TW_UINT16 rc = s->entry(origin, dg, dat, msg, data);
+  if (dg == DG_CONTROL && dat == DAT_IDENTITY && msg == MSG_CLOSEDS && rc == TWRC_SUCCESS) {
+    std::lock_guard<std::mutex> lock(table_lock);
+    sessions.erase({origin->Id, dest->Id});
+    // The session's last owner unloads the source.
+  }
+  return rc;
+}
+
+TW_UINT16 to_manager(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+  if (dg == DG_CONTROL && dat == DAT_PARENT) return parent(origin, msg, data);
+  {
+    std::lock_guard<std::mutex> lock(table_lock);
+    auto app = applications.find(origin->Id);
+    if (app == applications.end()) return fail(nullptr, TWCC_SEQERROR);
+    if (dg != DG_CONTROL || !data) return fail(&app->second, dg != DG_CONTROL ? TWCC_BADPROTOCOL : TWCC_BADVALUE);
+    if (dat == DAT_STATUS) {
+      if (msg != MSG_GET) return fail(&app->second, TWCC_BADPROTOCOL);
+      auto* status = static_cast<TW_STATUS*>(data);
+      status->ConditionCode = app->second.condition;
+      status->Data = 0;
+      app->second.condition = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    }
+    if (dat == DAT_ENTRYPOINT) {
+      if (msg != MSG_GET) return fail(&app->second, TWCC_BADPROTOCOL);
+      fill_entry_point(*static_cast<TW_ENTRYPOINT*>(data));
+      return TWRC_SUCCESS;
+    }
+    if (dat != DAT_IDENTITY) return fail(&app->second, TWCC_BADPROTOCOL);
+  }
+  return identity_without_source(origin, msg, static_cast<TW_IDENTITY*>(data));
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest,
+                                                                      TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                                                      TW_MEMREF data) {
+  if (!origin) return fail(nullptr, TWCC_BADPROTOCOL);
+  TW_UINT16 rc;
+  try {
+    if (dg == DG_CONTROL && dat == DAT_NULL)
+      rc = dest ? notification(origin, dest, msg) : fail(nullptr, TWCC_BADPROTOCOL);
+    else if (!dest)
+      rc = to_manager(origin, dg, dat, msg, data);
+    else
+      rc = to_source(origin, dest, dg, dat, msg, data);
+  } catch (const std::exception&) {
+    rc = TWRC_FAILURE;
+  }
+  twaindsm::log_line("DSM_Entry(%u -> %u, %#x, %#x, %#x) = %u", origin->Id, dest ? dest->Id : 0, dg, dat, msg,
+                     rc);
+  return rc;
+}

@@ -1,0 +1,245 @@
+// Open and close, the user interface, application and driver events, custom data.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "debug_config.h"
+#include "driver_binding.h"
+#include "edition.h"
+#include "twpp/log_sink.h"
+#include "twpp/names.h"
+#include "velkora_ds.h"
+
+using namespace Twpp;
+
+namespace {
+
+int deviceId() {
+  const auto& row = kx::edition::supported_devices().front();
+  return static_cast<int>(static_cast<uint32_t>(row.vendor_id) << 16 | row.product_id);
+}
+
+int on_scanner_event(int event, void* param) { return static_cast<velkora_ds*>(param)->handle_scanner_event(event); }
+
+unsigned threadId() { return static_cast<unsigned>(syscall(SYS_gettid)); }
+
+}  // namespace
+
+Result velkora_ds::identityOpenDs(const TW_IDENTITY&) {
+  if (!isDriverBound()) bindDriver();
+  if (!isDriverBound()) return failure(TWCC_BUMMER);
+  if (m_scanner) {
+    m_scanner->release();
+    m_scanner = nullptr;
+  }
+  const int id = deviceId();
+  int status = driverBinding().open_scanner(id, &m_scanner, false);
+  int pass = 0;
+  while (status == SCANNER_ERR_DEVICE_NOT_FOUND) {
+    ++pass;
+    if (pass > 100) break;
+    if (pass == 1) logFormatted(1, "Driver is not ready, we wait ... \r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    status = driverBinding().open_scanner(id, &m_scanner, pass >= 100);
+  }
+  if (pass > 1) logFormatted(2, "OpenDS: wait and try %d times.\r\n", pass);
+  if (!m_scanner || status != 0) {
+    m_scanner = nullptr;
+    logFormatted(3, "OpenDS(%04x) error: %d\r\n", id & 0xFFFF, status);
+    unbindDriver(false);
+    return failure(scannerStatusToCC(status));
+  }
+  m_scanner->set_event_callback(&on_scanner_event, this);
+  addDriverHold();
+
+  if (readDebugCfgInt("flow", 0) == 1) m_flow = std::make_unique<SANE_Parameters>(SANE_Parameters{});
+  m_logAllTriple = readDebugCfgInt("log-all-triple", 0) == 1;
+  m_notifyCloseMode = readDebugCfgInt("notify-close", 0);
+  m_doubleCheckMode = readDebugCfgInt("double-check", 0);
+  if (m_doubleCheckMode == 0) m_doubleCheckMode = hostProgramIs("好分数阅卷扫描端.exe") ? 2 : 1;
+  logFormatted(1, "Double check mode = %d\r\n", m_doubleCheckMode);
+  int noBitDepth = readDebugCfgInt("no-bitdepth", -1);
+  if (noBitDepth == -1) noBitDepth = hostProgramIs("军队扫描2.0.exe") ? 1 : 0;
+  m_noBitDepth = noBitDepth == 1;
+  logFormatted(1, "BitDepth protocol disabled = %d\r\n", noBitDepth);
+
+  m_compression = TWCP_NONE;
+  initCaps();
+  m_fileXfer.Format = TWFF_BMP;
+  m_scanStatus = ScanIdle;
+  return success();
+}
+
+void velkora_ds::joinCloseThread() {
+  if (!m_closeThread) return;
+  if (m_closeThread->get_id() == std::this_thread::get_id())
+    m_closeThread->detach();  // a close coming from the thread itself cannot wait for it
+  else if (m_closeThread->joinable())
+    m_closeThread->join();
+  m_closeThread.reset();
+}
+
+Result velkora_ds::identityCloseDs(const TW_IDENTITY&) {
+  // No event may start a close-request thread once it has been joined.
+  if (m_scanner) m_scanner->set_event_callback(nullptr, nullptr);
+  joinCloseThread();
+  releaseMemoryTransfer();
+  if (m_scanner) {
+    m_scanner->ui_hide();
+    ISaneInvoker* object = m_scanner;
+    m_scanner = nullptr;
+    object->release();
+    unbindDriver(true);
+  }
+  m_scanStatus = ScanClosed;
+  return success();
+}
+
+Result velkora_ds::userInterfaceDisable(const TW_IDENTITY&, TW_USERINTERFACE&) {
+  if (m_scanner) {
+    m_scanner->stop();
+    m_scanner->ui_hide();
+  }
+  return success();
+}
+
+Result velkora_ds::userInterfaceEnable(const TW_IDENTITY&, TW_USERINTERFACE& ui) {
+  {
+    std::lock_guard<std::mutex> lock(m_closeMutex);
+    m_closePending = false;
+  }
+  m_uiOnly = false;
+  if (!m_scanner) return seqError();
+  m_scanner->set_transfer_mechanism(m_xferMech);
+  if (ui.ShowUI) return showSettingUi(ui, false);
+  m_scanner->ui_show_progress(ui.hParent, m_indicators);
+  m_scanStatus = ScanStarting;
+  const int status = m_scanner->start();
+  if (status != 0) {
+    m_scanStatus = ScanIdle;
+    return failure(scannerStatusToCC(status));
+  }
+  return success();
+}
+
+Result velkora_ds::userInterfaceEnableUiOnly(const TW_IDENTITY&, TW_USERINTERFACE& ui) {
+  return showSettingUi(ui, true);
+}
+
+Result velkora_ds::showSettingUi(TW_USERINTERFACE& ui, bool uiOnly) {
+  if (!m_scanner || !m_scanner->is_online()) return failure(TWCC_CHECKDEVICEONLINE);
+  m_uiOnly = uiOnly;
+  return m_scanner->ui_show_setting(ui.hParent, !uiOnly, m_indicators) ? success() : seqError();
+}
+
+bool velkora_ds::takeClosePending() {
+  std::lock_guard<std::mutex> lock(m_closeMutex);
+  const bool pending = m_closePending;
+  m_closePending = false;
+  return pending;
+}
+
+Result velkora_ds::eventProcess(const TW_IDENTITY&, TW_EVENT& event) {
+  if (takeClosePending()) notifyCloseCancel();
+  event.TWMessage = MSG_NULL;
+  return Result(TWRC_NOTDSEVENT, TWCC_SUCCESS);
+}
+
+Result velkora_ds::deviceEventGet(const TW_IDENTITY&) { return seqError(); }
+
+Result velkora_ds::customDataGet(const TW_IDENTITY&, TW_CUSTOMDSDATA& data) {
+  if (!m_scanner) return seqError();
+  size_t length = 0;
+  if (m_scanner->get_custom_data(nullptr, &length) == SCANNER_ERR_INSUFFICIENT_MEMORY) {
+    TW_HANDLE h = allocate(static_cast<TW_UINT32>(length));
+    if (!h) throw std::bad_alloc();
+    data.InfoLength = static_cast<TW_UINT32>(length);
+    data.hData = h;
+    m_scanner->get_custom_data(static_cast<char*>(lock(h)), &length);
+    unlock(h);
+  }
+  return success();
+}
+
+Result velkora_ds::customDataSet(const TW_IDENTITY&, TW_CUSTOMDSDATA& data) {
+  if (!m_scanner) return seqError();
+  if (!data.hData) return badValue();
+  // The application's block need not end in a NUL: take at most InfoLength bytes.
+  const char* block = static_cast<const char*>(lock(data.hData));
+  const std::string text(block, strnlen(block, data.InfoLength));
+  unlock(data.hData);
+  m_scanner->set_custom_data(text.c_str());
+  logFormatted(1, "velkora_ds::customDataSet = %d\r\n", static_cast<int>(text.size()));
+  return success();
+}
+
+int velkora_ds::handle_scanner_event(int event) {
+  logFormatted(0, "[%x]handle_scanner_event(0x%x)\r\n", threadId(), event);
+  switch (event) {
+    case SCANNER_EVENT_WORKING:
+      m_scanStatus = ScanWorking;
+      break;
+    case SCANNER_EVENT_SCAN_FINISHED:
+    case SCANNER_EVENT_UI_CANCEL_SCAN:
+    case SCANNER_EVENT_UI_CLOSE_INDICATOR:
+      m_scanStatus = ScanFinished;
+      break;
+    case SCANNER_EVENT_UI_SCAN: {
+      m_scanner->ui_show_progress(nullptr, m_indicators);
+      m_scanStatus = ScanStarting;
+      const int status = m_scanner->start();
+      if (status == 0) {
+        notifyXferReady();
+        break;
+      }
+      logFormatted(1, "[%x - %s]Fatal: start scanning from setting UI failed with error %d\r\n", threadId(),
+                   stateName(state()).c_str(), status);
+      m_scanStatus = ScanFinished;
+      if (m_uiOnly) {
+        const TW_UINT16 rc = notifyCloseCancel();
+        if (rc != 0) {
+          logFormatted(1, "[%x - %s]Warning: notifyCloseCancel failed with error %d after start scanning failed\r\n",
+                       threadId(), stateName(state()).c_str(), rc);
+          break;
+        }
+      }
+      m_scanStatus = ScanIdle;
+      break;
+    }
+    case SCANNER_EVENT_UI_CLOSE_SETTING:
+      m_scanner->ui_hide();
+      if (m_notifyCloseMode == 1) {
+        logText("close setting ui and notify close immediately.\r\n");
+        notifyCloseCancel();
+      } else if (m_notifyCloseMode == 2) {
+        logText("close setting ui and notify close passively (wait eventProcess to do).\r\n");
+        std::lock_guard<std::mutex> lock(m_closeMutex);
+        m_closePending = true;
+      } else {
+        logText("close setting ui and notify close in auto mode.\r\n");
+        {
+          std::lock_guard<std::mutex> lock(m_closeMutex);
+          m_closePending = true;
+        }
+        joinCloseThread();
+        m_closeThread = std::make_unique<std::thread>([this] { closeRequestThread(); });
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void velkora_ds::closeRequestThread() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  if (takeClosePending()) {
+    notifyCloseCancel();
+    logText("Trigger notifyCloseCancel in custom thread!\r\n");
+  } else {
+    logText("Good! Trigger notifyCloseCancel in eventProcess ^_^\r\n");
+  }
+}
