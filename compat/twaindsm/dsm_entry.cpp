@@ -159,6 +159,7 @@ TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
   }
   TW_IDENTITY source = opened->source;
   const TW_UINT16 rc = opened->entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source);
+  if (rc != TWRC_SUCCESS && !fresh) return rc;  // the open source keeps its status for DAT_STATUS
   if (rc != TWRC_SUCCESS) {
     // The application asks the manager why: keep the source's own answer
     // before a failed fresh open unloads it again.

@@ -9,3 +9,5 @@ CapHandler xferCountHandler(velkora_ds* ds);
 CapHandler xferMechHandler(velkora_ds* ds);
 CapHandler compressionHandler(velkora_ds* ds);
 CapHandler imageFileFormatHandler(velkora_ds* ds);
+CapHandler indicatorsHandler(velkora_ds* ds);
+CapHandler boundBoolOneValue(bool constant);

@@ -15,6 +15,11 @@ void velkora_ds::initCaps() {
   addCap(0x115E, readOnly, supportedExtImageInfoHandler());
   addCap(CAP_SUPPORTEDCAPS, readOnly, supportedCapsHandler(this));
   addCap(CAP_XFERCOUNT, all, xferCountHandler(this));
+  m_indicators = m_scanner->ui_supported();
+  if (m_indicators) {
+    addCap(0x100E, readOnly, boundBoolOneValue(true));
+    addCap(0x100B, all, indicatorsHandler(this));
+  }
   addCap(ICAP_COMPRESSION, all, compressionHandler(this));
   addCap(ICAP_XFERMECH, all, xferMechHandler(this));
   addCap(0x110C, all, imageFileFormatHandler(this));

@@ -154,6 +154,7 @@ class SourceFromThis {
           case MSG_OPENDS: {
             auto& list = sources();
             list.push_back(std::unique_ptr<Derived>(new Derived()));
+            if (origin) list.back()->m_appIdentity = *origin;  // found by the application's Id from now on
             return callInstance(*list.back(), origin, dg, dat, msg, data);
           }
           case MSG_CLOSEDS:
