@@ -1,0 +1,185 @@
+// Native, memory and file transfers through our manager, the real source,
+// SANE library and driver over the emulated DS-500, compared with the pages
+// scanimage gives for the same scenario.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "page_images.h"
+#include "twain_session.h"
+
+namespace {
+
+using namespace ds_test;
+
+struct shell_result {
+  int code = -1;
+  std::string output;
+};
+
+shell_result shell(const std::string& command) {
+  shell_result r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0) r.output.append(buffer, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+const int sheets = 3;
+
+class Transfers : public ::testing::Test {
+ protected:
+  // The pages of the same scenario through scanimage, once for the program.
+  static const std::vector<page>& reference() {
+    static const std::vector<page> pages = [] {
+      std::vector<page> out;
+      const std::string folder = test_root() + "/scanimage/";
+      shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "sane.d'");
+      write_file(folder + "sane.d/dll.conf", "rysane\n");
+      write_file(folder + "scenario.json", nlohmann::json{{"devices", {fremo_device(sheets, true)}}}.dump());
+#ifdef KX_SANITIZER_RUNTIME
+      const std::string preload = " LD_PRELOAD='" KX_SANITIZER_RUNTIME "' ASAN_OPTIONS=detect_leaks=0";
+#else
+      const std::string preload;
+#endif
+      const shell_result r = shell("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
+                                   program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
+                                   "scenario.json' KX_TIME_SCALE=0.05" + preload +
+                                   " timeout 300 scanimage -d rysane --batch=p%d.pnm --format=pnm");
+      EXPECT_EQ(r.code, 0) << r.output;
+      for (int i = 1; i <= 2 * sheets; ++i) out.push_back(from_pnm(read_file(folder + "p" + std::to_string(i) + ".pnm")));
+      return out;
+    }();
+    return pages;
+  }
+
+  void SetUp() override {
+    // Before this process opens the device: it serves one process at a time.
+    ASSERT_EQ(reference().size(), 2u * sheets);
+    prepare_environment("");
+    kxsim::reset();
+    ASSERT_TRUE(kxsim::plug(fremo_device(sheets, true)));
+    ASSERT_TRUE(s.loaded());
+    ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+    ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  }
+  void TearDown() override {
+    s.close_source();
+    kxsim::reset();
+  }
+
+  // Enables without the interface and takes every page with take(), ending each.
+  template <typename Take> std::vector<page> scan(Take take) {
+    std::vector<page> pages;
+    EXPECT_EQ(s.enable(false), TWRC_SUCCESS) << s.status();
+    EXPECT_TRUE(s.events.wait_for(MSG_XFERREADY));
+    for (int guard = 0; guard < 4 * sheets; ++guard) {
+      TW_IMAGEINFO info{};
+      EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+      pages.push_back(take(info));
+      TW_PENDINGXFERS pending{};
+      EXPECT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+      if (pending.Count == 0) break;
+    }
+    EXPECT_EQ(s.disable(), TWRC_SUCCESS);
+    return pages;
+  }
+
+  void expect_reference(const std::vector<page>& pages) {
+    const auto& expected = reference();
+    ASSERT_EQ(pages.size(), expected.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_GT(pages[i].width, 0) << i;
+      EXPECT_EQ(pages[i].width, expected[i].width) << i;
+      EXPECT_EQ(pages[i].height, expected[i].height) << i;
+      EXPECT_TRUE(pages[i] == expected[i]) << "page " << i << " differs from scanimage's";
+    }
+  }
+
+  session s;
+};
+
+TEST_F(Transfers, NativeTransfersArePackedDibsOfTheScannedPages) {
+  const auto pages = scan([&](const TW_IMAGEINFO& info) {
+    TW_HANDLE h = nullptr;
+    EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
+    if (!h) return page{};
+    const page p = from_dib(static_cast<uint8_t*>(h));
+    EXPECT_EQ(p.width, info.ImageWidth);
+    EXPECT_EQ(p.height, info.ImageLength);
+    s.free_handle(h);
+    return p;
+  });
+  expect_reference(pages);
+}
+
+TEST_F(Transfers, MemoryTransferStripsReassembleThePages) {
+  ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY), TWRC_SUCCESS);
+  const auto pages = scan([&](const TW_IMAGEINFO& info) {
+    TW_SETUPMEMXFER setup{};
+    EXPECT_EQ(s.call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
+    // Strips of about a seventh of the page, whole rows.
+    std::vector<uint8_t> buffer(std::max(setup.MinBufSize, setup.Preferred / 7));
+    std::vector<uint8_t> rows;
+    TW_UINT32 stride = 0, next_row = 0;
+    for (int strip = 0; strip < 100; ++strip) {
+      TW_IMAGEMEMXFER xfer{};
+      xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+      const TW_UINT16 rc = s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+      EXPECT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << rc;
+      EXPECT_EQ(xfer.YOffset, next_row);
+      EXPECT_EQ(xfer.Columns, static_cast<TW_UINT32>(info.ImageWidth));
+      next_row += xfer.Rows;
+      stride = xfer.BytesPerRow;
+      rows.insert(rows.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
+      if (rc != TWRC_SUCCESS) break;
+    }
+    return from_rows(rows, info.ImageWidth, info.ImageLength, info.SamplesPerPixel, stride);
+  });
+  expect_reference(pages);
+}
+
+TEST_F(Transfers, FileTransfersWriteBmpTiffAndJpeg) {
+  ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), TWRC_SUCCESS);
+  // Group 4 for the TIFF pages; BMP pages are written as stored whatever the compression.
+  ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_COMPRESSION, TWTY_UINT16, TWCP_GROUP4), TWRC_SUCCESS);
+  const std::string folder = test_root() + "/files/";
+  shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
+  // The third page goes into a TIFF file, the fourth into a JPEG file, the others into BMP files.
+  const struct {
+    TW_UINT16 format;
+    const char* extension;
+  } outputs[] = {{TWFF_BMP, "bmp"}, {TWFF_BMP, "bmp"}, {TWFF_TIFF, "tif"},
+                 {TWFF_JFIF, "jpg"}, {TWFF_BMP, "bmp"}, {TWFF_BMP, "bmp"}};
+  size_t n = 0;
+  std::vector<TW_IMAGEINFO> infos;
+  const auto pages = scan([&](const TW_IMAGEINFO& info) {
+    infos.push_back(info);
+    const auto& out = outputs[n % 6];
+    const std::string name = folder + "page" + std::to_string(++n) + "." + out.extension;
+    TW_SETUPFILEXFER setup{};
+    strcpy(setup.FileName, name.c_str());
+    setup.Format = out.format;
+    EXPECT_EQ(s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_SUCCESS);
+    EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_XFERDONE) << s.status();
+    return out.format == TWFF_BMP ? from_bmp_file(read_file(name)) : page{};
+  });
+  ASSERT_EQ(pages.size(), 6u);
+  for (size_t i : {0, 1, 4, 5}) EXPECT_TRUE(pages[i] == reference()[i]) << "page " << i;
+  const shell_result tiff = shell("tiffinfo '" + folder + "page3.tif'");
+  EXPECT_NE(tiff.output.find("Compression Scheme: CCITT Group 4"), std::string::npos) << tiff.output;
+  EXPECT_NE(tiff.output.find("Image Width: " + std::to_string(infos[2].ImageWidth) +
+                             " Image Length: " + std::to_string(infos[2].ImageLength)),
+            std::string::npos)
+      << tiff.output;
+  const shell_result jpeg = shell("identify -format '%m %wx%h' '" + folder + "page4.jpg'");
+  EXPECT_EQ(jpeg.output, "JPEG " + std::to_string(infos[3].ImageWidth) + "x" + std::to_string(infos[3].ImageLength));
+  EXPECT_EQ(shell("ls '" + folder + "' | grep -c src").output, "0\n") << "a conversion source was left behind";
+}
+
+}  // namespace
