@@ -1,0 +1,37 @@
+// One request to the update server and the judging of its JSON reply.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+struct cJSON;
+
+namespace kx::version {
+
+struct http_request {
+    enum class kind { get, post_json, upload_file };
+    kind method = kind::get;
+    std::string path;        // "/api/..."
+    std::string query;       // "?a=b&c=d", values already escaped
+    std::string json_body;   // post_json
+    std::string file;        // upload_file: the file sent as part "file"
+    // When set and raised, the request ends at once (a manager that stops).
+    const std::atomic<bool>* abandon = nullptr;
+};
+
+// Called for every top-level member named "data", whatever "code" says.
+using data_reader = std::function<void(const cJSON* data)>;
+
+// 0 when the reply is a JSON object whose member "code" is the number 1; 1
+// for no server configured, a failed transfer, text that is not JSON or any
+// other "code". The HTTP status is not looked at.
+int exchange(const http_request& request, const data_reader& read_data = nullptr);
+
+// A query value as it goes into a URL (percent-encoded).
+std::string escape_query_value(const std::string& value);
+
+// Protocols any transfer of this library may use; never file:, ftp: and the like.
+inline constexpr const char* allowed_protocols = "http,https";
+
+}  // namespace kx::version

@@ -1,0 +1,58 @@
+// The installed-edition exports: version, whether its program runs, starting it.
+#include <cstring>
+#include <string>
+
+#include "KxBase.h"
+#include "KxVersion.h"
+#include "installed_edition.h"
+#include "registry.h"
+
+using namespace kx::version;
+
+extern "C" {
+
+KXVERSION_API int KxVersion_GetCurrVersion(const char* app, const char* oem, char* buf, int size) {
+    if (buf == nullptr || size <= 0) {
+        return 3;
+    }
+    const std::string version = read_installed_version(app ? app : "", oem ? oem : "");
+    if (static_cast<size_t>(size) < version.size() + 1) {
+        return 1;
+    }
+    std::memcpy(buf, version.c_str(), version.size() + 1);
+    return 0;
+}
+
+KXVERSION_API int KxVersion_GetAppStatus(const char* app, const char* oem, int* running) {
+    if (app == nullptr || oem == nullptr || running == nullptr) {
+        return 3;
+    }
+    *running = 0;
+    const std::string path = read_application_path(app, oem);
+    if (!path.empty() && program_runs(path)) {
+        *running = 1;
+    }
+    return 0;
+}
+
+KXVERSION_API int KxVersion_RunApp(const char* app, const char* oem) {
+    if (app == nullptr || oem == nullptr) {
+        return 3;
+    }
+    const std::string path = read_application_path(app, oem);
+    if (path.empty()) {
+        return 0;
+    }
+    // Only a registry file that nobody else can write may name what we start.
+    std::string why;
+    if (!kx::registry::file_trusted(why)) {
+        KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "not starting %s: %s", path.c_str(), why.c_str());
+        return 0;
+    }
+    if (!start_program(path)) {
+        KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "could not start %s", path.c_str());
+    }
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,136 @@
+// Tests of the installed-edition queries and the client identity.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "KxVersion.h"
+#include "client_identity.h"
+#include "registry.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string dornell = "HKEY_LOCAL_MACHINE\\SOFTWARE\\DornellScan";
+const std::string tavrin = "HKEY_LOCAL_MACHINE\\SOFTWARE\\TavrinScan";
+
+class InstalledEdition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(std::getenv("TMPDIR")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::remove(kx::registry::file_path());
+    }
+    void TearDown() override {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    void set(const std::string& key, const std::string& name, const std::string& value) {
+        ASSERT_EQ(kx::registry::set_string(key, name, value), kx::registry::status::ok);
+        ::chmod(kx::registry::file_path().c_str(), 0644);
+    }
+    fs::path dir;
+    pid_t child = -1;
+};
+
+TEST_F(InstalledEdition, VersionComesFromTheOemsKeyOnlyForTheScanner) {
+    set(dornell, "AppVersion", "4.51");
+    set(tavrin, "AppVersion", "9.9.9");
+    char buf[16];
+    EXPECT_EQ(KxVersion_GetCurrVersion("Scanner", "Dornell", buf, 4), 1);
+    ASSERT_EQ(KxVersion_GetCurrVersion("Scanner", "Dornell", buf, 5), 0);
+    EXPECT_STREQ(buf, "4.51");
+    ASSERT_EQ(KxVersion_GetCurrVersion("Scanner", "dornell", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "9.9.9");  // case-sensitive: another edition's key
+    ASSERT_EQ(KxVersion_GetCurrVersion("Driver", "Dornell", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "0.0.0.0");
+    ASSERT_EQ(KxVersion_GetCurrVersion("Scanner", "Pelmar", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "0.0.0.0");
+    EXPECT_EQ(KxVersion_GetCurrVersion("Scanner", "Dornell", nullptr, 5), 3);
+}
+
+TEST_F(InstalledEdition, TheProgramRunsWhateverTheCaseOfItsRecordedPath) {
+    const fs::path program = dir / "Inst" / "DornellScan2";
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/bin/sleep", program);
+    std::string recorded = program.string();
+    const size_t at = recorded.rfind("Inst");
+    recorded.replace(at, 4, "INST");
+    set(dornell, "Application", recorded);
+
+    int running = 7;
+    ASSERT_EQ(KxVersion_GetAppStatus("Scanner", "Dornell", &running), 0);
+    EXPECT_EQ(running, 0);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("60"), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(KxVersion_GetAppStatus("Scanner", "Dornell", &running), 0);
+    EXPECT_EQ(running, 1);
+    ASSERT_EQ(KxVersion_GetAppStatus("Driver", "Dornell", &running), 0);
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(KxVersion_GetAppStatus("Scanner", "Dornell", nullptr), 3);
+}
+
+TEST_F(InstalledEdition, RunAppStartsTheRecordedProgramOnlyFromATrustedFile) {
+    const fs::path marker = dir / "started";
+    const fs::path program = dir / "program with blank";
+    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << marker.string() << "'\n";
+    fs::permissions(program, fs::perms(0755));
+    set(dornell, "Application", program.string());
+
+    ::chmod(kx::registry::file_path().c_str(), 0666);
+    EXPECT_EQ(KxVersion_RunApp("Scanner", "Dornell"), 0);
+    ::chmod(kx::registry::file_path().c_str(), 0644);
+    EXPECT_EQ(KxVersion_RunApp("Scanner", "Dornell"), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(marker));
+    std::ifstream in(marker);
+    std::string args;
+    in >> args;
+    EXPECT_EQ(args, "0");  // started once, with no arguments
+    EXPECT_EQ(KxVersion_RunApp(nullptr, "Dornell"), 3);
+}
+
+TEST_F(InstalledEdition, MachineIdentityComesFromThePhysicalAdaptersInAnyOrder) {
+    auto adapter = [&](const fs::path& net, const std::string& name, const std::string& mac, bool physical) {
+        fs::create_directories(net / name);
+        std::ofstream(net / name / "address") << mac << "\n";
+        if (physical) {
+            fs::create_directories(net / name / "device");
+        }
+    };
+    adapter(dir / "a", "eth0", "00:1a:2b:3c:4d:5e", true);
+    adapter(dir / "a", "wlan0", "F0:0D:00:00:00:01", true);
+    adapter(dir / "a", "docker0", "ff:ff:ff:ff:ff:ff", false);
+    adapter(dir / "b", "wlan0", "f0:0d:00:00:00:01", true);
+    adapter(dir / "b", "eth0", "00:1a:2b:3c:4d:5e", true);
+    const auto a = kx::version::collect_mac_texts((dir / "a").string());
+    EXPECT_EQ(a, (std::vector<std::string>{"f0-0d-00-00-00-01", "00-1a-2b-3c-4d-5e"}));
+    EXPECT_EQ(kx::version::identity_from(a, "1").localid,
+              kx::version::identity_from(kx::version::collect_mac_texts((dir / "b").string()), "1").localid);
+    EXPECT_EQ(kx::version::identity_from(a, "1").mac, "f0-0d-00-00-00-01");
+
+    adapter(dir / "c", "lo", "00:00:00:00:00:00", false);
+    const auto none = kx::version::collect_mac_texts((dir / "c").string());
+    EXPECT_EQ(none, std::vector<std::string>{"00-00-00-00-00-00"});
+    EXPECT_EQ(kx::version::identity_from(none, "").localid, "40c71b724437d19b6b29beea445143c4");
+}
+
+}  // namespace
