@@ -87,12 +87,16 @@ inline nlohmann::json fremo_device(int sheets, bool duplex, const std::string& s
 }
 
 // Where the environment points the stack; called before the manager loads.
-inline void prepare_environment(const std::string& twain_app = "log-all-triple=1\n") {
+// driver_folder: the folder DriverPath64 names, the program's own by default.
+inline void prepare_environment(const std::string& twain_app = "log-all-triple=1\n",
+                                std::string folder = std::string()) {
   setenv("KX_USB_BACKEND", "sim", 1);
   setenv("KX_TIME_SCALE", "0.05", 1);
   setenv("TWAIN_DS_PATH", program_folder().c_str(), 1);
-  std::string folder = program_folder();
-  folder.pop_back();
+  if (folder.empty()) {
+    folder = program_folder();
+    folder.pop_back();
+  }
   kx::registry::set_string(std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kx::edition::registry_key, "DriverPath64",
                            folder);
   write_debug_cfg(twain_app);

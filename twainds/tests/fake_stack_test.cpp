@@ -1,0 +1,330 @@
+// The data source over the scripted fake SANE library, through our manager:
+// binding failures, open retries, strip sizes, the DIB layout, close
+// requests, image information after the scan and file moves.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "fake_sane/fake_script.h"
+#include "sane_invoker.h"
+#include "page_images.h"
+#include "twain_session.h"
+
+namespace {
+
+using namespace ds_test;
+
+const std::string fake_folder = FAKE_SANE_FOLDER;
+
+// The fake, loaded first so that the test shares its script with the source.
+fake_script& script() {
+  static fake_script* s = [] {
+    void* module = dlopen((fake_folder + "/libsane-rysane.so.1").c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto get = module ? reinterpret_cast<fake_script* (*)()>(dlsym(module, "fake_sane_script")) : nullptr;
+    return get ? get() : nullptr;
+  }();
+  return *s;
+}
+
+// Captures what the source writes to stderr (its message box).
+class stderr_capture {
+ public:
+  stderr_capture() : path_(test_root() + "/stderr.txt") {
+    fflush(stderr);
+    saved_ = dup(2);
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  std::string text() {
+    fflush(stderr);
+    return read_file(path_);
+  }
+  ~stderr_capture() {
+    fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+
+ private:
+  std::string path_;
+  int saved_;
+};
+
+class FakeStack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(&script(), nullptr);
+    prepare_environment("", fake_folder);
+    fake_script& f = script();
+    {
+      std::lock_guard<std::mutex> l(f.lock);
+      f.initialize_result = 0;
+      f.not_found_answers = 0;
+      f.open_status = 0;
+      f.scan_status = 0;
+      f.ui_setting_result = true;
+      f.pages = {{64, 32, 3, 8, 200, false}};
+      f.temp_folder = test_root();
+    }
+    f.reset_counts();
+    ASSERT_TRUE(s.loaded());
+    ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+  }
+  void open() { ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status(); }
+  void set_pages(std::vector<fake_page_spec> pages) {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().pages = std::move(pages);
+  }
+  session s;
+};
+
+TEST_F(FakeStack, WithoutDriverPathTheOpenFailsWithTheKeyInTheMessageAndLoadsNothing) {
+  kx::registry::delete_value(std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kx::edition::registry_key, "DriverPath64");
+  stderr_capture err;
+  TW_IDENTITY source{};
+  EXPECT_EQ(s.manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_FAILURE);
+  EXPECT_EQ(s.manager_status(), TWCC_BUMMER);
+  EXPECT_NE(err.text().find(std::string("Load scanner driver failed: Software\\") + kx::edition::registry_key +
+                            "\\DriverPath64: \n"),
+            std::string::npos)
+      << err.text();
+  EXPECT_EQ(script().initialize_calls, 0);
+}
+
+TEST_F(FakeStack, AnOpenWaitsForTheDeviceAndGivesUpAfterAHundredTries) {
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().not_found_answers = 3;  // the first call and the next two
+  }
+  open();
+  EXPECT_EQ(script().open_calls, 4);
+  EXPECT_TRUE(script().logged("Driver is not ready, we wait ... \r\n"));
+  EXPECT_TRUE(script().logged("OpenDS: wait and try 3 times.\r\n"));
+  ASSERT_EQ(s.close_source(), TWRC_SUCCESS);
+  EXPECT_EQ(script().uninitialize_calls, 1) << "the last close unbinds";
+
+  script().reset_counts();
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().not_found_answers = 1000;
+  }
+  TW_IDENTITY source{};
+  EXPECT_EQ(s.manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_FAILURE);
+  EXPECT_EQ(s.manager_status(), TWCC_CHECKDEVICEONLINE);
+  EXPECT_EQ(script().open_calls, 101);
+  EXPECT_EQ(script().open_calls_showing_error, 1) << "only the last attempt shows the library's box";
+  EXPECT_TRUE(script().logged("OpenDS: wait and try 101 times.\r\n"));
+  char line[64];
+  snprintf(line, sizeof(line), "OpenDS(%04x) error: 56832\r\n", kx::edition::supported_devices().front().product_id);
+  EXPECT_TRUE(script().logged(line));
+
+  script().reset_counts();
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().not_found_answers = 0;
+    script().open_status = SCANNER_ERR_OPENED_BY_OTHER_PROCESS;
+  }
+  EXPECT_EQ(s.manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_FAILURE);
+  EXPECT_EQ(s.manager_status(), TWCC_MAXCONNECTIONS);
+  EXPECT_EQ(script().open_calls, 1);
+}
+
+TEST_F(FakeStack, MemoryStripsOfAGrayPageComeInWholeRowsAndRestartAfterATooSmallBuffer) {
+  set_pages({{2000, 3000, 1, 8, 300, false}});
+  open();
+  ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY), TWRC_SUCCESS);
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
+  std::vector<uint8_t> buffer(200000);
+  TW_IMAGEMEMXFER xfer{};
+  xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, 1999, buffer.data()};
+  EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_FAILURE);
+  EXPECT_EQ(s.status(), TWCC_BADVALUE);
+  std::vector<uint8_t> rows;
+  int strips = 0;
+  for (TW_UINT16 rc = TWRC_SUCCESS; rc == TWRC_SUCCESS; ++strips) {
+    xfer = TW_IMAGEMEMXFER{};
+    xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, 200000, buffer.data()};
+    rc = s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+    ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << rc;
+    EXPECT_EQ(xfer.BytesPerRow, 2000u);
+    EXPECT_EQ(xfer.Rows, 100u);
+    EXPECT_EQ(xfer.YOffset, static_cast<TW_UINT32>(strips) * 100);
+    EXPECT_EQ(rc == TWRC_XFERDONE, strips == 29);
+    rows.insert(rows.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
+  }
+  EXPECT_EQ(strips, 30);
+  const page p = from_rows(rows, 2000, 3000, 1, 2000);
+  bool same = p.pixels.size() == 2000u * 3000u;
+  for (int y = 0; same && y < 3000; y += 499)
+    for (int x = 0; x < 2000; x += 333) same = same && p.pixels[y * 2000 + x] == static_cast<uint8_t>(y * 7 + x);
+  EXPECT_TRUE(same) << "rows out of place";
+}
+
+TEST_F(FakeStack, ANativeTransferIsThePackedDibWithItsTailUnwritten) {
+  set_pages({{1001, 5, 3, 8, 300, false}});
+  open();
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+  EXPECT_EQ(info.XResolution.Whole, 300);
+  EXPECT_EQ(info.BitsPerPixel, 24);
+  EXPECT_EQ(info.PixelType, TWPT_RGB);
+  TW_HANDLE h = nullptr;
+  ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
+  const auto* dib = static_cast<const uint8_t*>(h);
+  BITMAPINFOHEADER header;
+  memcpy(&header, dib, sizeof(header));
+  EXPECT_EQ(header.biSize, 40u);
+  EXPECT_EQ(header.biWidth, 1001);
+  EXPECT_EQ(header.biHeight, 5);
+  EXPECT_EQ(header.biSizeImage, 3004u * 5);
+  // The bottom row first; the fake's row y holds (y * 7 + x) at byte x.
+  EXPECT_EQ(dib[40], static_cast<uint8_t>(4 * 7));
+  EXPECT_EQ(dib[40 + 3004 * 4 + 1], static_cast<uint8_t>(1));
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(dib[40 + 3004 * 5 + i], 0) << "tail byte " << i;
+  s.free_handle(h);
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(pending.Count, 0);
+  EXPECT_EQ(script().transferred, 1);
+}
+
+TEST_F(FakeStack, ImageInformationAfterTheLastPageAndAResetInTheMiddleOfAScan) {
+  set_pages({{64, 32, 1, 8, 200, false}, {64, 32, 1, 8, 200, false}, {64, 32, 1, 8, 200, false}});
+  open();
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(pending.Count, 0);
+  // Back in Enabled: no transfer is allowed.
+  TW_HANDLE h = nullptr;
+  EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_FAILURE);
+  EXPECT_EQ(s.disable(), TWRC_SUCCESS);
+
+  set_pages({{64, 32, 1, 1, 200, false}});
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+  EXPECT_EQ(info.PixelType, TWPT_BW);
+  EXPECT_EQ(info.BitsPerPixel, 1);
+  ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
+  s.free_handle(h);
+  // The scan has ended once the count reaches 0.
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  ASSERT_EQ(pending.Count, 0);
+  ASSERT_TRUE(s.events.wait_for(MSG_XFERREADY));
+  info.ImageLength = 77;
+  EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+  EXPECT_EQ(s.status(), TWCC_BUMMER);
+  EXPECT_EQ(info.ImageLength, 77) << "a refused triplet leaves the record";
+}
+
+TEST_F(FakeStack, CloseRequestsByMode) {
+  struct mode_case {
+    const char* twain_app;
+    bool reenable;          // disable and enable again right after the window closed
+    size_t requests;        // close requests within two seconds
+    const char* log_line;
+  } cases[] = {
+      {"notify-close=1\n", false, 1, "close setting ui and notify close immediately.\r\n"},
+      {"", false, 1, "Trigger notifyCloseCancel in custom thread!\r\n"},
+      {"", true, 0, "Good! Trigger notifyCloseCancel in eventProcess ^_^\r\n"},
+  };
+  for (const mode_case& c : cases) {
+    write_debug_cfg(c.twain_app);
+    script().reset_counts();
+    open();
+    s.events.clear();
+    ASSERT_EQ(s.enable(true), TWRC_SUCCESS);
+    EXPECT_EQ(script().ui_setting_calls, 1);
+    const auto closed = std::chrono::steady_clock::now();
+    std::thread window([] { script().send_event(SCANNER_EVENT_UI_CLOSE_SETTING); });
+    window.join();
+    if (c.reenable) {
+      EXPECT_EQ(s.disable(), TWRC_SUCCESS);
+      EXPECT_EQ(s.enable(true), TWRC_SUCCESS);
+    }
+    if (c.requests) {
+      ASSERT_TRUE(s.events.wait_for(MSG_CLOSEDSREQ, std::chrono::seconds(30))) << c.twain_app;
+      const auto after = std::chrono::steady_clock::now() - closed;
+      if (std::string(c.twain_app).empty()) {
+        EXPECT_GE(after, std::chrono::milliseconds(900));
+      }
+    }
+    // The close joins the request thread, so every request has been sent by then.
+    EXPECT_EQ(s.disable(), TWRC_SUCCESS);
+    ASSERT_EQ(s.close_source(), TWRC_SUCCESS);
+    EXPECT_EQ(s.events.count(MSG_CLOSEDSREQ), c.requests) << c.twain_app;
+    EXPECT_TRUE(script().logged(c.log_line)) << c.log_line;
+  }
+}
+
+TEST_F(FakeStack, CustomDataRoundTripAndABlockWithoutItsEnd) {
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().custom_data = "[scheme]\nname=mine\n";
+  }
+  open();
+  TW_CUSTOMDSDATA data{};
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_GET, &data), TWRC_SUCCESS);
+  ASSERT_NE(data.hData, nullptr);
+  EXPECT_EQ(data.InfoLength, script().custom_data.size() + 4);
+  EXPECT_STREQ(static_cast<char*>(data.hData), script().custom_data.c_str());
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &data), TWRC_SUCCESS);
+  EXPECT_EQ(script().custom_data_set, script().custom_data);
+  // InfoLength bytes and no NUL among them: only those bytes are taken.
+  memset(data.hData, 'x', data.InfoLength);
+  data.InfoLength = 5;
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &data), TWRC_SUCCESS);
+  EXPECT_EQ(script().custom_data_set, "xxxxx");
+  s.free_handle(data.hData);
+  data.hData = nullptr;
+  EXPECT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &data), TWRC_FAILURE);
+  EXPECT_EQ(s.status(), TWCC_BADVALUE);
+}
+
+TEST_F(FakeStack, AFileMoveThatFailsKeepsThePageAndAUsersSrcFileIsNeverTouched) {
+  // The page's temporary file on another filesystem than the target when /dev/shm exists.
+  struct stat shm {};
+  const std::string temp = stat("/dev/shm", &shm) == 0 ? "/dev/shm" : test_root();
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().temp_folder = temp;
+    script().pages = {{40, 20, 3, 8, 200, true}};
+  }
+  open();
+  ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), TWRC_SUCCESS);
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
+  TW_SETUPFILEXFER setup{};
+  strcpy(setup.FileName, (test_root() + "/missing/page.bmp").c_str());
+  setup.Format = TWFF_BMP;
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_SUCCESS);
+  EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_FAILURE);
+  EXPECT_EQ(s.status(), TWCC_FILEWRITEERROR);
+  EXPECT_EQ(script().transferred, 0);
+
+  const std::string target = test_root() + "/page.bmp";
+  write_file(target + ".src", "mine");
+  strcpy(setup.FileName, target.c_str());
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_SUCCESS);
+  EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_XFERDONE) << s.status();
+  const page p = from_bmp_file(read_file(target));
+  EXPECT_EQ(p.width, 40);
+  EXPECT_EQ(p.height, 20);
+  EXPECT_EQ(read_file(target + ".src"), "mine");
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  struct stat st {};
+  EXPECT_EQ(stat(target.c_str(), &st), 0) << "the moved file went with the page";
+
+  // A format the conversion cannot write is refused when it is named.
+  setup.Format = TWFF_PNG;
+  EXPECT_EQ(s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_FAILURE);
+  EXPECT_EQ(s.status(), TWCC_BADVALUE);
+}
+
+}  // namespace
