@@ -33,6 +33,11 @@ void resolve() {
 
 const DriverBinding& driverBinding() { return s_binding.entries; }
 
+int editionDeviceId() {
+  const auto& row = kx::edition::supported_devices().front();
+  return static_cast<int>(static_cast<uint32_t>(row.vendor_id) << 16 | row.product_id);
+}
+
 void showMessageBox(const char* caption, const char* text) {
   fprintf(stderr, "%s %s\n", caption, text);
   Twpp::logFormatted(3, "%s %s\r\n", caption, text);

@@ -28,5 +28,8 @@ void addDriverHold();
 // The registry value; path_text receives "Software\<key>\DriverPath64".
 std::string readDriverPath(std::string* path_text);
 
+// The edition's device: USB vendor id in the high 16 bits, product id in the low.
+int editionDeviceId();
+
 // The message box: stderr and the log unless a test replaced it.
 void showMessageBox(const char* caption, const char* text);

@@ -17,11 +17,6 @@ using namespace Twpp;
 
 namespace {
 
-int deviceId() {
-  const auto& row = kx::edition::supported_devices().front();
-  return static_cast<int>(static_cast<uint32_t>(row.vendor_id) << 16 | row.product_id);
-}
-
 int on_scanner_event(int event, void* param) { return static_cast<velkora_ds*>(param)->handle_scanner_event(event); }
 
 unsigned threadId() { return static_cast<unsigned>(syscall(SYS_gettid)); }
@@ -35,7 +30,7 @@ Result velkora_ds::identityOpenDs(const TW_IDENTITY&) {
     m_scanner->release();
     m_scanner = nullptr;
   }
-  const int id = deviceId();
+  const int id = editionDeviceId();
   int status = driverBinding().open_scanner(id, &m_scanner, false);
   int pass = 0;
   while (status == SCANNER_ERR_DEVICE_NOT_FOUND) {

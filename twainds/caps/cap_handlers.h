@@ -3,11 +3,54 @@
 
 #include "velkora_ds.h"
 
+// The table itself.
 CapHandler supportedCapsHandler(velkora_ds* ds);
+
+// Transfer.
 CapHandler supportedExtImageInfoHandler();
 CapHandler xferCountHandler(velkora_ds* ds);
 CapHandler xferMechHandler(velkora_ds* ds);
 CapHandler compressionHandler(velkora_ds* ds);
 CapHandler imageFileFormatHandler(velkora_ds* ds);
+
+// Geometry and fixed values.
+CapHandler boundFixedValue(Twpp::TW_UINT16 constant, bool enumerated);
+CapHandler boundBoolEnum(bool constant);
+CapHandler boundFix32Enum(float constant);
+CapHandler boundDuplex(Twpp::TW_UINT16 constant);
+CapHandler resolutionHandler(velkora_ds* ds);
+CapHandler yResolutionHandler(velkora_ds* ds);
+CapHandler supportedSizesHandler(velkora_ds* ds);
+CapHandler physicalSizeHandler(velkora_ds* ds, bool width);
+
+// Device.
 CapHandler indicatorsHandler(velkora_ds* ds);
 CapHandler boundBoolOneValue(bool constant);
+CapHandler deviceOnlineHandler(velkora_ds* ds);
+CapHandler customDsDataHandler();
+CapHandler languageHandler(velkora_ds* ds);
+CapHandler deviceTextHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int (ISaneInvoker::*getter)(), bool readOnly);
+
+// Image settings and feeder.
+CapHandler pixelTypeHandler(velkora_ds* ds);
+CapHandler bitDepthHandler(velkora_ds* ds);
+CapHandler autoColorHandler(velkora_ds* ds);
+CapHandler nonColorPixelTypeHandler(velkora_ds* ds);
+CapHandler jpegQualityHandler(velkora_ds* ds);
+CapHandler orientationHandler(velkora_ds* ds);
+CapHandler rotationHandler(velkora_ds* ds);
+CapHandler autoRotateHandler(velkora_ds* ds);
+CapHandler autoSizeHandler(velkora_ds* ds);
+CapHandler borderDetectionHandler(velkora_ds* ds);
+CapHandler deskewHandler(velkora_ds* ds);
+CapHandler cropUsesFrameHandler();
+CapHandler brightnessContrastHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int (ISaneInvoker::*getter)());
+CapHandler gammaHandler(velkora_ds* ds);
+CapHandler filterHandler(velkora_ds* ds);
+CapHandler discardBlankHandler(velkora_ds* ds);
+CapHandler feederEnabledHandler(velkora_ds* ds);
+CapHandler autoFeedHandler(velkora_ds* ds);
+CapHandler autoScanHandler(velkora_ds* ds);
+CapHandler feederLoadedHandler(velkora_ds* ds);
+CapHandler duplexEnabledHandler(velkora_ds* ds);
+CapHandler doubleFeedHandler(velkora_ds* ds);

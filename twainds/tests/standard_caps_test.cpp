@@ -1,0 +1,264 @@
+// The standard capabilities through our manager over the real SANE library,
+// driver and emulated scanners, every container read by plain byte offsets.
+#include <algorithm>
+#include <cmath>
+
+#include "container_reader.h"
+#include "twain_session.h"
+
+namespace {
+
+using namespace ds_test;
+
+struct answer {
+  TW_UINT16 rc = 0;
+  TW_UINT16 cc = 0;
+  container value;
+};
+
+class StandardCaps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prepare_environment("");
+    kxsim::reset();
+    ASSERT_TRUE(kxsim::plug(fremo_device(1, true)));
+    ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+    ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  }
+  void TearDown() override {
+    s.close_source();
+    kxsim::reset();
+  }
+
+  answer ask(TW_UINT16 id, TW_UINT16 msg) {
+    TW_CAPABILITY cap{id, 0, nullptr};
+    answer a;
+    a.rc = s.call(DG_CONTROL, DAT_CAPABILITY, msg, &cap);
+    a.cc = s.status();
+    a.value = read_container(cap);
+    EXPECT_TRUE(a.rc != TWRC_SUCCESS || cap.Cap == id || id >= 0x8000 || (id == 0x1119 && cap.Cap == 0x1119))
+        << std::hex << id << " answered as " << cap.Cap;
+    if (cap.hContainer) s.free_handle(cap.hContainer);
+    return a;
+  }
+  // MSG_SET (or MSG_RESET) with a container of the application's own.
+  answer send(TW_UINT16 id, TW_UINT16 msg, TW_UINT16 con_type, TW_UINT16 item_type, std::vector<uint8_t> body) {
+    TW_ENTRYPOINT e{};
+    e.Size = sizeof(e);
+    s.manager(DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &e);
+    std::vector<uint8_t> bytes(2);
+    memcpy(bytes.data(), &item_type, 2);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    TW_HANDLE h = e.DSM_MemAllocate(static_cast<TW_UINT32>(bytes.size()));
+    memcpy(h, bytes.data(), bytes.size());
+    TW_CAPABILITY cap{id, con_type, h};
+    answer a;
+    a.rc = s.call(DG_CONTROL, DAT_CAPABILITY, msg, &cap);
+    a.cc = s.status();
+    a.value = read_container(cap);
+    if (cap.hContainer != h) e.DSM_MemFree(cap.hContainer);
+    e.DSM_MemFree(h);
+    return a;
+  }
+  static std::vector<uint8_t> u32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+  // TW_FIX32: Whole, then Frac.
+  static std::vector<uint8_t> fix(double v) {
+    const int32_t n = static_cast<int32_t>(std::lround(v * 65536));
+    const uint16_t whole = static_cast<uint16_t>(n >> 16), frac = static_cast<uint16_t>(n & 0xFFFF);
+    return {uint8_t(whole), uint8_t(whole >> 8), uint8_t(frac), uint8_t(frac >> 8), 0, 0};
+  }
+  answer set_one(TW_UINT16 id, TW_UINT16 item_type, uint32_t item) {
+    return send(id, MSG_SET, TWON_ONEVALUE, item_type, u32(item));
+  }
+  double current(TW_UINT16 id) {
+    const answer a = ask(id, MSG_GETCURRENT);
+    return a.value.items.empty() ? -99999 : a.value.items[0];
+  }
+
+  session s;
+};
+
+TEST_F(StandardCaps, SupportedCapsIsSortedUniqueAndEachAnswersQuerySupport) {
+  const answer list = ask(CAP_SUPPORTEDCAPS, MSG_GET);
+  ASSERT_EQ(list.value.type, TWON_ARRAY);
+  ASSERT_EQ(list.value.item_type, TWTY_UINT16);
+  const auto& ids = list.value.items;
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  for (double id : {0x0001, 0x0100, 0x0101, 0x0103, 0x1005, 0x1118, 0x1119, 0x1117, 0x8856, 0x8857, 0x8858})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << std::hex << id;
+  for (double id : ids) {
+    const answer q = ask(static_cast<TW_UINT16>(id), MSG_QUERYSUPPORT);
+    EXPECT_TRUE(q.value.items.size() == 1 && (q.value.items[0] == 13 || q.value.items[0] == 31 || q.value.items[0] >= 2))
+        << std::hex << id;
+  }
+  // An id never registered: support 0, and no answer.
+  const answer none = ask(0x7777, MSG_QUERYSUPPORT);
+  ASSERT_EQ(none.value.items.size(), 1u);
+  EXPECT_EQ(none.value.items[0], 0);
+  EXPECT_EQ(ask(0x7777, MSG_GET).cc, TWCC_CAPUNSUPPORTED);
+  // A reset of everything runs through and answers success.
+  EXPECT_EQ(ask(CAP_SUPPORTEDCAPS, MSG_RESETALL).rc, TWRC_SUCCESS);
+}
+
+// Capabilities whose answers do not depend on the driver's options.
+struct fixed_row {
+  const char* what;
+  TW_UINT16 id;
+  TW_UINT16 msg;
+  TW_UINT16 rc, cc;
+  TW_UINT16 con_type;  // 0: not looked at
+  std::vector<double> items;
+};
+
+TEST_F(StandardCaps, FixedAndMemberCapabilitiesAnswerTheirTables) {
+  const fixed_row rows[] = {
+      {"ext image info ids", 0x115E, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ARRAY, {0x1219, 0x1202, 0x1203, 0x121C}},
+      {"ext image info on reset", 0x115E, MSG_RESET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ARRAY, {0x1219, 0x1202, 0x1203, 0x121C}},
+      {"transfer count default", 0x0001, MSG_GETDEFAULT, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {-1}},
+      {"mechanisms", 0x0103, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ENUMERATION, {0, 1, 2}},
+      {"compressions", 0x0100, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ENUMERATION, {0, 5}},
+      {"units", 0x0102, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ENUMERATION, {0}},
+      {"bit order", 0x111C, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {1}},
+      {"native resolution", 0x1117, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ENUMERATION, {200}},
+      {"native resolution set", 0x1116, MSG_SET, TWRC_FAILURE, TWCC_BADVALUE, 0, {}},
+      {"duplex", 0x1012, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {1}},
+      {"duplex set", 0x1012, MSG_RESET, TWRC_FAILURE, TWCC_CAPBADOPERATION, 0, {}},
+      {"ui only", 0x1014, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ENUMERATION, {1}},
+      {"paper detectable", 0x100D, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {1}},
+      {"custom data offered", 0x1015, MSG_GETCURRENT, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {1}},
+      {"custom data reset", 0x1015, MSG_RESET, TWRC_FAILURE, TWCC_CAPBADOPERATION, 0, {}},
+      {"online", 0x100F, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {1}},
+      {"crop uses frame", 0x1157, MSG_GETDEFAULT, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {0}},
+      {"jpeg quality default", 0x1153, MSG_GETDEFAULT, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {80}},
+      {"feeder enabled default", 0x1002, MSG_GETDEFAULT, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {1}},
+      {"auto feed", 0x1007, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ENUMERATION, {0, 1}},
+      {"non-colour pixel types", 0x115A, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ENUMERATION, {0, 1}},
+      {"physical width without a page", 0x1111, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {10}},
+      {"physical height set", 0x1112, MSG_RESET, TWRC_FAILURE, TWCC_CAPBADOPERATION, 0, {}},
+      {"file formats", 0x110C, MSG_GETDEFAULT, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {2}},
+      {"serial number set", 0x1024, MSG_RESET, TWRC_FAILURE, TWCC_CAPBADOPERATION, 0, {}},
+  };
+  for (const fixed_row& r : rows) {
+    const answer a = ask(r.id, r.msg);
+    EXPECT_EQ(a.rc, r.rc) << r.what;
+    EXPECT_EQ(a.cc, r.cc) << r.what;
+    if (r.con_type) {
+      EXPECT_EQ(a.value.type, r.con_type) << r.what;
+      EXPECT_EQ(a.value.items, r.items) << r.what;
+    }
+  }
+}
+
+TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
+  // Values refused before anything changes.
+  struct refused_row {
+    const char* what;
+    TW_UINT16 id, item_type;
+    uint32_t value;
+    TW_UINT16 cc;
+  } refused[] = {
+      {"transfer count 0", 0x0001, TWTY_INT16, 0, TWCC_BADVALUE},
+      {"transfer count -2", 0x0001, TWTY_INT16, static_cast<uint32_t>(-2), TWCC_BADVALUE},
+      {"mechanism 3", 0x0103, TWTY_UINT16, 3, TWCC_BADVALUE},
+      {"packbits", 0x0100, TWTY_UINT16, 2, TWCC_BADVALUE},
+      {"png files", 0x110C, TWTY_UINT16, TWFF_PNG, TWCC_BADVALUE},
+      {"centimetres", 0x0102, TWTY_UINT16, 1, TWCC_BADVALUE},
+      {"jpeg quality 0", 0x1153, TWTY_UINT16, 0, TWCC_BADVALUE},
+      {"jpeg quality 101", 0x1153, TWTY_UINT16, 101, TWCC_BADVALUE},
+      {"non-colour type 2", 0x115A, TWTY_UINT16, 2, TWCC_SEQERROR},
+      {"brightness 1000.5", 0x1101, TWTY_FIX32, 1000u | 32768u << 16, TWCC_BADVALUE},
+      {"brightness 1001", 0x1101, TWTY_FIX32, 1001u, TWCC_BADVALUE},
+      {"contrast -1001", 0x1103, TWTY_FIX32, static_cast<uint16_t>(-1001), TWCC_BADVALUE},
+  };
+  for (const refused_row& r : refused) {
+    const answer a = set_one(r.id, r.item_type, r.value);
+    EXPECT_EQ(a.rc, TWRC_FAILURE) << r.what;
+    EXPECT_EQ(a.cc, r.cc) << r.what;
+  }
+  EXPECT_EQ(send(0x1134, MSG_SET, TWON_RANGE, TWTY_INT32, {}).cc, TWCC_BADVALUE) << "a range for blank pages";
+
+  // Accepted values read back.
+  EXPECT_EQ(set_one(0x0103, TWTY_UINT16, TWSX_MEMORY).rc, TWRC_SUCCESS);
+  EXPECT_EQ(ask(0x0103, MSG_GETDEFAULT).value.items, std::vector<double>{0});
+  EXPECT_EQ(current(0x0103), 2);
+  EXPECT_EQ(ask(0x0103, MSG_RESET).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x0103), 0);
+  EXPECT_EQ(set_one(0x0100, TWTY_UINT16, TWCP_GROUP4).rc, TWRC_SUCCESS);
+  const answer compression = ask(0x0100, MSG_GET);
+  EXPECT_EQ(compression.value.current, 1u);
+  EXPECT_EQ(compression.value.def, 0u);
+  EXPECT_EQ(set_one(0x110C, TWTY_UINT16, TWFF_JFIF).rc, TWRC_SUCCESS);
+  TW_SETUPFILEXFER setup{};
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &setup), TWRC_SUCCESS);
+  EXPECT_EQ(setup.Format, TWFF_JFIF);
+  EXPECT_EQ(set_one(0x1153, TWTY_UINT16, 100).rc, TWRC_SUCCESS);
+  EXPECT_EQ(ask(0x1153, MSG_RESET).value.items, std::vector<double>{80});
+  EXPECT_EQ(current(0x1153), 100) << "a reset answers the default and keeps the value";
+  EXPECT_EQ(set_one(0x1002, TWTY_BOOL, 0).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x1002), 0);
+  EXPECT_EQ(ask(0x1002, MSG_RESET).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x1002), 1);
+
+  // The resolution goes to the driver, whole dots per inch; Y is X.
+  EXPECT_EQ(send(0x1118, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(300.75)).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x1118), 300);
+  EXPECT_EQ(current(0x1119), 300);
+  const answer range = ask(0x1119, MSG_GET);
+  EXPECT_EQ(range.value.type, TWON_RANGE);
+  EXPECT_EQ(range.value.range_current, 300);
+  EXPECT_LT(range.value.min, range.value.max);
+
+  // Brightness spans -1000 to 1000 over the driver's range.
+  for (double v : {1000.0, -1000.0}) {
+    EXPECT_EQ(send(0x1101, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(v)).rc, TWRC_SUCCESS) << v;
+    EXPECT_NEAR(current(0x1101), v, 0.01) << v;
+  }
+  const answer brightness = ask(0x1101, MSG_GET);
+  EXPECT_EQ(brightness.value.min, -1000);
+  EXPECT_EQ(brightness.value.max, 1000);
+  const answer reset = ask(0x1101, MSG_RESET);
+  EXPECT_EQ(reset.rc, TWRC_SUCCESS);
+  EXPECT_NEAR(current(0x1101), ask(0x1101, MSG_GETDEFAULT).value.items.at(0), 0.01);
+
+  // Bit depth and pixel type are one driver setting.
+  EXPECT_EQ(set_one(0x112B, TWTY_UINT16, 8).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x0101), TWPT_GRAY);
+  EXPECT_EQ(set_one(0x0101, TWTY_UINT16, TWPT_BW).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x112B), 1);
+  EXPECT_EQ(set_one(0x112B, TWTY_UINT16, 16).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x0101), TWPT_RGB);
+  const answer depths = ask(0x112B, MSG_GET);
+  ASSERT_EQ(depths.value.type, TWON_ENUMERATION);
+  EXPECT_EQ(depths.value.items.at(depths.value.current), 24);
+
+  // Transfer count and duplex agree: pages from sheets.
+  EXPECT_EQ(set_one(0x1013, TWTY_BOOL, 1).rc, TWRC_SUCCESS);
+  EXPECT_EQ(set_one(0x0001, TWTY_INT16, 5).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x0001), 6) << "5 pages need 3 sheets";
+  EXPECT_EQ(set_one(0x1013, TWTY_BOOL, 0).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x0001), 5);
+  EXPECT_EQ(set_one(0x1013, TWTY_BOOL, 1).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x0001), 6) << "duplex halves the count rounding up, as the count does";
+  EXPECT_EQ(set_one(0x0001, TWTY_INT16, static_cast<uint16_t>(-1)).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x0001), -1);
+}
+
+TEST_F(StandardCaps, TheResolutionSetIsTheResolutionScanned) {
+  ASSERT_EQ(send(0x1118, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(150)).rc, TWRC_SUCCESS);
+  ASSERT_EQ(set_one(0x0101, TWTY_UINT16, TWPT_GRAY).rc, TWRC_SUCCESS);
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+  EXPECT_EQ(info.XResolution.Whole, 150);
+  EXPECT_EQ(info.PixelType, TWPT_GRAY);
+  EXPECT_EQ(info.BitsPerPixel, 8);
+  EXPECT_NEAR(info.ImageWidth, 8.27 * 150, 20);
+  const answer width = ask(0x1111, MSG_GETCURRENT);
+  EXPECT_NEAR(width.value.items.at(0), info.ImageWidth / 150.0, 0.001);
+  TW_PENDINGXFERS pending{};
+  s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+  s.disable();
+}
+
+}  // namespace
