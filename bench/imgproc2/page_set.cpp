@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -453,6 +454,7 @@ json speck_page(generator& gen, const std::string& folder, int dpi, int index) {
 }  // namespace
 
 nlohmann::json write_page_set(const page_set_options& options) {
+  std::filesystem::create_directories(options.folder);
   generator gen(options.seed);
   json pages = json::array();
   int index = 0;

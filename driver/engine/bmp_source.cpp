@@ -2,9 +2,12 @@
 
 #include "../kx_scanner.h"
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
 
 namespace {
 
@@ -24,6 +27,20 @@ uint64_t row_bytes(const bmp_info_header& h) {
 
 int dpi_of(int32_t pels_per_meter) {
   return static_cast<int>(static_cast<float>(pels_per_meter) / 39.37f + 0.5f);
+}
+
+// Gray levels of the palette entries (blue, green, red, reserved) that lie
+// between the info header and the pixels, weighed as OpenCV weighs RGB.
+void read_palette(const uint8_t* entries, size_t room, uint32_t used, bmp_source& out) {
+  for (int i = 0; i < 256; ++i) out.gray[i] = static_cast<uint8_t>(i);
+  size_t count = used == 0 || used > 256 ? 256 : used;
+  if (count > room / 4) count = room / 4;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = entries + 4 * i;
+    const uint32_t level = (e[2] * 4899u + e[1] * 9617u + e[0] * 1868u + 8192u) >> 14;
+    out.gray[i] = static_cast<uint8_t>(level);
+    if (level != i) out.gray_is_identity = false;
+  }
 }
 
 }  // namespace
@@ -56,42 +73,42 @@ int read_bmp_bytes(const uint8_t* bytes, size_t size, bmp_source& out) {
   if (row_bytes(h) * rows > size - pixel_offset) return SCANNER_ERR_DATA_DAMAGED;
 
   out.header = h;
-  out.pixels.assign(bytes + pixel_offset, bytes + size);
+  out.pixels = bytes + pixel_offset;
+  out.stride = static_cast<size_t>(row_bytes(h));
   out.dpi_x = dpi_of(h.x_pels_per_meter);
   out.dpi_y = dpi_of(h.y_pels_per_meter);
+  out.gray_is_identity = true;
+  if (h.bit_count == 8) {
+    const size_t palette_at = file_header_size + info_size;
+    read_palette(bytes + palette_at, pixel_offset - palette_at, u32_at(info + 32), out);
+  }
   return SCANNER_ERR_OK;
 }
 
 int read_bmp_file(const std::string& path, bmp_source& out) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);
-  if (!file) return SCANNER_ERR_OPEN_FILE_FAILED;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof(chunk), file.get())) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  if (ferror(file.get())) return SCANNER_ERR_OPEN_FILE_FAILED;
-  return read_bmp_bytes(bytes.data(), bytes.size(), out);
-}
-
-cv::Mat dib_to_mat(const bmp_info_header& header, const uint8_t* rows, bool bottom_up,
-                   bool invert) {
-  const int height = header.height < 0 ? -header.height : header.height;
-  const int width = header.width;
-  const size_t stride = static_cast<size_t>(row_bytes(header));
-  cv::Mat page(height, width, header.bit_count <= 8 ? CV_8UC1 : CV_8UC3);
-  const uint8_t one = invert ? 0 : 255;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* src = rows + stride * static_cast<size_t>(bottom_up ? height - 1 - y : y);
-    uint8_t* dst = page.ptr<uint8_t>(y);
-    if (header.bit_count < 8) {
-      for (int x = 0; x < width; ++x)
-        dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? one : static_cast<uint8_t>(255 - one);
-    } else if (header.bit_count == 8 && invert) {
-      for (int x = 0; x < width; ++x) dst[x] = static_cast<uint8_t>(255 - src[x]);
-    } else {
-      memcpy(dst, src, static_cast<size_t>(width) * page.channels());
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SCANNER_ERR_OPEN_FILE_FAILED;
+  struct stat st {};
+  bool read_all = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (read_all) {
+    try {
+      out.file.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+      close(fd);
+      return SCANNER_ERR_INSUFFICIENT_MEMORY;
+    }
+    size_t done = 0;
+    while (read_all && done < out.file.size()) {
+      const ssize_t got = read(fd, out.file.data() + done, out.file.size() - done);
+      if (got > 0)
+        done += static_cast<size_t>(got);
+      else if (got == 0)
+        out.file.resize(done);  // the file shrank meanwhile: what is there is judged below
+      else if (errno != EINTR)
+        read_all = false;
     }
   }
-  return page;
+  close(fd);
+  if (!read_all) return SCANNER_ERR_OPEN_FILE_FAILED;
+  return read_bmp_bytes(out.file.data(), out.file.size(), out);
 }

@@ -1,9 +1,8 @@
-// JPEG pages that carry their resolution. OpenCV's JPEG writer has no
-// parameters for the JFIF density, so it is set in the encoded bytes.
+// The JFIF density of encoded JPEG pages: the encoders leave it at 1:1
+// aspect, while a page goes out at its scan resolution.
 #pragma once
 
-#include <opencv2/core.hpp>
-
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +10,5 @@
 // 0..65535), adding the header when the stream has none; false for bytes
 // that do not start a JPEG stream.
 bool set_jfif_density(std::vector<uint8_t>& jpeg, int dpi_x, int dpi_y);
-
-// Encodes a page in blue-green-red order (or gray) at the quality with its
-// resolution; SCANNER_ERR_OK, or SCANNER_ERR_NO_DATA when the encoder fails.
-int encode_jpeg(const cv::Mat& page, int quality, int dpi_x, int dpi_y, std::vector<uint8_t>& out);
+// As above in place; false also when the stream has no JFIF header to set.
+bool set_jfif_density(uint8_t* jpeg, size_t size, int dpi_x, int dpi_y);

@@ -1,7 +1,6 @@
 #include "engine/tiff_writer.h"
 
 #include "../kx_scanner.h"
-#include "engine/image_processor.h"
 #include "platform/scanner_log.h"
 
 #include <tiffio.h>
@@ -72,30 +71,22 @@ tiff_handle open_stream(memory_stream& stream, const char* mode) {
 
 }  // namespace
 
-int tiff_writer::write(const cv::Mat& page, std::vector<uint8_t>& out) const {
-  out.clear();
+int tiff_writer::write(void* handle, const row_source& rows) const {
+  TIFF* t = static_cast<TIFF*>(handle);
   const bool g4 = compression_ == ccitt_group4;
-  if (page.empty() || page.depth() != CV_8U || (g4 && page.channels() != 1))
-    return SCANNER_ERR_INVALID_PARAMETER;
-  cv::Mat rows = g4 ? mat_to_bitmap_1bit(page, threshold_, true, false) : page;
-
-  memory_stream stream{&out};
-  tiff_handle tif = open_stream(stream, "w");
-  if (!tif) return SCANNER_ERR_WRITE_FILE_FAILED;
   const char* failed = nullptr;
   auto set = [&](const char* item, bool ok) {
     if (!ok && !failed) failed = item;
   };
-  TIFF* t = tif.get();
-  set("width", TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.cols)));
-  set("length", TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.rows)));
+  set("width", TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width_)));
+  set("length", TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height_)));
   set("bits per sample", TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, g4 ? 1 : 8));
-  set("samples per pixel", TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, g4 ? 1 : page.channels()));
-  set("rows per strip", TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(page.rows)));
+  set("samples per pixel", TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, g4 ? 1 : channels_));
+  set("rows per strip", TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height_)));
   set("compression", TIFFSetField(t, TIFFTAG_COMPRESSION, g4 ? COMPRESSION_CCITTFAX4
                                                              : COMPRESSION_NONE));
   // Gray pages are white-is-zero (the converter inverts them); colour is plain RGB.
-  set("photometric", TIFFSetField(t, TIFFTAG_PHOTOMETRIC, page.channels() == 3
+  set("photometric", TIFFSetField(t, TIFFTAG_PHOTOMETRIC, channels_ == 3 && !g4
                                                               ? PHOTOMETRIC_RGB
                                                               : PHOTOMETRIC_MINISWHITE));
   set("photometric", TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB));
@@ -103,22 +94,39 @@ int tiff_writer::write(const cv::Mat& page, std::vector<uint8_t>& out) const {
   set("res x", TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<double>(dpi_)));
   set("res y", TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<double>(dpi_)));
   set("res unit", TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH));
-  for (int y = 0; !failed && y < rows.rows; ++y)
-    set("write scanline", TIFFWriteScanline(t, rows.ptr<uint8_t>(y), static_cast<uint32_t>(y), 0) == 1);
+  for (int y = 0; !failed && y < height_; ++y) {
+    const uint8_t* row = rows(y);
+    set("write scanline",
+        row && TIFFWriteScanline(t, const_cast<uint8_t*>(row), static_cast<uint32_t>(y), 0) == 1);
+  }
   if (!failed && !TIFFWriteDirectory(t)) failed = "directory";
-  tif.reset();
   if (failed) {
     log_printf(LOG_LEVEL_WARNING, "TIFF writing: Error %s\n", failed);
-    out.clear();
     return SCANNER_ERR_WRITE_FILE_FAILED;
   }
   return SCANNER_ERR_OK;
 }
 
-int read_converted_file(const std::vector<uint8_t>& tiff, std::vector<uint8_t>& strip) {
+int tiff_writer::write_file(const char* path, const row_source& rows) const {
+  tiff_handle tif(TIFFOpen(path, "w"), TIFFClose);
+  if (!tif) return SCANNER_ERR_CREATE_FILE_FAILED;
+  return write(tif.get(), rows);
+}
+
+int tiff_writer::write_memory(std::vector<uint8_t>& out, const row_source& rows) const {
+  out.clear();
+  memory_stream stream{&out};
+  tiff_handle tif = open_stream(stream, "w");
+  if (!tif) return SCANNER_ERR_WRITE_FILE_FAILED;
+  const int ret = write(tif.get(), rows);
+  tif.reset();
+  if (ret != SCANNER_ERR_OK) out.clear();
+  return ret;
+}
+
+int read_converted_file(std::vector<uint8_t>& tiff, std::vector<uint8_t>& strip) {
   strip.clear();
-  std::vector<uint8_t> copy(tiff);
-  memory_stream stream{&copy};
+  memory_stream stream{&tiff};
   tiff_handle tif = open_stream(stream, "r");
   if (!tif) return SCANNER_ERR_DATA_DAMAGED;
   uint64_t* counts = nullptr;

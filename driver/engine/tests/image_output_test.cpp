@@ -300,6 +300,40 @@ TEST(FormatConversion, GroupFourDecodesToTheThresholdedPage) {
             std::string::npos);
 }
 
+// An 8-bit bitmap is read through its palette: entries that are not the
+// plain gray ramp (reordered grays, a colour entry) give their gray levels.
+TEST(FormatConversion, EightBitIndicesGoThroughThePalette) {
+  const int w = 32, h = 8;
+  std::vector<uint8_t> bmp =
+      make_bmp(w, h, 8, 300, [](int x, int) { return static_cast<uint32_t>(x / 8); });
+  // Entries 0..3 (blue, green, red): white, gray 200, pure red, gray 40.
+  const uint8_t entries[4][3] = {{255, 255, 255}, {200, 200, 200}, {0, 0, 255}, {40, 40, 40}};
+  for (int i = 0; i < 4; ++i) memcpy(&bmp[54 + 4 * i], entries[i], 3);
+  const int levels[4] = {255, 200, 76, 40};  // red weighs 0.299
+  const std::string src = test_root() + "/palette.bmp";
+  write_file(src, bmp);
+  struct row {
+    const char* name;
+    uint32_t format, compression;
+    int tolerance;
+    bool group4;
+  } rows[] = {
+      {"palette.tif", 0, 0, 0, false},
+      {"palette.jpg", 4, 0, 6, false},
+      {"palette-g4.tif", 0, 5, 0, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string dst = test_root() + "/" + r.name;
+    ASSERT_EQ(convert_file_to_file(request_for(r.format, r.compression, 95, 128), src, dst), 0);
+    for (int band = 0; band < 4; ++band) {
+      const int expect = r.group4 ? (levels[band] < 128 ? 0 : 255) : levels[band];
+      const std::string seen = pixel(dst, band * 8 + 4, h / 2);
+      EXPECT_TRUE(near(seen, expect, expect, expect, r.tolerance)) << band << ": " << seen;
+    }
+  }
+}
+
 // Target formats other than TIFF and JPEG give Group 4 data with the rows in
 // stored order (the memory transfer stores them top first).
 TEST(FormatConversion, RawGroupFourKeepsTheStoredRowOrder) {
