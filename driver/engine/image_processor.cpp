@@ -1,6 +1,7 @@
 #include "engine/image_processor.h"
 
 #include "../kx_scanner.h"
+#include "imgproc/page_pool.h"
 #include "pipeline/pipeline_processor.h"
 #include "platform/driver_config.h"
 
@@ -47,17 +48,48 @@ int image_processor::load_raw_data(const usb_image& raw) {
   return SCANNER_ERR_OK;
 }
 
+namespace {
+
+// Whether the page owns its memory alone, in one piece, so that it can be
+// turned where it lies.
+bool independent(const cv::Mat& page) {
+  return page.u && page.u->refcount == 1 && page.isContinuous() && !page.isSubmatrix();
+}
+
+void swap_red_blue(const cv::Mat& from, cv::Mat& to) {
+  for (int y = 0; y < from.rows; ++y) {
+    const uint8_t* src = from.ptr<uint8_t>(y);
+    uint8_t* dst = to.ptr<uint8_t>(y);
+    for (int x = 0; x < from.cols; ++x, src += 3, dst += 3) {
+      const uint8_t blue = src[0];
+      dst[1] = src[1];
+      dst[0] = src[2];
+      dst[2] = blue;
+    }
+  }
+}
+
+}  // namespace
+
 void image_processor::final() {
   std::vector<cv::Mat> finished;
   finished.reserve(pages_.size());
   for (const cv::Mat& page : pages_) {
     if (page.empty()) continue;
-    cv::Mat copy;
-    if (page.channels() == 3)
-      cv::cvtColor(page, copy, cv::COLOR_BGR2RGB);
-    else
-      copy = page.clone();
-    finished.push_back(copy);
+    // A page nobody else holds is turned where it lies; a shared or cut-out
+    // one is copied once, into pooled memory.
+    cv::Mat out;
+    if (independent(page)) {
+      out = page;
+      if (out.channels() == 3) swap_red_blue(out, out);
+    } else {
+      kx::imgproc::create_pooled(out, page.size(), page.type());
+      if (page.channels() == 3)
+        swap_red_blue(page, out);
+      else
+        page.copyTo(out);
+    }
+    finished.push_back(out);
   }
   pages_.swap(finished);
   rgb_order_ = true;

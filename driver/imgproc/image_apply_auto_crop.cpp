@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imgproc/image_apply_dispersion.h"
+#include "imgproc/page_pool.h"
 #include "imgproc/reduced_copy.h"
 
 namespace kx::imgproc {
@@ -150,7 +151,9 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
     page = cv::Mat();
     return;
   }
-  cv::Mat canvas(size, page.type(), colour);
+  cv::Mat canvas;
+  create_pooled(canvas, size, page.type());
+  canvas.setTo(colour);
 
   cv::Rect region;
   if (warps(rect)) {

@@ -1,5 +1,5 @@
 # Image pipeline operations of the driver.
-find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+find_package(OpenCV REQUIRED COMPONENTS core imgproc)
 list(APPEND driver_sources
   ${CMAKE_CURRENT_LIST_DIR}/color_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contour_functions.cpp
@@ -21,7 +21,7 @@ list(APPEND driver_sources
   ${CMAKE_CURRENT_LIST_DIR}/page_split.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paper_size_table.cpp
 )
-list(APPEND driver_link opencv_core opencv_imgproc opencv_imgcodecs)
+list(APPEND driver_link opencv_core opencv_imgproc)
 list(APPEND driver_private_link kxedition)
 list(APPEND driver_sources
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_auto_crop.cpp
@@ -32,5 +32,6 @@ list(APPEND driver_sources
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_out_hole.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_multi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_multi_output_red.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reduced_copy.cpp
 )

@@ -4,9 +4,9 @@
 #include "edition.h"
 #include "imgproc/image_apply_out_hole.h"
 #include "pipeline/image_decoders.h"
+#include "pipeline/page_decoder.h"
 #include "platform/scanner_log.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <utility>
@@ -57,13 +57,14 @@ int pipeline_processor::decode(int model, const image_process_param& param,
         log_printf(LOG_LEVEL_DEBUG, "decode: an empty image buffer is skipped\n");
         continue;
       }
-      int mode = hints_.channels > 1 ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE;
+      bool colour = hints_.channels > 1;
       png_ = is_png(*buffer);
-      if (png_) mode = cv::IMREAD_GRAYSCALE;
+      if (png_) colour = false;
       if (colour_rule && param_.pixtype == 2 && !(param_.filter == 3 && param_.multioutputtype > 2))
-        mode = cv::IMREAD_COLOR;
-      cv::Mat image = cv::imdecode(*buffer, mode);
-      if (image.empty()) {
+        colour = true;
+      // Straight into the stages' blue-green-red order, in pooled memory.
+      cv::Mat image;
+      if (!decode_page(buffer->data(), buffer->size(), colour, image)) {
         log_printf(LOG_LEVEL_FATAL, "decode image data error\n");
         continue;
       }

@@ -170,7 +170,8 @@ TEST_F(Scanimage, ListsEveryOptionOfTheOtherFamilies) {
 
 TEST_F(Scanimage, ListsOptionsCleanlyUnderValgrind) {
   if (!sanitizer_preload.empty()) GTEST_SKIP() << "valgrind cannot run a sanitizer build";
-  const result r = scanimage("-d rysane -A", "timeout 600 valgrind -q --error-exitcode=99");
+  const result r = scanimage("-d rysane -A", "timeout 600 valgrind -q --error-exitcode=99 --suppressions=" +
+                                                 std::string(LD_SO_SUPPRESSIONS));
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "--page-height")) << r.output;
 }
