@@ -41,16 +41,29 @@ CapHandler orientationHandler(velkora_ds* ds);
 CapHandler rotationHandler(velkora_ds* ds);
 CapHandler autoRotateHandler(velkora_ds* ds);
 CapHandler autoSizeHandler(velkora_ds* ds);
-CapHandler borderDetectionHandler(velkora_ds* ds);
+CapHandler borderDetectionHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int (ISaneInvoker::*getter)());
 CapHandler deskewHandler(velkora_ds* ds);
 CapHandler cropUsesFrameHandler();
 CapHandler brightnessContrastHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int (ISaneInvoker::*getter)());
 CapHandler gammaHandler(velkora_ds* ds);
 CapHandler filterHandler(velkora_ds* ds);
-CapHandler discardBlankHandler(velkora_ds* ds);
+CapHandler discardBlankHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int (ISaneInvoker::*getter)());
 CapHandler feederEnabledHandler(velkora_ds* ds);
 CapHandler autoFeedHandler(velkora_ds* ds);
 CapHandler autoScanHandler(velkora_ds* ds);
 CapHandler feederLoadedHandler(velkora_ds* ds);
 CapHandler duplexEnabledHandler(velkora_ds* ds);
 CapHandler doubleFeedHandler(velkora_ds* ds);
+
+// The filter table: TWAIN filter value and the colour-filter and enhancement codes.
+Twpp::TW_UINT16 filterOfCode(int code);
+int codeOfFilter(Twpp::TW_UINT16 value);
+
+// The source's own custom capabilities.
+CapHandler holeRangeHandler(velkora_ds* ds);
+CapHandler flagAsIntHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int (ISaneInvoker::*getter)(), Twpp::TW_UINT16 refusal);
+CapHandler dogEarHandler(velkora_ds* ds);
+CapHandler maxSizeCropHandler(velkora_ds* ds);
+CapHandler codeListHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int (ISaneInvoker::*getter)(), bool unsignedItems);
+CapHandler deviceText8105Handler(velkora_ds* ds);
+CapHandler colorEnhanceHandler(velkora_ds* ds);

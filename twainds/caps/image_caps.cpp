@@ -20,6 +20,8 @@ int codeOf(int depth) { return depth == 1 ? 0 : depth == 8 ? 1 : 2; }
 
 // {TWAIN filter, derived option code}.
 const std::pair<TW_UINT16, int> filterTable[] = {{TWFT_RED, 1}, {TWFT_GREEN, 2}, {TWFT_BLUE, 3}, {TWFT_NONE, 0}};
+}  // namespace
+
 TW_UINT16 filterOfCode(int code) {
   for (const auto& f : filterTable)
     if (f.second == code) return f.first;
@@ -30,6 +32,8 @@ int codeOfFilter(TW_UINT16 value) {
     if (f.first == value) return f.second;
   return 0;
 }
+
+namespace {
 
 bool isRead(Msg msg) { return msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT; }
 
@@ -278,11 +282,10 @@ CapHandler autoRotateHandler(velkora_ds* ds) {
   };
 }
 
-CapHandler borderDetectionHandler(velkora_ds* ds) {
-  return [ds](Msg msg, Capability& cap) {
-    constexpr TW_UINT16 id = 0x1150;
+CapHandler borderDetectionHandler(velkora_ds* ds, TW_UINT16 id, int (ISaneInvoker::*getter)()) {
+  return [=](Msg msg, Capability& cap) {
     logCapOperation(id, msg);
-    const int option = ds->m_scanner->get_option_is_size_check();
+    const int option = (ds->m_scanner->*getter)();
     if (option <= 0) return caps::unsupported();
     if (msg == MSG_SET) return setOne(ds->m_scanner, option, cap.currentItem<Bool>());
     const auto o = caps::readDriverOption<bool>(ds->m_scanner, option);
@@ -427,11 +430,10 @@ CapHandler filterHandler(velkora_ds* ds) {
   };
 }
 
-CapHandler discardBlankHandler(velkora_ds* ds) {
-  return [ds](Msg msg, Capability& cap) {
-    constexpr TW_UINT16 id = 0x1134;
+CapHandler discardBlankHandler(velkora_ds* ds, TW_UINT16 id, int (ISaneInvoker::*getter)()) {
+  return [=](Msg msg, Capability& cap) {
     logCapOperation(id, msg);
-    const int option = ds->m_scanner->get_option_ex_discard_blank_page();
+    const int option = (ds->m_scanner->*getter)();
     if (option <= 0) return caps::unsupported();
     if (msg == MSG_SET) return setOne(ds->m_scanner, option, cap.currentItem<TW_INT32>(false) == TWBP_AUTO);
     const bool on = caps::readDriverOption<bool>(ds->m_scanner, option).current();

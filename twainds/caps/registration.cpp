@@ -65,16 +65,36 @@ void velkora_ds::initCaps() {
   addCap(0x1024, readOnly, deviceTextHandler(this, 0x1024, &ISaneInvoker::get_option_ex_serial_number, true));
   if (s->get_option_is_wait_scan() > 0) addCap(0x1010, all, autoScanHandler(this));
   addCap(0x1156, all, autoSizeHandler(this));
-  addCap(0x1150, all, borderDetectionHandler(this));
-  addCap(0x1134, all, discardBlankHandler(this));
+  addCap(0x1150, all, borderDetectionHandler(this, 0x1150, &ISaneInvoker::get_option_is_size_check));
+  addCap(0x1134, all, discardBlankHandler(this, 0x1134, &ISaneInvoker::get_option_ex_discard_blank_page));
+  addCap(0x8091, all, discardBlankHandler(this, 0x8091, &ISaneInvoker::get_option_ex_discard_blank_receipt));
   addCap(0x1106, all, filterHandler(this));
   addCap(0x1101, all, brightnessContrastHandler(this, 0x1101, &ISaneInvoker::get_option_brightness));
   addCap(0x1103, all, brightnessContrastHandler(this, 0x1103, &ISaneInvoker::get_option_contrast));
+  addCap(0x8092, all, holeRangeHandler(this));
   addCap(0x1108, all, gammaHandler(this));
   addCap(0x1015, readOnly, customDsDataHandler());
   addCap(0x103F, all, doubleFeedHandler(this));
   addCap(0x1157, readOnly, cropUsesFrameHandler());
   addCap(0x1003, readOnly, feederLoadedHandler(this));
+  if (s->get_option_ex_page_fold() > 0)
+    addCap(0x8037, all, flagAsIntHandler(this, 0x8037, &ISaneInvoker::get_option_ex_page_fold, TWCC_BADVALUE));
+  if (s->get_option_dog_ear_size() > 0) addCap(0x8107, all, dogEarHandler(this));
+  if (s->get_option_ex_max_size_crop() > 0) addCap(0x8106, all, maxSizeCropHandler(this));
+  if (s->get_option_ex_multiout_type() > 0)
+    addCap(0x8113, all, codeListHandler(this, 0x8113, &ISaneInvoker::get_option_ex_multiout_type, false));
+  if (s->get_option_ex_wait_scan() > 0)
+    addCap(0x8111, all, flagAsIntHandler(this, 0x8111, &ISaneInvoker::get_option_ex_wait_scan, TWCC_SEQERROR));
+  if (s->get_option_ex_rid_hole() > 0)
+    addCap(0x8114, all, flagAsIntHandler(this, 0x8114, &ISaneInvoker::get_option_ex_rid_hole, TWCC_SEQERROR));
+  if (s->get_option_ex_8105() > 0) addCap(0x8105, readOnly, deviceText8105Handler(this));
+  if (s->get_option_ex_sleep_time() > 0)
+    addCap(0x8104, all, codeListHandler(this, 0x8104, &ISaneInvoker::get_option_ex_sleep_time, true));
+  if (s->get_option_ex_fill_background() > 0)
+    addCap(0x8097, all, borderDetectionHandler(this, 0x8097, &ISaneInvoker::get_option_ex_fill_background));
+  if (s->get_option_ex_sharpen() > 0)
+    addCap(0x8022, all, codeListHandler(this, 0x8022, &ISaneInvoker::get_option_ex_sharpen, false));
+  if (s->get_option_ex_color_enhance() > 0) addCap(0x8007, all, colorEnhanceHandler(this));
   addCap(0x8025, readOnly, deviceTextHandler(this, 0x8025, &ISaneInvoker::get_option_ex_firmware_version, false));
   addCap(0x8200, readOnly, deviceTextHandler(this, 0x8200, &ISaneInvoker::get_option_ex_device_ip, false));
 
