@@ -1,0 +1,211 @@
+// The TWAIN application library end to end: our manager, the real data source,
+// SANE library and driver over the emulated DS-500, with no fake anywhere.
+#include <sys/wait.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "KxTwain.h"
+#include "page_images.h"
+#include "twain_session.h"
+
+namespace {
+
+using namespace ds_test;
+
+const int sheets = 3;
+KxTwainWindow const window = reinterpret_cast<KxTwainWindow>(0x5a);
+
+std::string shell(const std::string& command, int* code = nullptr) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    const int status = pclose(p);
+    if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// The pages scanimage gives for the same scenario, once for the program.
+const std::vector<page>& scanimage_pages() {
+    static const std::vector<page> pages = [] {
+        std::vector<page> out;
+        const std::string folder = test_root() + "/scanimage/";
+        shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "sane.d'");
+        write_file(folder + "sane.d/dll.conf", "rysane\n");
+        write_file(folder + "scenario.json", nlohmann::json{{"devices", {fremo_device(sheets, true)}}}.dump());
+#ifdef KX_SANITIZER_RUNTIME
+        const std::string preload = " LD_PRELOAD='" KX_SANITIZER_RUNTIME "' ASAN_OPTIONS=detect_leaks=0";
+#else
+        const std::string preload;
+#endif
+        int code = -1;
+        const std::string output =
+            shell("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
+                      program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
+                      "scenario.json' KX_TIME_SCALE=0.05" + preload +
+                      " timeout 300 scanimage -d rysane --batch=p%d.pnm --format=pnm",
+                  &code);
+        EXPECT_EQ(code, 0) << output;
+        for (int i = 1; i <= 2 * sheets; ++i) out.push_back(from_pnm(read_file(folder + "p" + std::to_string(i) + ".pnm")));
+        return out;
+    }();
+    return pages;
+}
+
+// A base-library image as top-down RGB or gray rows.
+page from_image(KxImage image) {
+    KxImageInfo info{};
+    uint8_t* data = nullptr;
+    KxBase_GetImageInfo(image, &info);
+    KxBase_GetImageData(image, &data);
+    page p;
+    p.width = static_cast<int>(info.width);
+    p.height = static_cast<int>(info.height);
+    p.channels = info.type == KXBASE_IMGTYPE_GRAY ? 1 : 3;
+    for (uint32_t y = 0; y < info.height; ++y) {
+        const uint8_t* row = data + static_cast<size_t>(info.widthStep) *
+                                        (info.origin == KXBASE_IMGORIGIN_BOTTOM ? info.height - 1 - y : y);
+        for (uint32_t x = 0; x < info.width; ++x) {
+            if (info.type == KXBASE_IMGTYPE_BGR) {
+                p.pixels.insert(p.pixels.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+            } else if (info.type == KXBASE_IMGTYPE_RGB) {
+                p.pixels.insert(p.pixels.end(), {row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+            } else {
+                p.pixels.push_back(row[x]);
+            }
+        }
+    }
+    return p;
+}
+
+// What the callbacks saw, in order: events as negative numbers, pages as their index.
+struct recorder {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> sequence;
+    std::vector<page> pages;
+    bool on_transfer_thread = true;
+    std::thread::id caller = std::this_thread::get_id();
+
+    static void event(KxTwainDS, uint32_t e, void* self) {
+        auto* r = static_cast<recorder*>(self);
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->on_transfer_thread = r->on_transfer_thread && std::this_thread::get_id() != r->caller;
+        r->sequence.push_back(-static_cast<int>(e));
+        r->changed.notify_all();
+    }
+    static void image(KxTwainDS, KxImage image, void* self) {
+        auto* r = static_cast<recorder*>(self);
+        page p = from_image(image);
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->sequence.push_back(static_cast<int>(r->pages.size()));
+        r->pages.push_back(std::move(p));
+    }
+    bool wait_for_end(int bursts = 1) {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(300), [&] {
+            return std::count(sequence.begin(), sequence.end(), -2) >= bursts;
+        });
+    }
+};
+
+class TwainUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(scanimage_pages().size(), 2u * sheets);  // before this process holds the device
+        prepare_environment("");
+        kxsim::reset();
+        ASSERT_TRUE(kxsim::plug(fremo_device(sheets, true)));
+        ASSERT_EQ(KxTwain_CreateDSM(window, &dsm), 0);
+    }
+    void TearDown() override {
+        if (ds) KxTwain_DestroyDS(ds);
+        EXPECT_EQ(KxTwain_DestroyDSM(dsm), 0);
+        kxsim::reset();
+    }
+    KxTwainDSM dsm = nullptr;
+    KxTwainDS ds = nullptr;
+};
+
+TEST_F(TwainUser, TheEditionsSourceIsListedAndRemembered) {
+    int32_t count = 0;
+    ASSERT_EQ(KxTwain_GetDSCount(dsm, &count), 0);
+    ASSERT_EQ(count, 1);
+    const std::string name = "Dornell Kelpa Scanner";
+    char buf[64];
+    EXPECT_EQ(KxTwain_GetDSNameWithIndex(dsm, 0, buf, static_cast<uint32_t>(name.size())), 1);
+    ASSERT_EQ(KxTwain_GetDSNameWithIndex(dsm, 0, buf, static_cast<uint32_t>(name.size() + 1)), 0);
+    EXPECT_EQ(buf, name);
+    EXPECT_EQ(KxTwain_GetDSNameWithIndex(dsm, 1, buf, sizeof buf), 3);
+    EXPECT_EQ(KxTwain_CreateDS(dsm, 1, &ds), 3);
+
+    ASSERT_EQ(KxTwain_CreateDefaultDS(dsm, &ds), 0);
+    EXPECT_EQ(KxTwain_DestroyDSM(dsm), 1) << "sources of the manager still exist";
+    char config[512];
+    KxBase_GetConfigPath(config, sizeof config);
+    char remembered[64] = {};
+    KxBase_GetProfileString((std::string(config) + "config.ini").c_str(), "twain", "source", "", remembered,
+                            sizeof remembered);
+    EXPECT_EQ(remembered, name);
+    ASSERT_EQ(KxTwain_GetDSName(ds, buf, sizeof buf), 0);
+    EXPECT_EQ(buf, name);
+    EXPECT_EQ(KxTwain_CloseDS(ds), KXTWAIN_ERR_FAIL) << "never opened";
+}
+
+TEST_F(TwainUser, EnablingWithoutTheInterfaceDeliversEveryPageAsAnImage) {
+    ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
+    ASSERT_EQ(KxTwain_OpenDS(ds), 0);
+    EXPECT_EQ(KxTwain_OpenDS(ds), KXTWAIN_ERR_FAIL);
+    recorder r;
+    ASSERT_EQ(KxTwain_EnableDS(ds, 0, window, recorder::event, &r, recorder::image, &r), 0);
+    ASSERT_TRUE(r.wait_for_end());
+    EXPECT_EQ(KxTwain_DisableDS(ds), 0);
+    EXPECT_EQ(KxTwain_CloseDS(ds), 0);
+
+    std::lock_guard<std::mutex> hold(r.lock);
+    EXPECT_EQ(r.sequence, (std::vector<int>{-1, 0, 1, 2, 3, 4, 5, -2}));
+    EXPECT_TRUE(r.on_transfer_thread);
+    const auto& expected = scanimage_pages();
+    ASSERT_EQ(r.pages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(r.pages[i] == expected[i]) << "page " << i << " differs from scanimage's";
+    }
+}
+
+TEST_F(TwainUser, ASingleSheetScanPutsTheTransferCountBack) {
+    ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
+    ASSERT_EQ(KxTwain_OpenDS(ds), 0);
+    recorder single;
+    ASSERT_EQ(KxTwain_EnableDSWithSingleScan(ds, window, recorder::event, &single, recorder::image, &single), 0);
+    ASSERT_TRUE(single.wait_for_end());
+    EXPECT_EQ(KxTwain_DisableDS(ds), 0);
+    {
+        // One sheet: both its sides, as the duplex source counts a transfer.
+        std::lock_guard<std::mutex> hold(single.lock);
+        EXPECT_EQ(single.sequence, (std::vector<int>{-1, 0, 1, -2}));
+    }
+    // The count is back to every page: the next scan takes all that is left.
+    recorder rest;
+    ASSERT_EQ(KxTwain_EnableDS(ds, 0, window, recorder::event, &rest, recorder::image, &rest), 0);
+    ASSERT_TRUE(rest.wait_for_end());
+    KxTwain_DisableDS(ds);
+    std::lock_guard<std::mutex> hold(rest.lock);
+    EXPECT_EQ(rest.pages.size(), 2u * (sheets - 1));
+}
+
+TEST_F(TwainUser, ClosingAnIdleSourceEndsItsThreadAndNoCallbackFollows) {
+    ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
+    ASSERT_EQ(KxTwain_OpenDS(ds), 0);
+    recorder r;
+    EXPECT_EQ(KxTwain_CloseDS(ds), 0);
+    EXPECT_EQ(KxTwain_CloseDS(ds), KXTWAIN_ERR_FAIL);
+    EXPECT_TRUE(r.sequence.empty());
+    EXPECT_EQ(KxTwain_EnableDS(nullptr, 0, window, nullptr, nullptr, nullptr, nullptr), 3);
+}
+
+}  // namespace

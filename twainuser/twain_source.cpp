@@ -1,0 +1,275 @@
+// Data sources: open and close, enabling with or without the interface, the transfer thread.
+#include <cstring>
+
+#include "native_image.h"
+#include "twain_objects.h"
+
+using namespace Twpp;
+
+namespace {
+
+using enablement = KxTwainDS_::enablement;
+
+enablement current(KxTwainDS ds) {
+    std::lock_guard<std::mutex> hold(ds->lock);
+    return ds->enabled;
+}
+
+void store(KxTwainDS ds, const enablement& e) {
+    std::lock_guard<std::mutex> hold(ds->lock);
+    ds->enabled = e;
+}
+
+// The manager calls this on the source's thread; it only records and wakes
+// the transfer thread, and never calls back into the source from there.
+TW_UINT16 notification(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16 msg, TW_MEMREF ref) {
+    auto* ds = static_cast<KxTwainDS>(ref);
+    if (msg == MSG_XFERREADY) {
+        ds->transfer_ready = true;
+        KxBase_SetEvent(ds->transfer_event);
+    } else if (msg == MSG_CLOSEDSREQ) {
+        ds->close_requested = true;
+        KxBase_SetEvent(ds->transfer_event);
+    }
+    return TWRC_SUCCESS;
+}
+
+// One burst: every page the source has, each handed over as an image.
+void transfer_pages(KxTwainDS ds) {
+    enablement e = current(ds);
+    if (e.event_func != nullptr) {
+        e.event_func(ds, 1, e.event_param);
+    }
+    for (;;) {
+        TW_IMAGEINFO info{};
+        if (ds->call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) == TWRC_SUCCESS) {
+            TW_HANDLE handle = nullptr;
+            if (ds->call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle) == TWRC_XFERDONE) {
+                KxImage image = kx::twainuser::image_from_native(*ds->owner, handle);
+                ds->owner->free(handle);
+                if (image != nullptr) {
+                    e = current(ds);
+                    if (e.image_func != nullptr) {
+                        e.image_func(ds, image, e.image_param);
+                    }
+                    KxBase_DestroyImage(image);
+                }
+            }
+        }
+        TW_PENDINGXFERS pending{};
+        if (ds->call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS || pending.Count == 0) {
+            break;
+        }
+    }
+    e = current(ds);
+    if (e.event_func != nullptr) {
+        e.event_func(ds, 2, e.event_param);
+    }
+}
+
+void transfer_thread(KxThread, void* param) {
+    auto* ds = static_cast<KxTwainDS>(param);
+    while (!ds->stop) {
+        KxBase_WaitEvent(ds->transfer_event);
+        if (ds->stop) {
+            break;
+        }
+        if (ds->transfer_ready.exchange(false)) {
+            transfer_pages(ds);
+        }
+        // A close request is served here, after the burst under way, so the
+        // source never sees a control call while a transfer call runs.
+        if (ds->close_requested.exchange(false)) {
+            kx::twainuser::disable_source(ds);
+        }
+    }
+}
+
+TW_UINT16 enable(KxTwainDS ds, TW_UINT16 msg, bool show_ui, KxTwainWindow parent) {
+    TW_USERINTERFACE ui{};
+    ui.ShowUI = show_ui ? 1 : 0;
+    ui.ModalUI = 0;
+    ui.hParent = parent;
+    return ds->call(DG_CONTROL, DAT_USERINTERFACE, msg, &ui);
+}
+
+// A one-value capability of 16-bit integer type, in the manager's memory.
+TW_UINT16 set_transfer_count(KxTwainDS ds, int32_t count, bool& allocated) {
+    TW_HANDLE handle = ds->owner->allocate(sizeof(TW_ONEVALUE));
+    allocated = handle != nullptr;
+    if (!allocated) {
+        return TWRC_FAILURE;
+    }
+    auto* one = static_cast<TW_ONEVALUE*>(handle);
+    one->ItemType = TWTY_INT16;
+    const int16_t value = static_cast<int16_t>(count);
+    std::memcpy(&one->Item, &value, sizeof value);
+    TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_ONEVALUE, handle};
+    const TW_UINT16 rc = ds->call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+    ds->owner->free(handle);
+    return rc;
+}
+
+}  // namespace
+
+namespace kx::twainuser {
+
+void disable_source(KxTwainDS ds) {
+    const enablement e = current(ds);
+    enable(ds, MSG_DISABLEDS, e.show_ui, e.parent);
+    if (e.single_scan) {
+        bool allocated = false;
+        set_transfer_count(ds, e.saved_count, allocated);
+    }
+    store(ds, enablement{});
+}
+
+}  // namespace kx::twainuser
+
+extern "C" {
+
+KXTWAIN_API int KxTwain_OpenDS(KxTwainDS ds) {
+    if (ds == nullptr) {
+        return 3;
+    }
+    if (ds->open || ds->owner->call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &ds->identity) != TWRC_SUCCESS) {
+        return KXTWAIN_ERR_FAIL;
+    }
+    TW_CALLBACK2 callback{};
+    callback.CallBackProc = reinterpret_cast<TW_MEMREF>(notification);
+    callback.RefCon = reinterpret_cast<TW_UINTPTR>(ds);
+    ds->call(DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback);
+    KxBase_CreateEvent(0, 0, &ds->transfer_event);
+    ds->stop = false;
+    ds->transfer_ready = false;
+    ds->close_requested = false;
+    KxBase_OpenThread(transfer_thread, ds, &ds->transfer_thread);
+    ds->open = true;
+    return 0;
+}
+
+KXTWAIN_API int KxTwain_CloseDS(KxTwainDS ds) {
+    if (ds == nullptr) {
+        return 3;
+    }
+    if (!ds->open) {
+        return KXTWAIN_ERR_FAIL;
+    }
+    kx::twainuser::disable_source(ds);
+    ds->owner->call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &ds->identity);
+    ds->stop = true;
+    KxBase_SetEvent(ds->transfer_event);
+    KxBase_CloseThread(ds->transfer_thread);
+    ds->transfer_thread = nullptr;
+    KxBase_DestroyEvent(ds->transfer_event);
+    ds->transfer_event = nullptr;
+    ds->open = false;
+    return 0;
+}
+
+KXTWAIN_API int KxTwain_EnableDS(KxTwainDS ds, int32_t showUI, KxTwainWindow parent, KxTwainDSEventFunc eventFunc,
+                                 void* eventParam, KxTwainDSImageFunc imageFunc, void* imageParam) {
+    if (ds == nullptr) {
+        return 3;
+    }
+    // Stored before the source starts: without its interface it may report
+    // pages before the enable call has even returned.
+    const enablement before = current(ds);
+    enablement e;
+    e.show_ui = showUI != 0;
+    e.parent = parent;
+    e.event_func = eventFunc;
+    e.event_param = eventParam;
+    e.image_func = imageFunc;
+    e.image_param = imageParam;
+    store(ds, e);
+    if (enable(ds, MSG_ENABLEDS, e.show_ui, parent) != TWRC_SUCCESS) {
+        store(ds, before);
+        return KXTWAIN_ERR_FAIL;
+    }
+    return 0;
+}
+
+KXTWAIN_API int KxTwain_EnableDSUIOnly(KxTwainDS ds, KxTwainWindow parent, KxTwainDSEventFunc eventFunc,
+                                       void* eventParam) {
+    if (ds == nullptr) {
+        return 3;
+    }
+    const enablement before = current(ds);
+    enablement e;
+    e.show_ui = true;
+    e.parent = parent;
+    e.event_func = eventFunc;
+    e.event_param = eventParam;
+    store(ds, e);
+    if (enable(ds, MSG_ENABLEDSUIONLY, true, parent) != TWRC_SUCCESS) {
+        store(ds, before);
+        TW_STATUS status{};
+        ds->call(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+        return status.ConditionCode == TWCC_CHECKDEVICEONLINE ? KXTWAIN_ERR_DEVICEOFFLINE : KXTWAIN_ERR_FAIL;
+    }
+    return 0;
+}
+
+KXTWAIN_API int KxTwain_EnableDSWithSingleScan(KxTwainDS ds, KxTwainWindow parent, KxTwainDSEventFunc eventFunc,
+                                               void* eventParam, KxTwainDSImageFunc imageFunc, void* imageParam) {
+    if (ds == nullptr) {
+        return 3;
+    }
+    TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_ONEVALUE, nullptr};
+    if (ds->call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap) != TWRC_SUCCESS) {
+        return KXTWAIN_ERR_FAIL;
+    }
+    int32_t saved = 0;
+    bool readable = false;
+    if (cap.hContainer != nullptr && cap.ConType == TWON_ONEVALUE) {
+        const auto* one = static_cast<const TW_ONEVALUE*>(cap.hContainer);
+        readable = true;
+        if (one->ItemType == TWTY_INT8) {
+            int8_t v;
+            std::memcpy(&v, &one->Item, sizeof v);
+            saved = v;
+        } else if (one->ItemType == TWTY_INT16) {
+            int16_t v;
+            std::memcpy(&v, &one->Item, sizeof v);
+            saved = v;
+        } else if (one->ItemType == TWTY_INT32) {
+            std::memcpy(&saved, &one->Item, sizeof saved);
+        } else {
+            readable = false;
+        }
+    }
+    ds->owner->free(cap.hContainer);
+    if (!readable) {
+        return 1;
+    }
+    bool allocated = false;
+    if (set_transfer_count(ds, 1, allocated) != TWRC_SUCCESS) {
+        return allocated ? KXTWAIN_ERR_FAIL : 1;
+    }
+    const enablement before = current(ds);
+    enablement e;
+    e.single_scan = true;
+    e.saved_count = saved;
+    e.parent = parent;
+    e.event_func = eventFunc;
+    e.event_param = eventParam;
+    e.image_func = imageFunc;
+    e.image_param = imageParam;
+    store(ds, e);
+    if (enable(ds, MSG_ENABLEDS, false, parent) != TWRC_SUCCESS) {
+        store(ds, before);
+        return KXTWAIN_ERR_FAIL;
+    }
+    return 0;
+}
+
+KXTWAIN_API int KxTwain_DisableDS(KxTwainDS ds) {
+    if (ds == nullptr) {
+        return 3;
+    }
+    kx::twainuser::disable_source(ds);
+    return 0;
+}
+
+}  // extern "C"
