@@ -81,6 +81,7 @@ class velkora_ds : public Twpp::SourceFromThis<velkora_ds, false> {
   void releaseMemoryTransfer();
   Twpp::Result callCapHandler(Twpp::Msg msg, Twpp::Capability& cap);
   void initCaps();
+  void initCustomCaps();
   void addCap(Twpp::TW_UINT16 id, Twpp::TW_INT32 msgSupport, CapHandler handler);
 
  public:

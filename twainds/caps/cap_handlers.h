@@ -67,3 +67,8 @@ CapHandler maxSizeCropHandler(velkora_ds* ds);
 CapHandler codeListHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int (ISaneInvoker::*getter)(), bool unsignedItems);
 CapHandler deviceText8105Handler(velkora_ds* ds);
 CapHandler colorEnhanceHandler(velkora_ds* ds);
+
+// The custom capabilities of the driver's options and of the device's information.
+CapHandler optionCapHandler(velkora_ds* ds, Twpp::TW_UINT16 id, int type, int constraint);
+void registerDeviceInfoCaps(velkora_ds* ds,
+                            const std::function<void(Twpp::TW_UINT16, Twpp::TW_INT32, CapHandler)>& add);

@@ -1,5 +1,7 @@
 // Registration of the capabilities at every open, by the conditions of the opened device.
 #include "caps/cap_handlers.h"
+#include <vector>
+
 #include "velkora_ds.h"
 
 using namespace Twpp;
@@ -95,6 +97,7 @@ void velkora_ds::initCaps() {
   if (s->get_option_ex_sharpen() > 0)
     addCap(0x8022, all, codeListHandler(this, 0x8022, &ISaneInvoker::get_option_ex_sharpen, false));
   if (s->get_option_ex_color_enhance() > 0) addCap(0x8007, all, colorEnhanceHandler(this));
+  initCustomCaps();
   addCap(0x8025, readOnly, deviceTextHandler(this, 0x8025, &ISaneInvoker::get_option_ex_firmware_version, false));
   addCap(0x8200, readOnly, deviceTextHandler(this, 0x8200, &ISaneInvoker::get_option_ex_device_ip, false));
 
@@ -103,4 +106,17 @@ void velkora_ds::initCaps() {
     if (current != m_query.end()) addCap(legacy.first, current->second, m_caps[legacy.second]);
   }
   for (const auto& copy : alwaysCopied) addCap(copy.first, m_query[copy.second], m_caps[copy.second]);
+}
+
+void velkora_ds::initCustomCaps() {
+  std::vector<TW_UINT16> ids;
+  for (TW_UINT16 id = 0x8801; id <= 0x8848; ++id) ids.push_back(id);
+  ids.push_back(0x8867);
+  for (TW_UINT16 id : ids) {
+    int type = 0, constraint = 0;
+    if (!m_scanner->get_option_info(id, &type, &constraint, nullptr)) continue;
+    CapHandler handler = optionCapHandler(this, id, type, constraint);
+    if (handler) addCap(id, all, std::move(handler));
+  }
+  registerDeviceInfoCaps(this, [this](TW_UINT16 id, TW_INT32 support, CapHandler h) { addCap(id, support, std::move(h)); });
 }

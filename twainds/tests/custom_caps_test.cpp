@@ -1,0 +1,202 @@
+// The custom capabilities of the driver's options and of the device's
+// information, through our manager over the real SANE library and the
+// emulated DS-500; what to expect is computed from scanimage's option list
+// and the SANE library's own table of fixed ids.
+#include <map>
+#include <regex>
+#include <set>
+
+#include "container_reader.h"
+#include "fixed_ids.h"
+#include "twain_session.h"
+
+namespace {
+
+using namespace ds_test;
+
+// scanimage -A of the device: option name to its line.
+std::map<std::string, std::string> scanimage_options(const nlohmann::json& device) {
+  const std::string folder = test_root() + "/scanimage/";
+  std::map<std::string, std::string> options;
+  if (system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "sane.d'").c_str()) != 0) return options;
+  write_file(folder + "sane.d/dll.conf", "rysane\n");
+  write_file(folder + "scenario.json", nlohmann::json{{"devices", {device}}}.dump());
+  FILE* p = popen(("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
+                   program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
+                   "scenario.json' KX_TIME_SCALE=0.05 timeout 120 scanimage -d rysane -A 2>&1")
+                      .c_str(),
+                  "r");
+  if (!p) return options;
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0) out.append(buffer, n);
+  pclose(p);
+  const std::map<std::string, std::string> short_names = {{"l", "tl-x"}, {"t", "tl-y"}, {"x", "br-x"}, {"y", "br-y"}};
+  std::istringstream lines(out);
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, m, std::regex(R"(^\s+--([a-z0-9-]+))")))
+      options[m[1]] = line;
+    else if (std::regex_search(line, m, std::regex(R"(^\s+-([ltxy]) )")))
+      options[short_names.at(m[1])] = line;
+  }
+  return options;
+}
+
+class CustomCaps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = fremo_device(1, true);
+    options_ = scanimage_options(device_);
+    ASSERT_FALSE(options_.empty());
+    prepare_environment("");
+    // An administrator password of the test's own.
+    write_file(data_folder() + "/config/debug.cfg", read_file(data_folder() + "/config/debug.cfg") +
+                                                        "[login]\nadmin_password_hash=" +
+                                                        kx::edition::hash_password("test-word") + "\n");
+    kxsim::reset();
+    ASSERT_TRUE(kxsim::plug(device_));
+    ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+    ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  }
+  void TearDown() override {
+    s.close_source();
+    kxsim::reset();
+  }
+  struct answer {
+    TW_UINT16 rc, cc, id;
+    container value;
+  };
+  answer ask(TW_UINT16 id, TW_UINT16 msg, TW_HANDLE container_in = nullptr, TW_UINT16 con_type = 0) {
+    TW_CAPABILITY cap{id, con_type, container_in};
+    answer a;
+    a.rc = s.call(DG_CONTROL, DAT_CAPABILITY, msg, &cap);
+    a.cc = s.status();
+    a.id = cap.Cap;
+    a.value = read_container(cap);
+    if (cap.hContainer && cap.hContainer != container_in) s.free_handle(cap.hContainer);
+    return a;
+  }
+  TW_HANDLE allocate(size_t size) {
+    TW_ENTRYPOINT e{};
+    e.Size = sizeof(e);
+    s.manager(DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &e);
+    return e.DSM_MemAllocate(static_cast<TW_UINT32>(size));
+  }
+  // Login or logout with a TW_ARRAY of two TW_STR32.
+  answer account(TW_UINT16 id, const std::string& user, const std::string& password) {
+    TW_HANDLE h = allocate(6 + 2 * sizeof(TW_STR32));
+    auto* p = static_cast<uint8_t*>(h);
+    const TW_UINT16 type = TWTY_STR32;
+    const TW_UINT32 count = 2;
+    memcpy(p, &type, 2);
+    memcpy(p + 2, &count, 4);
+    memcpy(p + 6, user.data(), std::min(user.size(), sizeof(TW_STR32)));
+    memcpy(p + 6 + sizeof(TW_STR32), password.data(), std::min(password.size(), sizeof(TW_STR32)));
+    const answer a = ask(id, MSG_SET, h, TWON_ARRAY);
+    s.free_handle(h);
+    return a;
+  }
+
+  nlohmann::json device_;
+  std::map<std::string, std::string> options_;
+  session s;
+};
+
+TEST_F(CustomCaps, EveryOptionWithAFixedIdIsACapabilityOfItsShape) {
+  std::set<int> expected;
+  for (const auto& option : options_) {
+    const int id = fixed_id_of_name(option.first);
+    if ((id >= 0x8801 && id <= 0x8848) || id == 0x8867) expected.insert(id);
+  }
+  ASSERT_FALSE(expected.empty());
+  std::set<int> registered;
+  for (int id = 0x8801; id <= 0x8867; ++id)
+    if (id <= 0x8848 || id == 0x8867)
+      if (s.query_support(static_cast<TW_UINT16>(id)) == 31) registered.insert(id);
+  EXPECT_EQ(registered, expected);
+  for (int never : {0x8829, 0x882A, 0x8837}) EXPECT_EQ(registered.count(never), 0u) << std::hex << never;
+
+  // The answer's shape follows the option's description.
+  for (const auto& option : options_) {
+    const int id = fixed_id_of_name(option.first);
+    if (!expected.count(id)) continue;
+    // scanimage marks options the driver can set itself with "auto|".
+    const std::string line = std::regex_replace(option.second, std::regex("auto\\|"), "");
+    const answer a = ask(static_cast<TW_UINT16>(id), MSG_GET);
+    ASSERT_EQ(a.rc, TWRC_SUCCESS) << line;
+    EXPECT_EQ(a.id, id) << line;
+    if (line.find("[read-only]") != std::string::npos) continue;
+    if (line.find("[=(yes|no)]") != std::string::npos) {
+      EXPECT_EQ(a.value.type, TWON_ENUMERATION) << line;
+      EXPECT_EQ(a.value.item_type, TWTY_BOOL) << line;
+    } else if (std::regex_search(line, std::regex(R"(-?\d+(\.\d+)?\.\.-?\d)"))) {
+      EXPECT_EQ(a.value.type, TWON_RANGE) << line;
+    } else if (line.find('|') != std::string::npos) {
+      EXPECT_EQ(a.value.type, TWON_ENUMERATION) << line;
+    }
+  }
+
+  // A legacy id answers with the current one.
+  if (expected.count(0x880D)) {
+    EXPECT_EQ(s.query_support(0x8101), 31);
+    EXPECT_EQ(ask(0x8101, MSG_GET).id, 0x880D);
+  }
+}
+
+TEST_F(CustomCaps, DeviceInformationComesFromTheDevice) {
+  const struct {
+    TW_UINT16 id;
+    TW_INT32 support;
+  } supports[] = {{0x8849, 8}, {0x884A, 8}, {0x8854, 8}, {0x8852, 8}, {0x8851, 2}, {0x9900, 2}, {0x9901, 2},
+                  {0x9902, 24}, {0x9903, 24}, {0x9904, 24}};
+  for (const auto& row : supports) EXPECT_EQ(s.query_support(row.id), row.support) << std::hex << row.id;
+  EXPECT_EQ(ask(0x8849, MSG_GETDEFAULT).cc, TWCC_CAPUNSUPPORTED);
+
+  const auto& row = kx::edition::supported_devices().front();
+  EXPECT_EQ(ask(0x8852, MSG_GETCURRENT).value.items, std::vector<double>{static_cast<double>(row.vendor_id)});
+  EXPECT_EQ(ask(0x8853, MSG_GETCURRENT).value.items, std::vector<double>{static_cast<double>(row.product_id)});
+  EXPECT_EQ(ask(0x1024, MSG_GETCURRENT).value.texts, std::vector<std::string>{device_["serial"]});
+  const answer serial_copy = ask(0x8856, MSG_GET);
+  EXPECT_EQ(serial_copy.id, 0x1024);
+  EXPECT_EQ(serial_copy.value.texts, std::vector<std::string>{device_["serial"]});
+  EXPECT_EQ(ask(0x8025, MSG_GETCURRENT).value.texts, std::vector<std::string>{device_["firmware"]});
+  EXPECT_FALSE(ask(0x8854, MSG_GETCURRENT).value.texts.at(0).empty());
+
+  const answer login_form = ask(0x9900, MSG_GET);
+  EXPECT_EQ(login_form.value.type, TWON_ARRAY);
+  EXPECT_EQ(login_form.value.texts, (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(CustomCaps, TheRollerCountIsClearedOnlyAfterLoginAndNeverByResetAll) {
+  EXPECT_EQ(ask(0x9902, MSG_RESET).cc, TWCC_DENIED);
+  EXPECT_EQ(account(0x9900, std::string(32, 'a'), "test-word").cc, TWCC_BADVALUE) << "a name of 32 bytes";
+  EXPECT_EQ(account(0x9900, kx::edition::admin_user_name, std::string(40, 'p')).cc, TWCC_BADVALUE);
+  ASSERT_EQ(account(0x9900, kx::edition::admin_user_name, "test-word").rc, TWRC_SUCCESS);
+
+  // The driver's log into a file of the application's choice.
+  const std::string path = test_root() + "/driver-log.txt";
+  TW_HANDLE h = allocate(258);
+  memset(h, 0, 258);
+  const TW_UINT16 type = TWTY_STR255;
+  memcpy(h, &type, 2);
+  memcpy(static_cast<uint8_t*>(h) + 2, path.c_str(), path.size());
+  const answer log = ask(0x9903, MSG_GETCURRENT, h, TWON_ONEVALUE);
+  s.free_handle(h);
+  EXPECT_EQ(log.rc, TWRC_SUCCESS);
+  EXPECT_FALSE(read_file(path).empty());
+
+  const double rolls = ask(0x9902, MSG_GETCURRENT).value.items.at(0);
+  ASSERT_EQ(ask(0x1005, MSG_RESETALL).rc, TWRC_SUCCESS);
+  EXPECT_EQ(ask(0x9902, MSG_GETCURRENT).value.items.at(0), rolls) << "a reset of all defaults kept the count";
+  EXPECT_FALSE(read_file(path).empty());
+  EXPECT_EQ(ask(0x9902, MSG_RESET).rc, TWRC_SUCCESS);
+  EXPECT_EQ(ask(0x9902, MSG_GETCURRENT).value.items.at(0), 0);
+  // The driver ends the session of the same name and password only.
+  EXPECT_EQ(account(0x9901, "", "").cc, TWCC_DENIED);
+  EXPECT_EQ(account(0x9901, kx::edition::admin_user_name, "test-word").rc, TWRC_SUCCESS);
+  EXPECT_EQ(ask(0x9902, MSG_RESET).cc, TWCC_DENIED) << "logged out";
+}
+
+}  // namespace
