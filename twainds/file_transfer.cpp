@@ -122,10 +122,17 @@ Result velkora_ds::imageFileXferGet(const TW_IDENTITY&) {
     // A unique name beside the target: a file of the user's is never replaced.
     std::string source = target + ".XXXXXX.src";
     const int fd = mkstemps(source.data(), 4);
-    if (fd < 0 || (close(fd), rename(target.c_str(), source.c_str()) != 0)) {
-      logFormatted(3, "[convert image format] Move '%s' to '%s' failed: %d\r\n", target.c_str(), source.c_str(), errno);
-      if (fd >= 0) unlink(source.c_str());
-      stepResult = errno;
+    int moved = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+      close(fd);
+      if (rename(target.c_str(), source.c_str()) != 0) {
+        moved = errno;
+        unlink(source.c_str());
+      }
+    }
+    if (moved != 0) {
+      logFormatted(3, "[convert image format] Move '%s' to '%s' failed: %d\r\n", target.c_str(), source.c_str(), moved);
+      stepResult = moved;
       result = failure(TWCC_FILEWRITEERROR);
     } else {
       image_format_conversion request{};

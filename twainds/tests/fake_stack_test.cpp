@@ -263,6 +263,31 @@ TEST_F(FakeStack, CloseRequestsByMode) {
   }
 }
 
+TEST_F(FakeStack, DebugSwitchesByTheTable) {
+  // The host program here is none of the two whose names change the defaults.
+  const struct {
+    const char* twain_app;
+    int double_check;
+    int no_bitdepth;
+  } rows[] = {
+      {"", 1, 0},
+      {"double-check=3\n", 3, 0},
+      {"double-check=0\n", 1, 0},
+      {"no-bitdepth=2\n", 1, 2},
+      {"no-bitdepth=abc\n", 1, 0},
+      {"double-check=x1\nno-bitdepth=1\n", 1, 1},  // a text that is no number reads 0: the host decides
+  };
+  for (const auto& r : rows) {
+    write_debug_cfg(r.twain_app);
+    script().reset_counts();
+    open();
+    EXPECT_TRUE(script().logged("Double check mode = " + std::to_string(r.double_check) + "\r\n")) << r.twain_app;
+    EXPECT_TRUE(script().logged("BitDepth protocol disabled = " + std::to_string(r.no_bitdepth) + "\r\n"))
+        << r.twain_app;
+    ASSERT_EQ(s.close_source(), TWRC_SUCCESS);
+  }
+}
+
 TEST_F(FakeStack, CustomDataRoundTripAndABlockWithoutItsEnd) {
   {
     std::lock_guard<std::mutex> l(script().lock);
