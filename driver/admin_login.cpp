@@ -28,6 +28,13 @@ int admin_login::login(const login_info& info) {
 }
 
 int admin_login::logout(const login_info& info) {
+  // Ending a session needs no secret: empty texts end the one in force, so a
+  // caller that never kept the password (the TWAIN application library) can
+  // log out. Texts that are given must be those of the login.
+  if (field_text(info.user).empty() && field_text(info.pwd).empty()) {
+    clear();
+    return 0;
+  }
   if (field_text(info.user) != user_ || password_hash_.empty() ||
       !kx::edition::password_matches(field_text(info.pwd), password_hash_))
     return SCANNER_ERR_ACCESS_DENIED;

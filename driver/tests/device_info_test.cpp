@@ -159,6 +159,13 @@ TEST_F(device_info_test, login_guards_the_driver_log) {
   EXPECT_EQ(set("login", nullptr), SCANNER_ERR_INVALID_PARAMETER);
   EXPECT_EQ(set("logout", nullptr), SCANNER_ERR_INVALID_PARAMETER);
 
+  // Empty texts end the session in force without knowing its password.
+  EXPECT_EQ(set("login", const_cast<login_info*>(&admin)), 0);
+  const login_info empty = login_of("", "");
+  EXPECT_EQ(set("logout", const_cast<login_info*>(&empty)), 0);
+  export_log("drv-log");
+  EXPECT_EQ(last_status_, SCANNER_ERR_ACCESS_DENIED);
+
   // Fields without their NUL are read as at most 32 bytes.
   login_info full;
   memset(&full, 'a', sizeof full);

@@ -193,10 +193,13 @@ TEST_F(CustomCaps, TheRollerCountIsClearedOnlyAfterLoginAndNeverByResetAll) {
   EXPECT_FALSE(read_file(path).empty());
   EXPECT_EQ(ask(0x9902, MSG_RESET).rc, TWRC_SUCCESS);
   EXPECT_EQ(ask(0x9902, MSG_GETCURRENT).value.items.at(0), 0);
-  // The driver ends the session of the same name and password only.
-  EXPECT_EQ(account(0x9901, "", "").cc, TWCC_DENIED);
+  // The driver ends the session of the same name and password, or of empty texts.
+  EXPECT_EQ(account(0x9901, kx::edition::admin_user_name, "other-word").cc, TWCC_DENIED);
   EXPECT_EQ(account(0x9901, kx::edition::admin_user_name, "test-word").rc, TWRC_SUCCESS);
   EXPECT_EQ(ask(0x9902, MSG_RESET).cc, TWCC_DENIED) << "logged out";
+  ASSERT_EQ(account(0x9900, kx::edition::admin_user_name, "test-word").rc, TWRC_SUCCESS);
+  EXPECT_EQ(account(0x9901, "", "").rc, TWRC_SUCCESS);
+  EXPECT_EQ(ask(0x9902, MSG_RESET).cc, TWCC_DENIED) << "logged out with empty texts";
 }
 
 }  // namespace

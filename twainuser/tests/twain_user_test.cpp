@@ -119,6 +119,10 @@ protected:
     void SetUp() override {
         ASSERT_EQ(scanimage_pages().size(), 2u * sheets);  // before this process holds the device
         prepare_environment("");
+        // An administrator password of the test's own, read when the driver first loads.
+        write_file(data_folder() + "/config/debug.cfg", read_file(data_folder() + "/config/debug.cfg") +
+                                                            "[login]\nadmin_password_hash=" +
+                                                            kx::edition::hash_password("test-word") + "\n");
         kxsim::reset();
         ASSERT_TRUE(kxsim::plug(fremo_device(sheets, true)));
         ASSERT_EQ(KxTwain_CreateDSM(window, &dsm), 0);
@@ -196,6 +200,44 @@ TEST_F(TwainUser, ASingleSheetScanPutsTheTransferCountBack) {
     KxTwain_DisableDS(ds);
     std::lock_guard<std::mutex> hold(rest.lock);
     EXPECT_EQ(rest.pages.size(), 2u * (sheets - 1));
+}
+
+TEST_F(TwainUser, DeviceInformationAndAdministrationGoThroughTheSource) {
+    ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
+    ASSERT_EQ(KxTwain_OpenDS(ds), 0);
+
+    KxTwainDeviceCustomInfo info;
+    ASSERT_EQ(KxTwain_GetDSDeviceCustomInfo(ds, &info), 0);
+    const auto device = fremo_device(sheets, true);
+    EXPECT_EQ(info.vid, device["vendor_id"].get<uint32_t>());
+    EXPECT_EQ(info.pid, device["product_id"].get<uint32_t>());
+    EXPECT_EQ(info.sn, device["serial"].get<std::string>());
+    EXPECT_EQ(info.fwVersion, device["firmware"].get<std::string>());
+    EXPECT_STREQ(info.mac, "") << "the source has no MAC address capability";
+    EXPECT_STRNE(info.drvVersion, "");
+    EXPECT_STRNE(info.company, "");
+
+    char name[256];
+    ASSERT_EQ(KxTwain_GetDSDeviceName(ds, name, sizeof name), 0);
+    const std::string device_name = name;
+    ASSERT_FALSE(device_name.empty());
+    EXPECT_EQ(KxTwain_GetDSDeviceName(ds, name, static_cast<uint32_t>(device_name.size())), 3);
+    EXPECT_EQ(KxTwain_GetDSDeviceName(ds, name, static_cast<uint32_t>(device_name.size() + 1)), 0);
+
+    const std::string user = kx::edition::admin_user_name;
+    EXPECT_EQ(KxTwain_ClearDSRollerCount(ds), KXTWAIN_ERR_FAIL) << "not signed in";
+    EXPECT_EQ(KxTwain_LoginDS(ds, std::string(34, 'u').c_str(), "test-word"), 3);
+    EXPECT_EQ(KxTwain_LoginDS(ds, user.c_str(), std::string(34, 'p').c_str()), 3);
+    ASSERT_EQ(KxTwain_LoginDS(ds, user.c_str(), "test-word"), 0);
+    const std::string log = test_root() + "/driver.log";
+    EXPECT_EQ(KxTwain_GetDSDriverLog(ds, (test_root() + "/" + std::string(256, 'x')).c_str()), 3);
+    ASSERT_EQ(KxTwain_GetDSDriverLog(ds, log.c_str()), 0);
+    EXPECT_FALSE(read_file(log).empty());
+    ASSERT_EQ(KxTwain_ClearDSRollerCount(ds), 0);
+    ASSERT_EQ(KxTwain_GetDSDeviceCustomInfo(ds, &info), 0);
+    EXPECT_EQ(info.rollerCount, 0u);
+    EXPECT_EQ(KxTwain_LogoutDS(ds), 0);
+    EXPECT_EQ(KxTwain_ClearDSRollerCount(ds), KXTWAIN_ERR_FAIL) << "signed out";
 }
 
 TEST_F(TwainUser, ClosingAnIdleSourceEndsItsThreadAndNoCallbackFollows) {
