@@ -1,6 +1,8 @@
 // The data source's TWAIN states through our manager, over the real SANE
 // library, driver and an emulated scanner: one session walks every state and
 // checks each triplet's return code, condition code and the state after.
+#include <regex>
+
 #include "twain_session.h"
 
 namespace {
@@ -150,6 +152,14 @@ TEST_F(StateMachine, EveryTripletInEveryStateAnswersAsTheStateAllows) {
     if (custom.hData) s.free_handle(custom.hData);
   }
   EXPECT_EQ(s.close_source(), TWRC_SUCCESS);
+
+  // The log's own lines, capabilities in their short form.
+  const std::string log = twain_log();
+  for (const char* line : {R"(\[[0-9a-f]+ - Open\]DSEntry\(Control, Capability\.1005, QuerySupport\) = \{Success, Success\}\r\n)",
+                           R"(\[[0-9a-f]+ - Open\]DSEntry\(8, Capability\.1005, Get\) = \{Failure, BadProtocol\}\r\n)",
+                           R"(\[[0-9a-f]+ - Xferring\]DSEntry\(Image, ImageNativeXfer, Get\) = \{XferDone, Success\}\r\n)",
+                           R"(\[[0-9a-f]+ - Enabled\]DSEntry\(Image, ImageInfo, Get\) = \{Failure, SeqError\}\r\n  modify result to \{Success, Bummer\}\.\r\n)"})
+    EXPECT_TRUE(std::regex_search(log, std::regex(line))) << line;
 }
 
 }  // namespace
