@@ -1,8 +1,10 @@
-// The plain settings and progress windows that stand in for the settings
-// interface library when it, or one of its exports, is missing. The driver
-// object reaches them only through these interfaces and the maker that a
-// windows module registers; where no maker is registered the object shows no
-// such window (ui_show_setting answers false, ui_supported false).
+// The plain settings and progress windows and the message box that stand in
+// for the settings interface library when it, or one of its exports, is
+// missing. The driver object reaches them only through these interfaces and
+// the process's maker: the one a test registered, else the one of the window
+// library "libRySaneDialogs.so" beside this library, else (no such library,
+// or no display) the headless maker, whose windows show nothing and report
+// their end on a thread of their own.
 //
 // Every call only queues work for the window's own thread and returns at
 // once: the driver object calls some of them on the driver's event thread
@@ -74,9 +76,22 @@ class fallback_dialogs {
   // A visible top-level window of this process, more than 50 pixels high and
   // wide; null when there is none.
   virtual host_window_handle find_host_window() = 0;
+  // A message with an OK button; flags as the settings interface's message
+  // box takes them.
+  virtual void message_box(host_window_handle owner, const std::string& text_utf8, const std::string& caption_utf8,
+                           int flags) = 0;
 };
 
-// The registered maker, or null.
+// The window library's one export: starts its window thread and answers its
+// maker, or null when no display can be opened. log writes one UTF-8 line to
+// this library's log.
+typedef fallback_dialogs* (*fallback_dialogs_entry)(void (*log)(const char* line_utf8));
+#define FALLBACK_DIALOGS_ENTRY "rysane_fallback_dialogs"
+
+
+// The process's maker, never null: the registered one, else the window
+// library's (loaded at the first call), else the headless one.
 fallback_dialogs* fallback_dialog_maker();
-// Registers the maker (null: none). Only while no driver object exists.
+// Registers a maker (null: back to the window library's or the headless
+// one). Only while no driver object exists.
 void set_fallback_dialog_maker(fallback_dialogs* maker);

@@ -233,12 +233,12 @@ class scanner : public ISaneInvoker, public refer {
   // and the object's own scheme store. ---
   bool false_query() override { return false; }
   // False when no settings window can be shown (no library export and no
-  // fallback windows).
+  // scheme store of the object's own for the fallback window).
   bool ui_show_setting(host_window_handle parent, bool with_scan, bool indicator) override;
   bool ui_show_progress(host_window_handle parent, bool indicator) override;
   void ui_hide() override;
   // True when a settings window can be shown: the library's, or a fallback
-  // window where windows are registered.
+  // window (a headless one without a display).
   bool ui_supported() override;
   int get_custom_data(char* buffer, size_t* length) override;
   int set_custom_data(const char* text) override;

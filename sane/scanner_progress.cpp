@@ -1,7 +1,5 @@
 // What the driver object tells outside itself: the data source's event
 // handler, the progress callback of the settings interface, and messages.
-#include <cstdio>
-
 #include "fallback_dialogs.h"
 #include "lang.h"
 #include "scanner.h"
@@ -45,10 +43,7 @@ bool scanner::notify_progress(int event, void* data, int value) {
   return true;
 }
 
-host_window_handle scanner::find_host_window() {
-  fallback_dialogs* dialogs = fallback_dialog_maker();
-  return dialogs ? dialogs->find_host_window() : nullptr;
-}
+host_window_handle scanner::find_host_window() { return fallback_dialog_maker()->find_host_window(); }
 
 void scanner::show_message(host_window_handle owner, int code, const std::string& text_utf8,
                            const char* caption_default_language, int flags) {
@@ -58,5 +53,5 @@ void scanner::show_message(host_window_handle owner, int code, const std::string
   }
   const char* caption = from_default_language(caption_default_language, nullptr);
   twain_log::line(1, "%s: %s\r\n", caption, text_utf8.c_str());
-  fprintf(stderr, "%s: %s\n", caption, text_utf8.c_str());
+  fallback_dialog_maker()->message_box(owner, text_utf8, caption, flags);
 }

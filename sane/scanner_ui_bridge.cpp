@@ -71,7 +71,7 @@ bool scanner::ui_show_setting(host_window_handle parent, bool with_scan, bool in
   values_.clear();
   const bool library = twain_ui().show_setting_ui != nullptr;
   fallback_dialogs* dialogs = library ? nullptr : fallback_dialog_maker();
-  if (!library && (!local_schemes_ || !dialogs)) {
+  if (!library && !local_schemes_) {
     twain_log::line(1, "No settings window: the settings interface lacks show_setting_ui.\r\n");
     return false;
   }
@@ -122,11 +122,6 @@ bool scanner::ui_show_progress(host_window_handle parent, bool indicator) {
     return true;
   }
   fallback_dialogs* dialogs = fallback_dialog_maker();
-  if (!dialogs) {
-    // The scan still runs; the data source learns its end from event 12.
-    twain_log::line(1, "No progress window: the settings interface lacks show_progress_ui.\r\n");
-    return true;
-  }
   host_window_handle owner = nullptr;
   {
     std::lock_guard<std::mutex> lock(dialog_lock_);
@@ -154,7 +149,7 @@ void scanner::ui_hide() {
   set_progress_notify(nullptr);
 }
 
-bool scanner::ui_supported() { return twain_ui().show_setting_ui || (local_schemes_ && fallback_dialog_maker()); }
+bool scanner::ui_supported() { return twain_ui().show_setting_ui || local_schemes_; }
 
 int scanner::get_custom_data(char* buffer, size_t* length) {
   if (!twain_ui().get_config_content) return SCANNER_ERR_NO_DATA;

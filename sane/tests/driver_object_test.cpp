@@ -264,6 +264,7 @@ struct host_finder : fallback_dialogs {
   std::unique_ptr<fallback_progress_window> make_progress(host_window_handle) override { return nullptr; }
   bool is_window(host_window_handle) override { return false; }
   host_window_handle find_host_window() override { return reinterpret_cast<host_window_handle>(0x77); }
+  void message_box(host_window_handle, const std::string&, const std::string&, int) override {}
 };
 
 TEST_F(DriverObject, MessagesOfAScanAreOwnedByTheHostWindow) {

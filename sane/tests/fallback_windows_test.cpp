@@ -16,6 +16,7 @@
 
 #include "binding_harness.h"
 #include "fallback_dialogs.h"
+#include "headless_dialogs.h"
 #include "sane_config_schm.h"
 #include "sane_ex.h"
 #include "scanner.h"
@@ -157,6 +158,9 @@ class fake_dialogs : public fallback_dialogs {
   }
   bool is_window(host_window_handle window) override { return window == parent_window; }
   host_window_handle find_host_window() override { return host_window; }
+  void message_box(host_window_handle owner, const std::string& text, const std::string&, int) override {
+    boxes.emplace_back(owner, text);
+  }
 
   host_window_handle made_parent = nullptr;
   const sane_api_table* made_api = nullptr;
@@ -166,6 +170,7 @@ class fake_dialogs : public fallback_dialogs {
   fake_setting* setting = nullptr;
   fake_progress* progress = nullptr;
   int settings_deleted = 0, progress_deleted = 0;
+  std::vector<std::pair<host_window_handle, std::string>> boxes;
 };
 
 fake_setting::~fake_setting() {
@@ -368,6 +373,71 @@ TEST_F(FallbackWindows, OwnSchemeStoreIsAppliedAtOpen) {
   open();
   EXPECT_EQ(resolution(), 300);
   unlink(path.c_str());
+}
+
+// Without a display the windows are headless: the settings window reports
+// "closed" at once, the progress window "closed" at the end of the scan,
+// after the delay a window waits for when the scan went well, else at once.
+struct headless_events {
+  static int on_event(int event, scanner* context) {
+    auto* self = reinterpret_cast<headless_events*>(context);
+    std::lock_guard<std::mutex> hold(self->lock);
+    self->seen.emplace_back(event, std::chrono::steady_clock::now());
+    self->changed.notify_all();
+    return 0;
+  }
+  // Waits until expected events arrived or the limit passed.
+  std::vector<std::pair<int, std::chrono::steady_clock::time_point>> take(size_t expected,
+                                                                          std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, limit, [&] { return seen.size() >= expected; });
+    return seen;
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::pair<int, std::chrono::steady_clock::time_point>> seen;
+};
+
+TEST(HeadlessWindows, SettingsCloseAtOnceAndProgressAtTheEndOfTheScan) {
+  fallback_dialogs* maker = headless_dialog_maker();
+  EXPECT_FALSE(maker->is_window(parent_window));
+  EXPECT_EQ(maker->find_host_window(), nullptr);
+  {
+    headless_events events;
+    auto setting = maker->make_setting(nullptr, nullptr, nullptr, true, "DS-500");
+    setting->set_event_function(&headless_events::on_event, reinterpret_cast<scanner*>(&events));
+    EXPECT_FALSE(setting->visible());
+    setting->show();
+    const auto seen = events.take(1, std::chrono::seconds(30));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, SCANNER_EVENT_UI_CLOSE_SETTING);
+  }
+  const struct {
+    bool failed;
+    bool before_delay;
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto& c : cases) {
+    headless_events events;
+    auto progress = maker->make_progress(nullptr);
+    progress->set_event_function(&headless_events::on_event, reinterpret_cast<scanner*>(&events));
+    progress->show();
+    progress->scanning_started();
+    progress->image_received();
+    progress->image_transferred();
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(progress->scan_finished(c.failed ? "paper jam" : "", c.failed));
+    const auto seen = events.take(1, std::chrono::seconds(30));
+    ASSERT_EQ(seen.size(), 1u) << c.failed;
+    EXPECT_EQ(seen[0].first, SCANNER_EVENT_UI_CLOSE_INDICATOR);
+    EXPECT_EQ(seen[0].second - ended < headless_close_delay, c.before_delay) << c.failed;
+  }
+  // A window that goes away before its delay reports nothing.
+  headless_events events;
+  auto progress = maker->make_progress(nullptr);
+  progress->set_event_function(&headless_events::on_event, reinterpret_cast<scanner*>(&events));
+  ASSERT_TRUE(progress->scan_finished("", false));
+  progress.reset();
+  EXPECT_TRUE(events.take(1, headless_close_delay + std::chrono::milliseconds(500)).empty());
 }
 
 }  // namespace

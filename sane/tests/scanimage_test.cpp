@@ -107,7 +107,8 @@ class Scanimage : public ::testing::Test {
     const std::string env = "SANE_CONFIG_DIR='" + root() + "/sane.d' LD_LIBRARY_PATH='" + sane_test::program_folder() +
                             "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ +
                             "/scenario.json' KX_TIME_SCALE=" + time_scale + " LANG=C" + sanitizer_preload;
-    return shell("env " + env + " " + wrapper + " scanimage " + args, folder_);
+    // No display: the library must never need one.
+    return shell("env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + wrapper + " scanimage " + args, folder_);
   }
 
   result tool(const std::string& command) { return shell(command, folder_); }

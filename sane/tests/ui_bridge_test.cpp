@@ -299,15 +299,17 @@ TEST_F(UiBridge, ScanEndsForTheDataSourceWhenTheProgressDisplayCloses) {
   EXPECT_EQ(object->wait_image(-1), 4);
 }
 
-// Without the progress export no display is fed and the data source gets
-// the end of the scan itself.
-TEST_F(UiBridge, WithoutProgressExportTheEndReachesTheDataSource) {
+// Without the progress export the fallback progress window stands in (a
+// headless one here: the test has no display): the data source learns the
+// end of the scan when it closes, never from the settings interface.
+TEST_F(UiBridge, WithoutProgressExportTheFallbackWindowReportsTheEnd) {
   open_one("no_progress");
   ASSERT_TRUE(object->ui_show_progress(nullptr, true));
   ASSERT_EQ(object->start(), 0);
-  ASSERT_TRUE(events.wait_for(SCANNER_EVENT_SCAN_FINISHED));
+  ASSERT_TRUE(events.wait_for(SCANNER_EVENT_UI_CLOSE_INDICATOR));
   EXPECT_EQ(object->last_error(), 0);
-  EXPECT_FALSE(events.seen(SCANNER_EVENT_UI_CLOSE_INDICATOR));
+  EXPECT_FALSE(events.seen(SCANNER_EVENT_SCAN_FINISHED));
+  EXPECT_EQ(object->wait_image(-1), 2) << "one sheet, both sides";
   std::lock_guard<std::mutex> lock(standin_probe().lock);
   EXPECT_TRUE(standin_probe().progress_events.empty());
 }
@@ -361,7 +363,8 @@ TEST_F(UiBridge, CustomDataFollowsTheBufferRules) {
   EXPECT_EQ(object->set_custom_data(nullptr), SCANNER_ERR_DATA_DAMAGED);
 }
 
-// The branch each operation takes depends only on the exports bound.
+// The branch each operation takes depends only on the exports bound; the
+// fallback windows stand in for a missing settings window.
 struct branch_case {
   const char* variant;
   bool supported;
@@ -398,9 +401,9 @@ INSTANTIATE_TEST_SUITE_P(
     Variants, UiBridgeBranch,
     ::testing::Values(branch_case{"full", true, "show_setting_ui", "show_progress_ui", 0, 0},
                       branch_case{"no_progress", true, "show_setting_ui", "", 0, 0},
-                      branch_case{"no_setting", false, "", "show_progress_ui", 0, 0},
-                      branch_case{"bare", false, "", "", SCANNER_ERR_NO_DATA, SCANNER_ERR_DATA_DAMAGED},
-                      branch_case{"missing", false, "", "", SCANNER_ERR_NO_DATA, SCANNER_ERR_DATA_DAMAGED}),
+                      branch_case{"no_setting", true, "", "show_progress_ui", 0, 0},
+                      branch_case{"bare", true, "", "", SCANNER_ERR_NO_DATA, SCANNER_ERR_DATA_DAMAGED},
+                      branch_case{"missing", true, "", "", SCANNER_ERR_NO_DATA, SCANNER_ERR_DATA_DAMAGED}),
     [](const ::testing::TestParamInfo<branch_case>& info) { return std::string(info.param.variant); });
 
 TEST_F(UiBridge, MissingLibraryIsLoggedWithItsPath) {

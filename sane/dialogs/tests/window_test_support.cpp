@@ -1,0 +1,83 @@
+// Helpers of the window tests.
+#include "window_test_support.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "lang.h"
+
+namespace window_test {
+
+namespace {
+std::mutex log_lock;
+std::string log_text;
+void keep_line(const char* line) {
+  std::lock_guard<std::mutex> hold(log_lock);
+  log_text += line;
+}
+}  // namespace
+
+fallback_dialogs* maker() {
+  static fallback_dialogs* made = rysane_fallback_dialogs(&keep_line);
+  return made;
+}
+
+std::string logged() {
+  std::lock_guard<std::mutex> hold(log_lock);
+  return log_text;
+}
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!on_ui(pred)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+void shoot(dlg_base& window, const std::string& name) {
+  Fl_Window* w = window.hwnd;
+  // Mapped, exposed and drawn before it is read back.
+  w->show();
+  w->wait_for_expose();
+  w->redraw();
+  Fl::flush();
+  XSync(fl_display, False);
+  w->make_current();
+  std::vector<unsigned char> pixels(static_cast<size_t>(w->w()) * w->h() * 3);
+  fl_read_image(pixels.data(), 0, 0, w->w(), w->h());
+  mkdir(KX_SCREENSHOT_DIR, 0755);
+  const std::string base = std::string(KX_SCREENSHOT_DIR) + "/" + name;
+  if (FILE* out = fopen((base + ".ppm").c_str(), "wb")) {
+    fprintf(out, "P6\n%d %d\n255\n", w->w(), w->h());
+    fwrite(pixels.data(), 1, pixels.size(), out);
+    fclose(out);
+  }
+  const std::string command = "convert '" + base + ".ppm' '" + base + ".png' && rm -f '" + base + ".ppm'";
+  EXPECT_EQ(system(command.c_str()), 0) << command;
+}
+
+void use_language(const std::string& language) {
+  lang_set_code_page(language == "en" ? LANG_CP_ENGLISH : LANG_CP_CHINESE);
+}
+
+void mouse(dlg_base& window, int event, int x, int y, int state) {
+  Fl::e_x = x;
+  Fl::e_y = y;
+  Fl::e_x_root = window.hwnd->x() + x;
+  Fl::e_y_root = window.hwnd->y() + y;
+  Fl::e_state = state;
+  Fl::e_keysym = FL_Button + 1;
+  if (event == FL_PUSH) Fl::pushed(nullptr);
+  Fl::handle(event, window.hwnd);
+}
+
+}  // namespace window_test
