@@ -90,7 +90,13 @@ TEST_F(Contract, PagesComeInOrderUntilTheScanEndsAndEachMatchesItsDescription) {
     count = pending.Count;
   }
   EXPECT_EQ(pages, 2);
+#ifdef CONTRACT_FAKE
   ASSERT_TRUE(wait_logged("handle_scanner_event(0xc)"));
+#else
+  // Without the settings library the SANE library's fallback progress window
+  // (headless here) reports the end when it closes.
+  ASSERT_TRUE(wait_logged("handle_scanner_event(0x1001)"));
+#endif
   TW_IMAGEINFO info{};
   EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
   EXPECT_EQ(s.status(), TWCC_BUMMER);
