@@ -8,3 +8,4 @@ list(APPEND base_link kxwinhandles)
 list(APPEND base_private_link PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF)
 # Threads, library loading and the crash handler's unwinder.
 list(APPEND base_private_link Threads::Threads ${CMAKE_DL_LIBS})
+list(APPEND base_private_link kxfiles)

@@ -1,7 +1,5 @@
 // The driver object's life: folders and limits at construction, the open of
 // its device, its route entry, and the close.
-#include <dirent.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "device_matching.h"
+#include "page_folders.h"
 #include "private_profile.h"
 #include "sane_manager.h"
 #include "sane_paths.h"
@@ -19,33 +18,6 @@
 #include "scanner_cfg.h"
 #include "twain_log.h"
 #include "twain_ui_binding.h"
-
-namespace {
-
-// Removes the page folders of processes that no longer run (numbered after
-// their process id), with the files left in them.
-void remove_dead_page_folders(const std::string& imgs) {
-  DIR* dir = opendir(imgs.c_str());
-  if (!dir) return;
-  std::vector<std::string> dead;
-  while (dirent* entry = readdir(dir)) {
-    char* end = nullptr;
-    const long pid = strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end || pid == getpid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dead.emplace_back(imgs + entry->d_name + "/");
-  }
-  closedir(dir);
-  for (const auto& folder : dead) {
-    if (DIR* d = opendir(folder.c_str())) {
-      while (dirent* entry = readdir(d))
-        if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, "..")) unlink((folder + entry->d_name).c_str());
-      closedir(d);
-    }
-    rmdir(folder.c_str());
-  }
-}
-
-}  // namespace
 
 scanner::scanner(int device_id) : device_id_(device_id) {
   option_numbers_.fill(-1);
@@ -85,9 +57,11 @@ void scanner::make_folders() {
   mkdir(config_dir_.c_str(), 0700);
   const std::string imgs = base + "imgs/";
   mkdir(imgs.c_str(), 0700);
-  remove_dead_page_folders(imgs);
-  image_dir_ = imgs + std::to_string(getpid()) + "/";
-  mkdir(image_dir_.c_str(), 0700);
+  image_dir_ = claim_page_folder(imgs);
+  // Without a folder of its own the pages go to the shared one: their files
+  // are made exclusively, so no other process's page is touched.
+  if (image_dir_.empty()) image_dir_ = imgs;
+  remove_abandoned_page_folders(imgs);
 }
 
 void scanner::read_memory_limit() {

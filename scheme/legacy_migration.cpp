@@ -1,6 +1,7 @@
 #include "legacy_migration.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -114,7 +115,13 @@ int convert_device(const std::string& device_name, const std::string& text, cons
     if (counter == current) store->select_scheme(scheme_name.c_str());
     ++counter;
   }
-  store->save((job.folder + store_name + ".cfg").c_str());
+  // A store that is not on disk is not migrated: the device stays in the
+  // legacy file, and its extra-data files stay where they are.
+  const std::string target = job.folder + store_name + ".cfg";
+  if (int err = store->save(target.c_str())) {
+    std::fprintf(stderr, "scheme: legacy migration cannot write %s: %s\n", target.c_str(), std::strerror(err));
+    return err;
+  }
   for (const auto& extra : extras) {
     std::error_code ec;
     fs::rename(extra, fs::path(extra.string() + "_bk"), ec);
@@ -142,19 +149,28 @@ bool update_legacy_schemes(const char* path, const legacy_callbacks& callbacks, 
   // every change the user made since.
   cJSON* failed = cJSON_CreateObject();
   bool converted = false;
+  bool stored = true;  // every converted device's store is on disk
   for (const cJSON* m = doc->root()->child; m; m = m->next) {
     std::string name = m->string ? m->string : "";
-    if (convert_device(name, json::value_text(m, false), job) == 0)
+    const int result = convert_device(name, json::value_text(m, false), job);
+    if (result == 0)
       converted = true;
     else
       cJSON_AddItemToObject(failed, name.c_str(), cJSON_Duplicate(m, true));
+    if (result != 0 && result != scheme_err_invalid) stored = false;
   }
-  if (!failed->child)
+  // The legacy file goes only when everything it held is stored elsewhere;
+  // whatever could not be written is tried again at the next start.
+  bool kept_safe = true;
+  if (!failed->child) {
     fs::rename(file, file + "_bk", ec);
-  else if (converted)
-    write_file_atomic(file, base64().encode(cjson::print(failed)));
+    kept_safe = !ec;
+  } else if (converted) {
+    kept_safe = write_file_atomic(file, base64().encode(cjson::print(failed))) == 0;
+  }
   cJSON_Delete(failed);
-  return true;
+  if (!kept_safe) std::fprintf(stderr, "scheme: legacy migration cannot update %s\n", file.c_str());
+  return stored && kept_safe;
 }
 
 bool update_legacy_schemes(const char* path, const legacy_callbacks& callbacks) {

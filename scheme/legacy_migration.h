@@ -15,10 +15,13 @@ struct legacy_callbacks {
   void* context;
 };
 
-// False when the file cannot be read or is not JSON after decoding. When
-// every device converted the file gets the suffix "_bk"; otherwise it keeps
-// the devices that did not convert, for a later run to try again. Reads and
-// writes only inside the file's folder.
+// False when the file cannot be read or is not JSON after decoding, and when
+// a device's store or the legacy file itself could not be written (a full
+// disk): the legacy file then stays as it was, or keeps at least every device
+// not yet stored, for the next start to try again. When every device
+// converted and was stored the file gets the suffix "_bk"; otherwise it keeps
+// the devices that did not convert. Reads and writes only inside the file's
+// folder.
 bool update_legacy_schemes(const char* path, const legacy_callbacks& callbacks);
 
 std::string legacy_title_to_name(const char* title, void* context = nullptr);

@@ -14,6 +14,22 @@ namespace {
 const char* global_key = "global";
 const char* error_file = "err_cfg.txt";
 
+// A scheme name a person could have given: not empty, not the name of the
+// global member, no control characters.
+bool valid_scheme_name(const std::string& name) {
+  if (name.empty() || name == global_key) return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+void log_refused_scheme(const std::string& key, const char* why) {
+  std::string shown = key.substr(0, 64);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  std::fprintf(stderr, "scheme: member \"%s\" refused: %s\n", shown.c_str(), why);
+}
+
 std::string new_global_text() {
   return std::string("{\"ver\":\"") + scheme_version_text() + "\",\"cur\":-1}";
 }
@@ -87,14 +103,26 @@ int scanner_cfg::load_mem(const std::string& text, bool is_base64) {
     std::string values;
     if (form_ == store_form::base64_members && cJSON_IsString(m))
       values = base64().decode(m->valuestring ? m->valuestring : "");
-    else
+    else if (cJSON_IsObject(m))
       values = cjson::print(m);
+    std::string name = from_hex(key);
+    if (!valid_scheme_name(name)) {
+      log_refused_scheme(key, "not a valid scheme name");
+      continue;
+    }
+    // A scheme is a set of option values: only an object is one.
+    cJSON* parsed = values.empty() ? nullptr : cjson::parse(values);
+    const bool is_object = parsed && cJSON_IsObject(parsed);
+    cJSON_Delete(parsed);
+    if (!is_object) {
+      log_refused_scheme(key, "the scheme is not an object");
+      continue;
+    }
     sane_config_schm* scheme = new_scheme_object();
     if (!scheme->load_mem(values, false)) {
       scheme->release();
       continue;
     }
-    std::string name = from_hex(key);
     scheme->set_scheme_name(name.c_str());
     list_.push_back({name, scheme, false});
   }

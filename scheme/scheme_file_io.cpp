@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <string>
+
+#include "regular_file.h"
 
 namespace gb {
 
@@ -34,24 +37,10 @@ class fd_holder {
 }  // namespace
 
 bool read_whole_file(const std::string& path, std::string& out, bool no_follow) {
-  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-  if (no_follow) flags |= O_NOFOLLOW;
-  fd_holder fd(::open(path.c_str(), flags));
-  if (fd.get() < 0) return false;
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  out.swap(data);
-  return true;
+  const kx::files::read_status status = kx::files::read_regular(path, max_scheme_file_bytes, out, no_follow);
+  if (status == kx::files::read_status::too_large || status == kx::files::read_status::not_regular)
+    std::fprintf(stderr, "scheme: %s refused: %s\n", path.c_str(), kx::files::read_status_text(status));
+  return status == kx::files::read_status::ok;
 }
 
 int write_file_atomic(const std::string& path, const std::string& data) {

@@ -1,13 +1,19 @@
 // File access of the scheme files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace gb {
 
-// Reads a whole regular file; false when it cannot be opened or is not a
-// regular file (a FIFO would block the caller). With no_follow a symbolic
-// link as the last component is refused.
+// The largest scheme file read: far above any store of real schemes (a
+// custom tone table takes about 3.5 kB), far below what would stall a load.
+constexpr size_t max_scheme_file_bytes = size_t(8) << 20;
+
+// Reads a whole regular file of at most max_scheme_file_bytes; false when it
+// cannot be opened, is not a regular file (a FIFO would block the caller) or
+// is larger (both logged). With no_follow a symbolic link as the last
+// component is refused.
 bool read_whole_file(const std::string& path, std::string& out, bool no_follow = false);
 
 // Writes through a temporary file in the same folder and a rename, so a

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "device_locks.h"
 #include "sim_device.h"
 #include "world.h"
 
@@ -103,6 +104,13 @@ class sim_provider final : public usbscan::provider, public event_listener {
     if (rc != 0) return rc;
     out = std::make_unique<sim_handle>(std::move(dev), gen);
     return 0;
+  }
+
+  int lock(const usbscan::usb_device_info& info, std::unique_ptr<usbscan::device_lock>& out,
+           std::string& holder, std::string& where) override {
+    auto dev = world::get().find_path(info.device_path);
+    if (!dev) return usbscan::LIBUSB_ERROR_NO_DEVICE;
+    return lock_emulated_device(dev->info(), dev->spec().serial, out, holder, where);
   }
 
   void deliver(const usbscan::usb_device_info& info, bool arrived) override {

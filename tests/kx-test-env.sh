@@ -11,9 +11,6 @@ export XDG_CONFIG_HOME="$root/config"
 export TMPDIR="$root/tmp"
 export KX_REGISTRY_FILE="$root/registry.ini"
 export KX_TEST_ROOT="$root"
-# Named shared-memory objects of parallel test programs must never meet, nor
-# those of the same program run from another build tree at the same time.
-export KX_SHM_PREFIX="kx-$(basename "$root")-$(printf '%s' "$root" | cksum | cut -d' ' -f1)."
 export LANG=C LC_ALL=C
 unset LANGUAGE KX_USB_BACKEND KX_SIM_SCENARIO KX_SIM_CONTROL KX_TIME_SCALE
 here=$(cd "$(dirname "$0")" && pwd)

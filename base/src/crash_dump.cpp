@@ -270,7 +270,11 @@ extern "C" KXBASE_API int KxBase_MakeCrashFile(const char* fileName) {
   if (!fileName) return KXBASE_ERR_INVALIDARG;
   const siginfo_t* info = g_info.load();
   if (!info) return KXBASE_ERR_FAIL;
-  const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The dump holds the process's registers and stack: a new file for the
+  // user alone. Whatever stands under the name goes first; a link or file
+  // put back there meanwhile is refused (O_EXCL), never followed or reused.
+  ::unlink(fileName);
+  const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return KXBASE_ERR_ACCESSDENIED;
   int rc = writeDump(fd, info, g_context.load());
   if (::close(fd) != 0) rc = KXBASE_ERR_FAIL;

@@ -13,12 +13,14 @@
 
 #include "KxBase.h"
 #include "fd_io.h"
+#include "regular_file.h"
 
 namespace kxbase {
 
 namespace {
 
 constexpr int kLineChunk = 2048;  // 2047 characters and the zero
+constexpr size_t kMaxIniBytes = size_t(4) << 20;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -39,14 +41,6 @@ std::string serialise(const IniModel& model) {
   return out;
 }
 
-// A symbolic link is followed to the file it names.
-std::string resolvedTarget(const char* file) {
-  struct stat link {};
-  char resolved[PATH_MAX];
-  if (::lstat(file, &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(file, resolved))
-    return resolved;
-  return file;
-}
 
 std::string tempNameFor(const std::string& file) {
   static std::atomic<unsigned> counter{0};
@@ -54,11 +48,6 @@ std::string tempNameFor(const std::string& file) {
   std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()),
                 counter.fetch_add(1));
   return std::string(file) + suffix;
-}
-
-int writeFailed(const char* file, int err) {
-  KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, err);
-  return KXBASE_ERR_ACCESSDENIED;
 }
 
 std::string folderOf(const std::string& path) {
@@ -96,10 +85,31 @@ bool nameTemporary(int fd, const std::string& target, std::string& temp) {
 
 }  // namespace
 
+std::string IniTargetOf(const char* file) {
+  struct stat link {};
+  char resolved[PATH_MAX];
+  if (::lstat(file, &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(file, resolved))
+    return resolved;
+  return file;
+}
+
+int IniWriteFailed(const char* file, int err) {
+  KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "IniWriteValue: fopen fail %s errno=%d", file, err);
+  return KXBASE_ERR_ACCESSDENIED;
+}
+
 int IniReadFile(const char* file, IniModel& model) {
   model.clear();
-  std::unique_ptr<FILE, FileCloser> in(std::fopen(file, "re"));
-  if (!in) return KXBASE_ERR_ACCESSDENIED;
+  // Only a regular file of a sane size: a FIFO would block the caller, a
+  // huge file would be parsed line by line for ever.
+  int fd = -1;
+  if (kx::files::open_regular(file, kMaxIniBytes, fd) != kx::files::read_status::ok)
+    return KXBASE_ERR_ACCESSDENIED;
+  std::unique_ptr<FILE, FileCloser> in(::fdopen(fd, "r"));
+  if (!in) {
+    ::close(fd);
+    return KXBASE_ERR_ACCESSDENIED;
+  }
   IniSection* current = nullptr;
   char line[kLineChunk];
   for (;;) {
@@ -127,15 +137,15 @@ int IniReadFile(const char* file, IniModel& model) {
 
 int IniWriteValue(const char* file, const IniModel& model) {
   // The new file replaces what the name leads to, as an in-place rewrite would.
-  const std::string target = resolvedTarget(file);
+  const std::string target = IniTargetOf(file);
   struct stat original {};
   const bool exists = ::stat(target.c_str(), &original) == 0;
-  if (exists && ::access(file, W_OK) != 0) return writeFailed(file, errno);
+  if (exists && ::access(file, W_OK) != 0) return IniWriteFailed(file, errno);
 
   std::string temp;
   bool named = false;
   int fd = openTemporary(target, temp, named);
-  if (fd < 0) return writeFailed(file, errno);
+  if (fd < 0) return IniWriteFailed(file, errno);
   const std::string bytes = serialise(model);
   bool ok = writeAll(fd, bytes.data(), bytes.size());
   if (ok && exists) {
@@ -157,7 +167,7 @@ int IniWriteValue(const char* file, const IniModel& model) {
   }
   if (!ok) {
     if (named) ::unlink(temp.c_str());
-    return writeFailed(file, err);
+    return IniWriteFailed(file, err);
   }
   return KXBASE_ERR_OK;
 }

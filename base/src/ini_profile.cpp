@@ -1,12 +1,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "KxBase.h"
+#include "file_write_lock.h"
 #include "ini_file.h"
 
 using kxbase::IniModel;
@@ -51,9 +53,13 @@ int lookUp(const char* file, const char* section, const char* key, const std::st
   return KXBASE_ERR_OK;
 }
 
-// Reads the file (a missing one gives an empty model), changes the model and writes it back.
+// Reads the file (a missing one gives an empty model), changes the model and writes it back,
+// holding the file's write lock throughout: changes of other threads and processes wait, so
+// none is lost to another's rewrite.
 template <typename Change>
 int change(const char* file, Change&& apply) {
+  const kx::files::file_write_lock hold(kxbase::IniTargetOf(file));
+  if (!hold.held()) return kxbase::IniWriteFailed(file, errno);
   IniModel model;
   if (fileExists(file) && kxbase::IniReadFile(file, model) != KXBASE_ERR_OK)
     return KXBASE_ERR_ACCESSDENIED;  // never rewrite a file we could not read whole

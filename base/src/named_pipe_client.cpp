@@ -20,9 +20,12 @@ extern "C" KXBASE_API int KxBase_OpenNamedPipeClient(const char* name, KxNamedPi
   ucred server{};
   socklen_t credLength = sizeof server;
   // No server, or one that already serves a client: fail at once, as a busy pipe does.
+  // Anyone may bind a name first; only a server of our own user or root gets our
+  // messages, as the kernel vouches for the server's user.
   if (!created->end.valid() || fd < 0 ||
       ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &server, &credLength) != 0) {
+      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &server, &credLength) != 0 ||
+      (server.uid != ::geteuid() && server.uid != 0)) {
     if (fd >= 0) ::close(fd);
     delete created;
     return KXBASE_ERR_FAIL;

@@ -44,24 +44,28 @@ void closeDoor(int listenFd) {
     ::close(queued);
 }
 
-// Accepts a client of our own user and exchanges process ids with it.
+// Accepts a client of our own user and exchanges process ids with it. A
+// client of another user is turned away and the wait goes on: it must not
+// take the place of the client this server is for.
 bool connectClient(KxNamedPipeServer_& server) {
-  const int client = acceptClient(server);
-  if (client < 0) return false;
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-      peer.uid != ::geteuid()) {
-    ::close(client);
-    return false;
+  for (;;) {
+    const int client = acceptClient(server);
+    if (client < 0) return false;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        peer.uid != ::geteuid()) {
+      ::close(client);
+      continue;
+    }
+    server.end.attach(client, peer.pid);
+    if (!server.end.receivePeerId() || !server.end.sendOwnId()) {
+      server.end.detach();
+      return false;
+    }
+    closeDoor(server.listenFd);
+    return true;
   }
-  server.end.attach(client, peer.pid);
-  if (!server.end.receivePeerId() || !server.end.sendOwnId()) {
-    server.end.detach();
-    return false;
-  }
-  closeDoor(server.listenFd);
-  return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -91,6 +92,27 @@ TEST_F(CrashDump, SegmentationFault) {
   EXPECT_NE(text.find("[threads]\nthread "), std::string::npos);
   EXPECT_NE(text.find("[memory map]\n"), std::string::npos);
   EXPECT_NE(text.find("libRyBase.so\n"), std::string::npos);
+}
+
+// The dump is the user's alone, and a link planted under its name is
+// replaced, never followed: what it points at stays as it was.
+TEST_F(CrashDump, DumpIsPrivateAndNeverFollowsALink) {
+  const std::string target = g_dump + ".victim";
+  kxtest::writeFile(target, "precious");
+  ASSERT_EQ(symlink(target.c_str(), g_dump.c_str()), 0);
+  static char param[] = "called";
+  EXPECT_EXIT(
+      {
+        KxBase_RegisterCrashFunc(onCrash, param);
+        kxtest_fault_here();
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EQ(kxtest::readFile(target), "precious");
+  struct stat st {};
+  ASSERT_EQ(lstat(g_dump.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(dump().rfind("KXCRASH 1\n", 0), 0u);
 }
 
 extern "C" __attribute__((noinline, visibility("default"))) void kxtest_throw_uncaught(KxThread,

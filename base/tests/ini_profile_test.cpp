@@ -1,5 +1,6 @@
 // The INI store's byte rules, its results, and rewrites that never tear the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "KxBase.h"
 #include "svc_test_util.h"
@@ -216,6 +218,60 @@ TEST_F(IniStore, KilledWriterNeverLeavesATornFile) {
     const std::string now = kxtest::readFile(file_);
     ASSERT_TRUE(now == versionA || now == versionB) << "round " << round << ", size " << now.size();
   }
+}
+
+// Writers in several processes take turns: every value of every writer stays.
+TEST_F(IniStore, WritersInSeveralProcessesLoseNothing) {
+  constexpr int processes = 4;
+  constexpr int values = 50;
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int failed = 0;
+      for (int v = 0; v < values; ++v) {
+        const std::string key = "p" + std::to_string(p) + "v" + std::to_string(v);
+        failed += KxBase_SetProfileInt(file_.c_str(), "s", key.c_str(), p * 1000 + v) != 0;
+      }
+      _exit(failed ? 1 : 0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < processes; ++p) {
+    for (int v = 0; v < values; ++v) {
+      const std::string key = "p" + std::to_string(p) + "v" + std::to_string(v);
+      int value = -1;
+      EXPECT_EQ(KxBase_GetProfileInt(file_.c_str(), "s", key.c_str(), -1, &value), 0);
+      EXPECT_EQ(value, p * 1000 + v) << key;
+    }
+  }
+}
+
+// What cannot be a settings file is refused at once and left as it is.
+TEST_F(IniStore, OversizedFilesAndFifosAreRefused) {
+  kxtest::writeFile(file_, "[s]\r\nk=1\r\n");
+  ASSERT_EQ(truncate(file_.c_str(), off_t(64) << 20), 0);
+  int value = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(KxBase_GetProfileInt(file_.c_str(), "s", "k", 7, &value), 4);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(KxBase_SetProfileInt(file_.c_str(), "s", "k", 2), 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t(64) << 20);
+
+  ASSERT_EQ(unlink(file_.c_str()), 0);
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  EXPECT_EQ(KxBase_GetProfileInt(file_.c_str(), "s", "k", 7, &value), 4);
+  EXPECT_EQ(KxBase_SetProfileInt(file_.c_str(), "s", "k", 2), 4);
+  EXPECT_EQ(KxBase_SearchProfileConfig(file_.c_str(), "s", "k"), 1);
 }
 
 }  // namespace

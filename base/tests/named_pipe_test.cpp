@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "KxBase.h"
+#include "second_user.h"
 #include "svc_test_util.h"
 
 namespace {
@@ -203,13 +204,16 @@ TEST(NamedPipe, PeerOfAnotherUserIsRefused) {
     KxNamedPipeClient client = nullptr;
     return KxBase_OpenNamedPipeClient(name.c_str(), &client);
   });
+  // The stranger is turned away while the server's first read goes on
+  // waiting for a client of its own user.
   char buf[16];
-  EXPECT_EQ(KxBase_NamedPipeServerRead(server, buf, sizeof buf, nullptr), 1);
-  EXPECT_EQ(exitCode(stranger), 1);
-  // The server still waits for a client of its own user.
-  const pid_t friendly = spawn([&] { return clientSending(name, 5); });
   unsigned got = 0;
-  EXPECT_EQ(KxBase_NamedPipeServerRead(server, buf, sizeof buf, &got), 0);
+  int read_result = -1;
+  std::thread reader([&] { read_result = KxBase_NamedPipeServerRead(server, buf, sizeof buf, &got); });
+  EXPECT_EQ(exitCode(stranger), 1);
+  const pid_t friendly = spawn([&] { return clientSending(name, 5); });
+  reader.join();
+  EXPECT_EQ(read_result, 0);
   EXPECT_GT(got, 0u);
   KxBase_NamedPipeServerWrite(server, "!", 1, nullptr);
   EXPECT_EQ(exitCode(friendly), 0);
@@ -230,6 +234,61 @@ TEST(NamedPipe, NameIsListedOnlyWhileTheServerLives) {
   KxNamedPipeServer again = nullptr;
   EXPECT_EQ(KxBase_OpenNamedPipeServer(longName.c_str(), &again), 1);
   KxBase_CloseNamedPipeServer(server);
+}
+
+// Another local user may bind a pipe's name before our server does, or knock
+// on our server: neither may reach our messages nor spoil our wait.
+TEST(NamedPipe, AnotherUserCanNeitherServeOurClientNorSpoilOurServer) {
+  kxtest::second_user other;
+  if (!other.available()) GTEST_SKIP() << other.why_not();
+  const std::string name = pipeName();
+
+  // A server of that user under our name: our client turns it down.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t impostor = other.start([&] {
+    KxNamedPipeServer server = nullptr;
+    if (KxBase_OpenNamedPipeServer(name.c_str(), &server) != 0) return 1;
+    (void)!write(ready[1], "x", 1);
+    char buf[16];
+    KxBase_NamedPipeServerRead(server, buf, sizeof buf, nullptr);
+    for (;;) pause();
+  });
+  char x;
+  ASSERT_EQ(read(ready[0], &x, 1), 1);
+  KxNamedPipeClient client = nullptr;
+  EXPECT_EQ(KxBase_OpenNamedPipeClient(name.c_str(), &client), 1);
+  kill(impostor, SIGKILL);
+  EXPECT_EQ(kxtest::second_user::wait(impostor), 100 + SIGKILL);
+  close(ready[0]);
+  close(ready[1]);
+
+  // Our server turns that user's client away and goes on waiting for ours.
+  KxNamedPipeServer server = nullptr;
+  ASSERT_EQ(KxBase_OpenNamedPipeServer(name.c_str(), &server), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buf[64];
+    unsigned got = 0;
+    if (KxBase_NamedPipeServerRead(server, buf, sizeof buf, &got) == 0) received.assign(buf, got);
+  });
+  EXPECT_EQ(other.run([&] {
+    KxNamedPipeClient foreign = nullptr;
+    return KxBase_OpenNamedPipeClient(name.c_str(), &foreign);
+  }), 1);
+  const pid_t ours = spawn([&] {
+    KxNamedPipeClient mine = nullptr;
+    if (KxBase_OpenNamedPipeClient(name.c_str(), &mine) != 0) return 10;
+    unsigned written = 0;
+    if (KxBase_NamedPipeClientWrite(mine, "ours", 4, &written) != 0) return 11;
+    KxBase_CloseNamedPipeClient(mine);
+    return 0;
+  });
+  reader.join();
+  EXPECT_EQ(exitCode(ours), 0);
+  EXPECT_EQ(received, "ours");
+  KxBase_NamedPipeServerStop(server);
+  EXPECT_EQ(KxBase_CloseNamedPipeServer(server), 0);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <strings.h>
 
-#include <fstream>
+#include <sstream>
+
+#include "regular_file.h"
 
 namespace kx::profile {
 namespace {
 
 const char* const blanks = " \t\r\n\f\v";
+constexpr std::size_t max_file_bytes = std::size_t(4) << 20;
 
 std::string trim(const std::string& text) {
   const auto first = text.find_first_not_of(blanks);
@@ -35,8 +38,12 @@ std::string cut(const std::string& text, std::size_t max_chars) {
 
 std::string read_string(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& fallback, std::size_t max_chars) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return cut(fallback, max_chars);
+  // A settings file is small and regular: a FIFO or a huge file in its
+  // place reads as a missing file.
+  std::string content;
+  if (kx::files::read_regular(file, max_file_bytes, content) != kx::files::read_status::ok)
+    return cut(fallback, max_chars);
+  std::istringstream in(content);
 
   const std::string wanted_section = trim(section);
   const std::string wanted_key = trim(key);

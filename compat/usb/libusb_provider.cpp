@@ -2,6 +2,7 @@
 // libusb's own header besides the api table.
 #include <libusb-1.0/libusb.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "libusb_api.h"
@@ -198,6 +199,15 @@ class libusb_provider final : public provider,
     return 0;
   }
 
+  // The device node itself: only a user who may open the device for
+  // reading and writing can lock it.
+  int lock(const usb_device_info& info, std::unique_ptr<device_lock>& out, std::string& holder,
+           std::string& where) override {
+    where = device_node(info);
+    if (where.empty()) return LIBUSB_ERROR_NO_DEVICE;
+    return lock_device_file(where, false, out, holder);
+  }
+
   int open(const usb_device_info& info, std::unique_ptr<device_handle>& out) override {
     device_ref dev(*this, info);
     if (!dev.get()) return LIBUSB_ERROR_NO_DEVICE;
@@ -299,6 +309,14 @@ class libusb_provider final : public provider,
 };
 
 }  // namespace
+
+std::string device_node(const usb_device_info& info) {
+  if (info.usb_address < 0) return std::string();
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", unsigned(info.usb_address >> 8) & 0xFFu,
+                unsigned(info.usb_address) & 0xFFu);
+  return node;
+}
 
 std::shared_ptr<provider> make_libusb_provider_with(const libusb_api& api, int* error) {
   libusb_context* ctx = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device_lock.h"
 #include "usb_codes.h"
 
 namespace usbscan {
@@ -82,7 +83,16 @@ class provider {
   virtual int read_descriptors(const usb_device_info& info, raw_descriptors& out) = 0;
   // 0 with the handle set, or a LIBUSB_ERROR_* code.
   virtual int open(const usb_device_info& info, std::unique_ptr<device_handle>& out) = 0;
+  // Takes the device's exclusive-use lock (device_lock.h): 0 with `out` set,
+  // LIBUSB_ERROR_BUSY with `holder` naming the process that holds it, or
+  // another LIBUSB_ERROR_* code. `where` receives what is locked, for the log.
+  virtual int lock(const usb_device_info& info, std::unique_ptr<device_lock>& out,
+                   std::string& holder, std::string& where) = 0;
 };
+
+// The device node of a device on Linux ("/dev/bus/usb/BBB/DDD"), empty when
+// its address is unknown.
+std::string device_node(const usb_device_info& info);
 
 // The provider over libusb-1.0, or null with *error set when libusb cannot
 // start.

@@ -3,23 +3,21 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "platform/base64.h"
+#include "regular_file.h"
 
 namespace {
 
 constexpr size_t header_size = 14;
 constexpr int bad_file = 9;
+// An override file holds one model's option descriptions: far below this.
+constexpr size_t max_file_bytes = size_t(8) << 20;
 
 uint32_t le32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
-
-struct file_closer {
-  void operator()(FILE* f) const { fclose(f); }
-};
 
 }  // namespace
 
@@ -34,27 +32,22 @@ uint32_t payload_check_value(const void* data, size_t size) {
 }
 
 int load_base64_file(const std::string& path, std::string& out) {
-  std::unique_ptr<FILE, file_closer> file(fopen(path.c_str(), "rb"));
-  if (!file) return errno;
-  if (fseek(file.get(), 0, SEEK_END) != 0) return bad_file;
-  const long size = ftell(file.get());
-  if (size < static_cast<long>(header_size) || fseek(file.get(), 0, SEEK_SET) != 0) return bad_file;
-
-  uint8_t head[header_size];
-  std::vector<char> payload(static_cast<size_t>(size) - header_size);
-  if (fread(head, 1, header_size, file.get()) != header_size ||
-      fread(payload.data(), 1, payload.size(), file.get()) != payload.size()) {
-    return bad_file;
-  }
-  file.reset();
+  std::string content;
+  const kx::files::read_status status = kx::files::read_regular(path, max_file_bytes, content);
+  if (status == kx::files::read_status::missing) return ENOENT;
+  if (status == kx::files::read_status::failed) return errno ? errno : EIO;
+  if (status != kx::files::read_status::ok || content.size() < header_size) return bad_file;
+  const auto* head = reinterpret_cast<const uint8_t*>(content.data());
+  const char* payload_data = content.data() + header_size;
+  const size_t payload_size = content.size() - header_size;
 
   const uint32_t length = le32(head + 2);
   const uint32_t check = le32(head + 6) ^ le32(head + 10);
-  if (head[0] != 1 || head[1] != 0 || check != payload_check_value(payload.data(), payload.size()) ||
-      length != payload.size() + header_size) {
+  if (head[0] != 1 || head[1] != 0 || check != payload_check_value(payload_data, payload_size) ||
+      length != payload_size + header_size) {
     return bad_file;
   }
-  out = base64().decode(payload.data(), payload.size());
+  out = base64().decode(payload_data, payload_size);
   return 0;
 }
 

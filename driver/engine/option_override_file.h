@@ -8,7 +8,8 @@
 
 // Reads and checks the file at path; 0 with the decoded text in out, the
 // error number of the failed open, or 9 (EBADF) for a file that breaks the
-// format. out is untouched unless the answer is 0.
+// format, is not a regular file (a FIFO, a device node) or is larger than any
+// override file (8 MiB). out is untouched unless the answer is 0.
 int load_base64_file(const std::string& path, std::string& out);
 
 // The check value of a payload as stored: all bits set, XOR every

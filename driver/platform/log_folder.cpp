@@ -1,6 +1,7 @@
 #include "log_folder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -13,5 +14,10 @@ bool usable_log_folder(const std::string& folder) {
 bool usable_private_log_folder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0700) == 0) return true;
   struct stat st;
-  return errno == EEXIST && lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // Only a folder of this user: another user's folder of that name could
+  // read or replace our log.
+  if (errno != EEXIST || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != geteuid())
+    return false;
+  return (st.st_mode & 077) == 0 || chmod(folder.c_str(), 0700) == 0;
 }

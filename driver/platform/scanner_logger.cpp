@@ -55,6 +55,9 @@ int scanner_logger::setup() {
   int type = LOG_TYPE_FILE;
   std::string folder;
   const int level = read_config(get_local_data_path(), &type, &folder);
+  // A relative folder is read as the configuration file's neighbour, never
+  // the process's current folder.
+  if (!folder.empty() && folder[0] != '/') folder = get_local_data_path() + "/config/" + folder;
   std::string file;
   if (type == LOG_TYPE_FILE) {
     if (folder.empty() || !usable_log_folder(folder)) {
@@ -107,7 +110,8 @@ int scanner_logger::setup() {
 }
 
 FILE* scanner_logger::open_file(const std::string& path, bool restarted) {
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The log tells what the user scanned and where: for the user's eyes only.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "ab");
   if (!file) {
@@ -115,7 +119,10 @@ FILE* scanner_logger::open_file(const std::string& path, bool restarted) {
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size == 0) write_text(file, "\xEF\xBB\xBF");
+  const bool known = fstat(fd, &st) == 0;
+  // A log left readable by others (an older release) is closed to them too.
+  if (known && (st.st_mode & 077) != 0 && st.st_uid == geteuid()) fchmod(fd, 0600);
+  if (known && st.st_size == 0) write_text(file, "\xEF\xBB\xBF");
   write_text(file, separator_line);
   write_text(file, "=====" + time_text() + "=====" + (restarted ? " trcated.\n" : " started.\n"));
   fflush(file);
@@ -146,7 +153,7 @@ std::string scanner_logger::copy_log() {
   if (writer_ != write_to_file || !file_) return std::string();
   const std::string copy_path = path_ + ".txt";
   const int fd =
-      open(copy_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      open(copy_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::string();
   FILE* copy = fdopen(fd, "wb");
   if (!copy) {

@@ -66,6 +66,12 @@ usb_device_info libusb_get_device_info(libusb_device* dev) {
   return dev ? dev->info() : usb_device_info();
 }
 
+int libusb_lock_device(libusb_device* dev, std::unique_ptr<device_lock>& out,
+                       std::string& holder, std::string& where) {
+  if (!dev) return LIBUSB_ERROR_INVALID_PARAM;
+  return dev->lock(out, holder, where);
+}
+
 int libusb_open(libusb_device* dev, libusb_device_handle** handle) {
   if (!handle) return LIBUSB_ERROR_INVALID_PARAM;
   *handle = nullptr;

@@ -53,6 +53,11 @@ int libusb_get_device_address(libusb_device* dev);
 // Information the back end holds for the device (a copy).
 usb_device_info libusb_get_device_info(libusb_device* dev);
 
+// Takes the device's exclusive-use lock across processes (usb_provider.h):
+// 0, LIBUSB_ERROR_BUSY with `holder` naming the process that holds it, or
+// another error. `where` names what is locked, for the log.
+int libusb_lock_device(libusb_device* dev, std::unique_ptr<device_lock>& out,
+                       std::string& holder, std::string& where);
 int libusb_open(libusb_device* dev, libusb_device_handle** handle);
 void libusb_close(libusb_device_handle* handle);
 int libusb_control_transfer(libusb_device_handle* handle, uint8_t request_type, uint8_t request,

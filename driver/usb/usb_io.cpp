@@ -8,7 +8,6 @@
 #include "kx_scanner.h"
 #include "lang.h"
 #include "platform/scanner_log.h"
-#include "platform/shared_memory.h"
 #include "usb_status.h"
 
 using namespace usbscan;
@@ -75,25 +74,33 @@ bool usb_io::check_exclusive_use() {
     // Bus and device number: two identical units on two buses differ.
     if (address > 0) address_ = uint16_t(address);
   }
-  uint64_t key = (uint64_t(vid_) << 32) | (uint64_t(pid_) << 16) | address_;
-  if (token_) {
-    token_->release();
-    token_ = nullptr;
-  }
-  auto* token = new shared_memory(key, 1024);
-  token->init();
-  log_printf(LOG_LEVEL_DEBUG, "shared memory key = 0x%x%08x\n", unsigned(key >> 32),
-             unsigned(key & 0xFFFFFFFFu));
-  if (token->handle() >= 0 && token->is_creator()) {
-    token_ = token;
+  token_.reset();
+  // Locked is the device itself (its node, or what stands for it): a process
+  // that may not use the device cannot hold it against those who may.
+  std::string holder, where;
+  std::unique_ptr<device_lock> token;
+  const int rc = libusb_lock_device(dev_, token, holder, where);
+  log_printf(LOG_LEVEL_DEBUG, "exclusive-use lock of %s = %s\n", where.c_str(),
+             libusb_error_name(rc));
+  if (rc == 0) {
+    token_ = std::move(token);
     return true;
   }
-  std::string holder = token->handle() >= 0 ? token->holder_text() : std::string();
-  token->release();
-  last_error_.store(SCANNER_ERR_OPENED_BY_OTHER_PROCESS);
-  std::string text = from_default_language("设备已经被进程 '%s' 占用", nullptr);
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, holder);
+  std::string text;
+  if (rc == LIBUSB_ERROR_BUSY) {
+    last_error_.store(SCANNER_ERR_OPENED_BY_OTHER_PROCESS);
+    text = from_default_language("设备已经被进程 '%s' 占用", nullptr);
+    size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, holder);
+  } else {
+    last_error_.store(usb_status(rc));
+    text = kx_scanner_err_description(last_error_.load());
+    if (rc == LIBUSB_ERROR_ACCESS)
+      log_printf(LOG_LEVEL_FATAL,
+                 "No permission to use USB device %04x:%04x: a udev rule must grant this user "
+                 "access to it.\n",
+                 vid_, pid_);
+  }
   error_text_ = text;
   log_printf(LOG_LEVEL_FATAL, "Open failed: %s\n", text.c_str());
   return false;
@@ -125,10 +132,7 @@ void usb_io::open() {
                "No permission to use USB device %04x:%04x: a udev rule must grant this user "
                "access to it.\n",
                vid_, pid_);
-  if (token_) {
-    token_->release();
-    token_ = nullptr;
-  }
+  token_.reset();
   error_text_ = kx_scanner_err_description(last_error_.load());
 }
 
@@ -303,10 +307,7 @@ int usb_io::close() {
 }
 
 void usb_io::close_locked() {
-  if (token_) {
-    token_->release();
-    token_ = nullptr;
-  }
+  token_.reset();
   if (handle_) {
     claim_interfaces(false);
     libusb_close(handle_);

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <shared_mutex>
 #include <string>
 
 #include "usb_backend.h"
-
-class shared_memory;
 
 class usb_io {
  public:
@@ -68,7 +67,8 @@ class usb_io {
   int store(int status);
 
   std::atomic<int> ref_{1};
-  shared_memory* token_ = nullptr;
+  // Exclusive use across processes, held from a successful open to close.
+  std::unique_ptr<usbscan::device_lock> token_;
   usbscan::libusb_device_handle* handle_ = nullptr;
   usbscan::libusb_context* ctx_;
   usbscan::libusb_device* dev_;  // referenced for the object's life

@@ -66,6 +66,13 @@ int usbscan_device::address() {
   return info_.usb_address;
 }
 
+int usbscan_device::lock(std::unique_ptr<device_lock>& out, std::string& holder,
+                         std::string& where) {
+  if (!online()) return LIBUSB_ERROR_NO_DEVICE;
+  read_descriptors();  // the address comes with them
+  return provider_->lock(info(), out, holder, where);
+}
+
 int usbscan_device::open(libusb_device_handle** out) {
   *out = nullptr;
   if (!online()) return LIBUSB_ERROR_NO_DEVICE;

@@ -41,6 +41,7 @@ class usbscan_device {
   const libusb_config_descriptor* config(uint8_t index);
   int address();
 
+  int lock(std::unique_ptr<device_lock>& out, std::string& holder, std::string& where);
   int open(libusb_device_handle** out);
   void forget(libusb_device_handle* h);
   // Takes the strings and numbers of a returning device; drops the old

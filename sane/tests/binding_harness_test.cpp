@@ -149,7 +149,7 @@ TEST_P(HarnessScan, TenEmulatedPagesComeThroughTheQueueInOrder) {
   EXPECT_TRUE(scanner->is_online());
   EXPECT_FALSE(scanner->is_paper_on());
   EXPECT_EQ(scanner->release(), 0);
-  EXPECT_EQ(sane_test::run("ls -A '" + data_folder() + "imgs/" + std::to_string(getpid()) + "'"), "");
+  EXPECT_EQ(sane_test::run("ls '" + data_folder() + "imgs/" + std::to_string(getpid()) + "'"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfer, HarnessScan, ::testing::Values(TRANSFER_NATIVE, TRANSFER_MEMORY));

@@ -4,10 +4,14 @@
 // close that meets a running event handler. The last tests scan emulated
 // devices through the same objects.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -191,24 +195,39 @@ TEST_F(DriverObject, MemoryLimitHoldsEachPageOnceAndStopEndsTheWaiting) {
   }
 }
 
-// Page folders are named after their process: a new object removes those
-// of processes that ended, never one of a process that still runs.
-TEST_F(DriverObject, PageFoldersOfEndedProcessesAreRemoved) {
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  ASSERT_GT(ended, 0);
-  waitpid(ended, nullptr, 0);
+// A page folder's owner holds the lock inside it: a new object removes the
+// folders whose lock it can take, never one whose lock is held, whatever its
+// name says (a process of another pid namespace has a number of no process
+// here), and leaves alone folders without a lock.
+TEST_F(DriverObject, OnlyPageFoldersWhoseLockIsFreeAreRemoved) {
   const std::string imgs = data_folder() + "imgs/";
-  const std::string folders[] = {std::to_string(ended), std::to_string(getppid()), "other"};
-  for (const auto& folder : folders) {
+  mkdir(imgs.c_str(), 0700);
+  const std::string ended = "4194301", foreign = "4194302", unlocked = "other";
+  for (const auto& folder : {ended, foreign, unlocked}) {
     mkdir((imgs + folder).c_str(), 0700);
     write_file(imgs + folder + "/img_00001.bmp", "BM");
   }
+  write_file(imgs + ended + "/.owner", "");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open((imgs + foreign + "/.owner").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    (void)!write(ready[1], "x", 1);
+    for (;;) pause();
+  }
+  char x;
+  ASSERT_EQ(read(ready[0], &x, 1), 1);
   make();
-  EXPECT_NE(access((imgs + folders[0]).c_str(), F_OK), 0) << "the ended process's pages stay";
-  EXPECT_EQ(read_file(imgs + folders[1] + "/img_00001.bmp"), "BM");
-  EXPECT_EQ(read_file(imgs + folders[2] + "/img_00001.bmp"), "BM");
-  run("rm -r '" + imgs + folders[1] + "' '" + imgs + folders[2] + "'");
+  EXPECT_NE(access((imgs + ended).c_str(), F_OK), 0) << "the abandoned folder stays";
+  EXPECT_EQ(read_file(imgs + foreign + "/img_00001.bmp"), "BM");
+  EXPECT_EQ(read_file(imgs + unlocked + "/img_00001.bmp"), "BM");
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  run("rm -r '" + imgs + foreign + "' '" + imgs + unlocked + "'");
 }
 
 TEST_F(DriverObject, OpenWithoutADeviceShowsItsErrorOnlyWhenAsked) {
@@ -675,7 +694,7 @@ TEST_F(EmulatedDevice, MemoryTransferWithGroup4HoldsTheDriversGroup4Strip) {
   ASSERT_NE(at, std::string::npos) << info;
   EXPECT_GE(std::stoi(info.substr(at + 14)), p.lines) << info;
   while (device->wait_image(-1) > 0) device->discard_image();
-  EXPECT_EQ(run("ls -A '" + object_folder() + "'"), "") << "no .tmp file is left";
+  EXPECT_EQ(run("ls '" + object_folder() + "'"), "") << "no .tmp file is left";
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +215,68 @@ TEST(LegacyMigration, MalformedDeviceIsRetriedAlone) {
   EXPECT_TRUE(exists(path + "_bk"));
   EXPECT_TRUE(exists(dir + "Bad.cfg"));
   EXPECT_EQ(read_file(dir + "Good.cfg"), edited);
+}
+
+// Fills the file system of a folder: what is left cannot hold a store.
+void fill_up(const std::string& file) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  while (write(fd, block.data(), 1) > 0) {
+  }
+  close(fd);
+}
+
+// A migration that cannot store a device keeps the legacy file, says so, and
+// the next start migrates.
+void migrate_on_a_full_disk(const std::string& dir, const std::function<void()>& fill,
+                            const std::function<void()>& make_room) {
+  const std::string path = dir + "scanner.schm";
+  const std::string legacy = legacy_text(two_devices);
+  write_file(path, legacy);
+  fill();
+  EXPECT_FALSE(gb::update_legacy_schemes(path.c_str(), standard));
+  EXPECT_EQ(read_file(path), legacy);
+  EXPECT_FALSE(exists(path + "_bk"));
+  EXPECT_FALSE(exists(dir + "DevB.cfg"));
+
+  make_room();
+  EXPECT_TRUE(gb::update_legacy_schemes(path.c_str(), standard));
+  EXPECT_FALSE(exists(path));
+  EXPECT_TRUE(exists(path + "_bk"));
+  EXPECT_EQ(load(dir + "Scanner A - 1.cfg").names, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(load(dir + "DevB.cfg").names, std::vector<std::string>{"only"});
+}
+
+TEST(LegacyMigration, AFullDiskKeepsTheLegacyFileForTheNextStart) {
+  std::string dir = fresh_folder("full_disk");
+  // A small file system of our own, in a mount namespace of a child so that
+  // nothing stays mounted whatever happens.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+    if (!mounted) _exit(77);
+    migrate_on_a_full_disk(
+        dir, [&] { fill_up(dir + "filler"); }, [&] { unlink((dir + "filler").c_str()); });
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) != 77) {
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the migration on a full tmpfs failed (see above)";
+    return;
+  }
+  // No mount here: a folder that cannot be written stands in for the full
+  // disk, where the user is not root.
+  if (geteuid() == 0) GTEST_SKIP() << "cannot mount a tmpfs, and root writes any folder";
+  migrate_on_a_full_disk(
+      dir, [&] { chmod(dir.c_str(), 0500); }, [&] { chmod(dir.c_str(), 0700); });
 }
 
 TEST(LegacyMigration, ExtraDataInsideTheFolderIsStoredAndMoved) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "scanner_cfg.h"
+#include "scheme_file_io.h"
 #include "scheme_base64.h"
 #include "scheme_paths.h"
 #include "scheme_version.h"
@@ -141,6 +143,30 @@ TEST(SchemeFile, UnreadableFileKeepsTheSchemesButTakesTheName) {
   // A folder is not a file.
   EXPECT_EQ(store->load_file(dir.c_str()), 0);
   EXPECT_EQ(store->get_current_scheme_name(), "A");
+}
+
+// A huge file or a FIFO in a store's place is refused with a log line, at once.
+TEST(SchemeFile, OversizedFilesAndFifosAreNotRead) {
+  const std::string dir = fresh_folder("refused_files");
+  const std::string big = dir + "big.cfg";
+  store_ptr source(new gb::scanner_cfg());
+  scheme_ptr s(new gb::sane_config_schm());
+  source->add_scheme(s.get(), "A");
+  ASSERT_EQ(source->save(big.c_str()), 0);
+  ASSERT_EQ(truncate(big.c_str(), off_t(gb::max_scheme_file_bytes) + 1), 0);
+  const std::string fifo = dir + "fifo.cfg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {big, fifo}) {
+    SCOPED_TRACE(path);
+    store_ptr store(new gb::scanner_cfg());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store->load_file(path.c_str()), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(path + " refused"), std::string::npos) << log;
+    std::vector<std::string> all;
+    store->get_all_schemes(all);
+    EXPECT_EQ(all.size(), 1u);  // the default scheme alone
+  }
 }
 
 TEST(SchemeFile, SaveFailures) {

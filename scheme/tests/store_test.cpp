@@ -145,6 +145,10 @@ TEST(SchemeStore, LoadingTable) {
        R"({"global":{"ver":"4.51","cur":-1},"41":{},)" + def + ":{}}"},
       {"an array names no scheme", R"([{"a":"01"},"x"])", {}, "默认设置",
        R"({"global":{"ver":"4.51","cur":-1},)" + def + ":{}}"},
+      {"a scheme that is no object is refused", R"({"41":5,"42":[1],"43":"x","44":{}})", {"D"}, "默认设置",
+       R"({"global":{"ver":"4.51","cur":-1},"44":{},)" + def + ":{}}"},
+      {"names no one can give are refused", R"({"":{},"G1":{},"676C6F62616C":{},"410A":{},"45":{}})", {"E"},
+       "默认设置", R"({"global":{"ver":"4.51","cur":-1},"45":{},)" + def + ":{}}"},
       {"a name twice is kept twice", R"({"41":{"n":"01"},"41":{"n":"02"},"global":{"cur":1}})", {"A", "A"},
        "A", R"({"global":{"cur":1,"ver":"4.51"},"41":{"n":"01"},"41":{"n":"02"},)" + def + ":{}}"},
   };
@@ -158,6 +162,18 @@ TEST(SchemeStore, LoadingTable) {
     EXPECT_EQ(current_name(store.get()), c.current) << c.what;
     EXPECT_EQ(store->to_text(false), c.saved) << c.what;
   }
+}
+
+TEST(SchemeStore, RefusedMembersAreLogged) {
+  store_ptr store(new gb::scanner_cfg());
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(store->load_mem(R"({"41":7,"676C6F62616C":{},"42":{}})", false), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("\"41\" refused: the scheme is not an object"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"676C6F62616C\" refused: not a valid scheme name"), std::string::npos) << log;
+  std::vector<std::string> all;
+  store->get_all_schemes(all);
+  EXPECT_EQ(all.size(), 2u);  // the default scheme and "B"
 }
 
 TEST(SchemeStore, TextThatIsNotJsonKeepsTheStore) {

@@ -1,6 +1,8 @@
 #include "private_profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -50,6 +52,16 @@ TEST(PrivateProfile, MissingFileAndLengthLimit) {
   const std::string file = write_file("long.cfg", "[a]\nk=" + std::string(300, 'v') + "\n");
   EXPECT_EQ(read_string(file, "a", "k"), std::string(259, 'v'));
   EXPECT_EQ(read_string(file, "a", "k", "", 5), "vvvvv");
+}
+
+// What cannot be a settings file reads as a missing one, at once: a FIFO
+// would block the reader, a huge file stall it.
+TEST(PrivateProfile, FifoOrHugeFileGivesTheFallback) {
+  ASSERT_EQ(mkfifo("fifo.cfg", 0600), 0);
+  EXPECT_EQ(read_string("fifo.cfg", "log", "type", "file"), "file");
+  write_file("huge.cfg", "[log]\ntype=none\n");
+  ASSERT_EQ(truncate("huge.cfg", off_t(64) << 20), 0);
+  EXPECT_EQ(read_string("huge.cfg", "log", "type", "file"), "file");
 }
 
 }  // namespace

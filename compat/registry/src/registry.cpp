@@ -8,49 +8,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 
 #include "edition.h"
+#include "file_write_lock.h"
+#include "regular_file.h"
 #include "registry_file.h"
 
 namespace kx::registry {
 namespace {
 
-// One writer at a time inside the process: a read-modify-write must not lose
-// another thread's change.
-std::mutex file_lock;
+// A registry file is small; anything larger is not one of ours.
+constexpr size_t max_file_bytes = size_t(4) << 20;
 
 enum class load_result { loaded, missing, failed };
 
 load_result load(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? load_result::missing : load_result::failed;
+    const kx::files::read_status s = kx::files::read_regular(path, max_file_bytes, text);
+    if (s == kx::files::read_status::ok) {
+        return load_result::loaded;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return load_result::failed;
+    if (s == kx::files::read_status::missing) {
+        return load_result::missing;
     }
-    text.clear();
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            ::close(fd);
-            return load_result::failed;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return load_result::loaded;
+    std::fprintf(stderr, "registry: %s: %s\n", path.c_str(), kx::files::read_status_text(s));
+    return load_result::failed;
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -97,8 +79,9 @@ status read_value(const std::string& key, const std::string& name, const reg_val
         return status::bad_argument;
     }
     std::string text;
-    if (load(file_path(), text) != load_result::loaded) {
-        return status::not_found;
+    const load_result loaded = load(file_path(), text);
+    if (loaded != load_result::loaded) {
+        return loaded == load_result::missing ? status::not_found : status::io_error;
     }
     file = registry_file::parse(text);
     out = file.find(key, name);
@@ -106,14 +89,18 @@ status read_value(const std::string& key, const std::string& name, const reg_val
 }
 
 // Loads the file (a missing one is empty), lets change edit it and writes it
-// back when change reports a change.
+// back when change reports a change. Writers of every thread and process take
+// turns, so no change is lost to another's rewrite.
 template <typename Change>
 status update(const std::string& key, Change change) {
     if (!valid_key(key)) {
         return status::bad_argument;
     }
     const std::string path = file_path();
-    std::lock_guard<std::mutex> hold(file_lock);
+    const kx::files::file_write_lock hold(path);
+    if (!hold.held()) {
+        return status::io_error;
+    }
     std::string text;
     const load_result loaded = load(path, text);
     if (loaded == load_result::failed) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <atomic>
 #include <cstdlib>
@@ -7,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "registry.h"
 
@@ -187,8 +192,10 @@ TEST_F(Registry, ReplacesTheFileWhole) {
     EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed into place
     EXPECT_EQ(after.st_mode & 07777, 0600u);  // keeps its permissions
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) {
-        ++entries;  // no temporary file left behind
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename() != "registry.ini.lock") {
+            ++entries;  // no temporary file left behind
+        }
     }
     EXPECT_EQ(entries, 1u);
 
@@ -231,6 +238,57 @@ TEST_F(Registry, ReadersNeverSeeAHalfWrittenFile) {
     EXPECT_EQ(n, 100u);
     EXPECT_EQ(kx::registry::get_dword(uninstall, "Other", n), status::ok);  // no write lost
     EXPECT_EQ(n, 99u);
+}
+
+TEST_F(Registry, WritersInSeveralProcessesLoseNothing) {
+    constexpr int processes = 4;
+    constexpr int values = 50;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failed = 0;
+            for (int v = 0; v < values; ++v) {
+                const std::string name = "P" + std::to_string(p) + "V" + std::to_string(v);
+                failed += kx::registry::set_dword(soft, name, uint32_t(p * 1000 + v)) != status::ok;
+            }
+            _exit(failed ? 1 : 0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int st = 0;
+        ASSERT_EQ(waitpid(child, &st, 0), child);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    for (int p = 0; p < processes; ++p) {
+        for (int v = 0; v < values; ++v) {
+            uint32_t n = 0;
+            const std::string name = "P" + std::to_string(p) + "V" + std::to_string(v);
+            EXPECT_EQ(kx::registry::get_dword(soft, name, n), status::ok) << name;
+            EXPECT_EQ(n, uint32_t(p * 1000 + v)) << name;
+        }
+    }
+}
+
+TEST_F(Registry, OversizedOrSpecialFilesAreRefusedNotRead) {
+    uint32_t n = 0;
+    // Far beyond any registry file: refused at once, left as it is.
+    write_file("[" + soft + "]\n");
+    fs::resize_file(file, 64u << 20);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kx::registry::get_dword(soft, "Version", n), status::io_error);
+    EXPECT_EQ(kx::registry::set_dword(soft, "Version", 1), status::io_error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(fs::file_size(file), 64u << 20);
+
+    // A FIFO in its place would block a reader for ever.
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(kx::registry::get_dword(soft, "Version", n), status::io_error);
+    EXPECT_EQ(kx::registry::set_dword(soft, "Version", 1), status::io_error);
+    EXPECT_TRUE(fs::is_fifo(file));
 }
 
 TEST(RegistryPath, FollowsTheVariable) {

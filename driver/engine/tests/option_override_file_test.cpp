@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,16 @@ TEST(OverrideFile, LoaderAnswers) {
   }
   std::string out;
   EXPECT_EQ(load_base64_file(temp_file("x", "") + ".missing", out), 2);
+
+  // A FIFO or a device node in the file's place is not read (a FIFO would
+  // block the driver's start), nor is a file beyond any override file.
+  const std::string fifo = temp_file("fifo", "") + ".hsc";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(load_base64_file(fifo, out), 9);
+  EXPECT_EQ(load_base64_file("/dev/zero", out), 9);
+  hsc huge;
+  huge.payload = std::string((8u << 20) + 4, 'A');
+  EXPECT_EQ(load_base64_file(temp_file("huge.hsc", huge.bytes()), out), 9);
 }
 
 TEST(OverrideFile, FiveByteTailFormsALastWord) {

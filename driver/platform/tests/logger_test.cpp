@@ -11,6 +11,7 @@
 #include "platform/log_folder.h"
 #include "platform/scanner_log.h"
 #include "platform/scanner_logger.h"
+#include "second_user.h"
 #include "time_stamp.h"
 
 namespace {
@@ -159,6 +160,13 @@ TEST_F(Logger, ConfiguredFolderAndFallbacks) {
   EXPECT_EQ(scanner_logger::instance().path(), folder + "/t_host.log");
   scanner_logger::instance().shutdown();
 
+  // A relative folder lies beside the configuration file, wherever the
+  // process runs.
+  configure("[log]\npath=relative-logs\n");
+  ASSERT_EQ(scanner_logger::instance().setup(), 0);
+  EXPECT_EQ(scanner_logger::instance().path(), data + "/config/relative-logs/t_host.log");
+  scanner_logger::instance().shutdown();
+
   // A folder that cannot be made: the data folder's "Log" is used.
   configure("[log]\npath=/no/such/parent/logs\n");
   ASSERT_EQ(scanner_logger::instance().setup(), 0);
@@ -176,6 +184,12 @@ TEST_F(Logger, CopyAndClear) {
   scanner_logger::instance().clear_log();
   EXPECT_EQ(mask_time(read_file(log_file)),
             "\xEF\xBB\xBF" + equals_line + "=====TIME--->===== trcated.\n");
+  // The log and its copy are the user's alone.
+  for (const std::string& file : {log_file, copy}) {
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
 }
 
 TEST(LogFolder, SharedFolderIsMadePrivateAndNeverALink) {
@@ -194,6 +208,26 @@ TEST(LogFolder, SharedFolderIsMadePrivateAndNeverALink) {
   std::ofstream(root + "/plain-file") << "x";
   EXPECT_FALSE(usable_log_folder(root + "/plain-file"));
   EXPECT_FALSE(usable_log_folder(root + "/no/such/parent"));
+}
+
+// The temporary folder is shared: a "Log" folder there that another user
+// made is not ours to write into; one of ours is closed to others.
+TEST(LogFolder, SharedFolderOfAnotherUserIsNotUsed) {
+  const std::string root = getenv("KX_TEST_ROOT");
+  const std::string open_folder = root + "/open-log";
+  ASSERT_EQ(mkdir(open_folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+  EXPECT_TRUE(usable_private_log_folder(open_folder));
+  struct stat st {};
+  ASSERT_EQ(stat(open_folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  kxtest::second_user other;
+  if (!other.available()) GTEST_SKIP() << other.why_not();
+  const std::string theirs = root + "/their-log";
+  ASSERT_EQ(mkdir(theirs.c_str(), 0777), 0);
+  ASSERT_EQ(chown(theirs.c_str(), other.uid(), other.gid()), 0);
+  EXPECT_FALSE(usable_private_log_folder(theirs));
 }
 
 TEST(LogFolder, LogFileIsNeverALink) {

@@ -1,5 +1,7 @@
-// Opens the emulated device the USB tests use in a process of its own, says
-// "open" or the status on stdout, then holds the device until it is killed.
+// Opens the emulated device the USB tests share in a process of its own (or,
+// with a port number as argument, a device on that port numbered as this
+// process counts), says "open" or the status on stdout, then holds the device
+// until it is killed.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,9 +19,14 @@ void record(int event, usbscan::libusb_device* dev, int vid, int pid, void* user
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   use_emulator();
-  if (!kxsim::plug(registers_entry("shared"))) return 2;
+  nlohmann::json entry = registers_entry("shared");
+  if (argc > 1) {
+    entry = registers_entry("own", uint8_t(std::atoi(argv[1])));
+    entry["address"] = 0;
+  }
+  if (!kxsim::plug(entry)) return 2;
   event_log log;
   usb_manager::instance()->register_hotplug(&record, &log);
   if (!log.wait_for(1)) return 3;

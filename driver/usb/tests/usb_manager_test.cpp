@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include "device_lock.h"
 #include "manager_fixture.h"
+#include "second_user.h"
+#include "device_locks.h"
 #include "usb/tests/holder_process.h"
 
 extern char** environ;
@@ -91,6 +96,78 @@ TEST_F(usb_manager_test, second_process_is_refused_with_the_holders_text) {
     std::snprintf(hex, sizeof hex, "%x", unsigned(SCANNER_ERR_OPENED_BY_OTHER_PROCESS));
     return std::string(hex);
   }());
+}
+
+TEST_F(usb_manager_test, different_devices_in_two_processes_are_both_opened_the_same_one_once) {
+  // Both processes number their device 1 on its bus: only the port tells
+  // the two devices apart.
+  holder other(3);
+  ASSERT_EQ(other.answer(), "open");
+  nlohmann::json mine = registers_entry("mine", 2);
+  mine["address"] = 0;
+  nlohmann::json theirs = registers_entry("theirs", 3);
+  theirs["address"] = 0;
+  open_device(mine);  // the first device here: number 1, as theirs is there
+  ASSERT_TRUE(kxsim::plug(theirs));
+  ASSERT_TRUE(log_.wait_for(2));
+  usbscan::libusb_device* same = nullptr;
+  for (const auto& e : log_.events())
+    if (usbscan::libusb_get_device_info(e.dev).port_number == 3) same = e.dev;
+  ASSERT_NE(same, nullptr);
+  std::string text;
+  usb_io* io = nullptr;
+  EXPECT_EQ(usb_manager::instance()->open(same, &io, &text), SCANNER_ERR_OPENED_BY_OTHER_PROCESS);
+  EXPECT_NE(text.find("(pid: " + std::to_string(other.pid()) + ")"), std::string::npos) << text;
+}
+
+// Another local user can neither lock a device node it may not open nor
+// reach the locks of our emulated devices: what it holds blocks no one else.
+TEST_F(usb_manager_test, another_user_cannot_block_our_devices) {
+  kxtest::second_user other;
+  if (!other.available()) GTEST_SKIP() << other.why_not();
+  const std::string tmp = std::getenv("TMPDIR");
+  const std::string node = tmp + "/node";
+  ASSERT_EQ(close(open(node.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+  EXPECT_EQ(other.run([&] {
+    std::unique_ptr<usbscan::device_lock> lock;
+    std::string holder_text;
+    return usbscan::lock_device_file(node, false, lock, holder_text) == usbscan::LIBUSB_ERROR_ACCESS ? 0 : 1;
+  }), 0);
+
+  // The same emulated device in a process of that user: its lock lives in
+  // that user's own folder, ours in ours.
+  const std::string their_tmp = tmp + "/other-user";
+  ASSERT_EQ(mkdir(their_tmp.c_str(), 0700), 0);
+  ASSERT_EQ(chown(their_tmp.c_str(), other.uid(), other.gid()), 0);
+  holder theirs(0, other.command_prefix(), {"TMPDIR=" + their_tmp});
+  ASSERT_EQ(theirs.answer(), "open");
+  open_device(registers_entry("shared"));
+  // Nor can it plant a lock in our folder.
+  std::string why;
+  const std::string ours = kxsim::device_lock_folder(&why);
+  ASSERT_FALSE(ours.empty()) << why;
+  EXPECT_EQ(other.run([&] {
+    std::unique_ptr<usbscan::device_lock> lock;
+    std::string holder_text;
+    return usbscan::lock_device_file(ours + "/planted.lock", true, lock, holder_text) ==
+                   usbscan::LIBUSB_ERROR_ACCESS
+               ? 0
+               : 1;
+  }), 0);
+}
+
+TEST(usb_lock_holder, the_holders_text_is_printable_and_bounded) {
+  struct row {
+    std::string text;
+    std::string shown;
+  } rows[] = {
+      {"scanimage(pid: 42)", "scanimage(pid: 42)"},
+      {"\x1b[2J\x1b]0;owned\x07x(pid: 1)", "?[2J?]0;owned?x(pid: 1)"},
+      {"扫描(pid: 7)", "扫描(pid: 7)"},
+      {"\xc2\x9b" "31m\xff\xe6\x89", "?31m???"},
+      {std::string(300, 'a'), std::string(255, 'a')},
+  };
+  for (const auto& r : rows) EXPECT_EQ(usbscan::printable_text(r.text, 255), r.shown) << r.text;
 }
 
 }  // namespace
