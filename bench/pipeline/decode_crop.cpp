@@ -4,9 +4,8 @@
 // processes; with --hash, a hash of every cropped page to compare builds.
 #include "imgproc/image_apply_auto_crop.h"
 
-#if __has_include("pipeline/page_decoder.h")
+#ifdef KX_OWN_DECODER
 #include "pipeline/page_decoder.h"
-#define KX_OWN_DECODER 1
 #else
 #include <opencv2/imgcodecs.hpp>
 #endif

@@ -5,8 +5,6 @@
 #include "engine/jpeg_encoder.h"
 #include "engine/tiff_writer.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -88,10 +86,10 @@ class page_rows {
         dst[x] = invert ? static_cast<uint8_t>(255 - v) : v;
       }
     } else {
-      // A colour page is weighed as stored (blue first), as Group 4 asks.
-      const cv::Mat in(1, width_, CV_8UC3, const_cast<uint8_t*>(src));
-      cv::Mat out(1, width_, CV_8UC1, dst);
-      cv::cvtColor(in, out, cv::COLOR_RGB2GRAY);
+      // A colour page is weighed as stored (blue first), with OpenCV's
+      // fixed-point RGB weights, as Group 4 asks.
+      for (int x = 0; x < width_; ++x, src += 3)
+        dst[x] = static_cast<uint8_t>((src[0] * 4899u + src[1] * 9617u + src[2] * 1868u + 8192u) >> 14);
     }
     return dst;
   }
@@ -242,7 +240,5 @@ int convert_image_format(image_format_conversion* request) {
     return convert(*request);
   } catch (const std::bad_alloc&) {
     return SCANNER_ERR_INSUFFICIENT_MEMORY;
-  } catch (const cv::Exception&) {
-    return SCANNER_ERR_DATA_DAMAGED;
   }
 }
