@@ -84,7 +84,7 @@ uint64_t hash_of(const cv::Mat& page) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: %s PAGE_SET [--mode color] [--dpi 300] [--runs 5] [--hash]\n"
+                 "usage: %s PAGE_SET [--mode color] [--dpi 300] [--runs 5] [--threads 1] [--hash]\n"
                  "       %s --one PAGE.jpg\n",
                  argv[0], argv[0]);
     return 2;
@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     else if (a == "--dpi" && i + 1 < argc) dpi = std::atoi(argv[++i]);
     else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (a == "--hash") hashes = true;
+    else if (a == "--threads" && i + 1 < argc) cv::setNumThreads(std::atoi(argv[++i]));
   }
   std::ifstream in(folder + "/truth.json");
   if (!in) {

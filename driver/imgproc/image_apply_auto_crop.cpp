@@ -24,6 +24,38 @@ std::array<cv::Point2f, 3> shifted_corners(const cv::RotatedRect& rect) {
           cv::Point2f(corners[2].x - 1, corners[2].y)};
 }
 
+// binarize_channel_or in one pass: 255 where the channels' bitwise OR lies
+// above the threshold (cut to an integer, as OpenCV's 8-bit threshold does).
+void bright_mask(const cv::Mat& image, cv::Mat& mask, double threshold) {
+  if (image.channels() != 3) {
+    binarize_channel_or(image, mask, threshold);
+    return;
+  }
+  create_pooled(mask, image.size(), CV_8UC1);
+  const int level = cvFloor(threshold);
+  for (int y = 0; y < image.rows; ++y) {
+    const uchar* src = image.ptr<uchar>(y);
+    uchar* dst = mask.ptr<uchar>(y);
+    for (int x = 0; x < image.cols; ++x, src += 3)
+      dst[x] = (src[0] | src[1] | src[2]) > level ? 255 : 0;
+  }
+}
+
+// The canvas outside the region that the paper is drawn into: the drawing
+// writes every pixel of the region, so only the rest needs the fill colour.
+void fill_around(cv::Mat& canvas, const cv::Rect& region, const cv::Scalar& colour) {
+  const cv::Rect inside = region & cv::Rect(0, 0, canvas.cols, canvas.rows);
+  if (inside.empty()) {
+    canvas.setTo(colour);
+    return;
+  }
+  canvas.rowRange(0, inside.y).setTo(colour);
+  canvas.rowRange(inside.y + inside.height, canvas.rows).setTo(colour);
+  cv::Mat band = canvas.rowRange(inside.y, inside.y + inside.height);
+  band.colRange(0, inside.x).setTo(colour);
+  band.colRange(inside.x + inside.width, canvas.cols).setTo(colour);
+}
+
 int most_frequent_bin(const int* histogram, int fallback) {
   int best = fallback;
   int best_count = 0;
@@ -40,9 +72,17 @@ int most_frequent_bin(const int* histogram, int fallback) {
 
 paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise) {
   paper_outline paper;
-  paper.measuring = reduced_copy(page, 0.5, cv::INTER_NEAREST);
+  // The half-size image and the mask go into pooled memory: fresh memory
+  // costs more here than the measuring itself.
+  const cv::Size half(cv::saturate_cast<int>(page.cols * 0.5), cv::saturate_cast<int>(page.rows * 0.5));
+  if (half.width > 0 && half.height > 0) {
+    create_pooled(paper.measuring, half, page.type());
+    cv::resize(page, paper.measuring, cv::Size(), 0.5, 0.5, cv::INTER_NEAREST);
+  } else {
+    paper.measuring = reduced_copy(page, 0.5, cv::INTER_NEAREST);
+  }
   cv::Mat mask;
-  binarize_channel_or(paper.measuring, mask, threshold);
+  bright_mask(paper.measuring, mask, threshold);
   // Noise 1 would give a zero-width element: no stripe is that narrow, so no opening.
   const int element_width = static_cast<int>(noise * 0.5);
   if (noise > 0 && element_width > 0) {
@@ -153,7 +193,6 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
   }
   cv::Mat canvas;
   create_pooled(canvas, size, page.type());
-  canvas.setTo(colour);
 
   cv::Rect region;
   if (warps(rect)) {
@@ -164,6 +203,7 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
     const auto src = shifted_corners(rect);
     const cv::Point2f dst[3] = {cv::Point2f(0, static_cast<float>(h)), cv::Point2f(0, 0),
                                 cv::Point2f(static_cast<float>(w), 0)};
+    fill_around(canvas, region, colour);
     cv::Mat target = canvas(region);
     cv::warpAffine(page, target, cv::getAffineTransform(src.data(), dst), region.size(),
                    cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
@@ -180,6 +220,7 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
     box &= cv::Rect(0, 0, page.cols, page.rows);
     region = cv::Rect((size.width - box.width) / 2, (size.height - box.height) / 2, box.width,
                       box.height);
+    fill_around(canvas, region, colour);
     if (!region.empty()) page(box).copyTo(canvas(region));
   }
   if (fill_blank_ && !region.empty()) fill_outside(canvas, region, paper, colour);
