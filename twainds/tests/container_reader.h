@@ -57,7 +57,8 @@ inline container read_container(const Twpp::TW_CAPABILITY& cap) {
       // Items narrower than 32 bits are widened into the 32-bit Item.
       if (c.item_type == 1) { int32_t v; memcpy(&v, p + 2, 4); c.items.push_back(v); }
       else if (text || c.item_type == 7) take(p + 2);
-      else { uint32_t v; memcpy(&v, p + 2, 4); c.items.push_back(c.item_type == 2 ? static_cast<int32_t>(v) : v); }
+      else if (c.item_type == 2) { int32_t v; memcpy(&v, p + 2, 4); c.items.push_back(v); }
+      else { uint32_t v; memcpy(&v, p + 2, 4); c.items.push_back(v); }
       break;
     case Twpp::TWON_ENUMERATION:
       memcpy(&n, p + 2, 4);

@@ -244,6 +244,64 @@ TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
   EXPECT_EQ(current(0x0001), -1);
 }
 
+// A value set, then what a capability (the same or another) reads back.
+struct setting_row {
+  const char* what;
+  TW_UINT16 id, item_type;
+  double value;  // Fix32 items as their value
+  TW_UINT16 rc, cc;
+  TW_UINT16 read_id;  // 0: nothing read back
+  double read;
+};
+
+TEST_F(StandardCaps, ImageAndFeederSettingsMapAsTheirTablesSay) {
+  const setting_row rows[] = {
+      {"rotation between the windows is automatic", 0x1121, TWTY_FIX32, 45, TWRC_SUCCESS, TWCC_SUCCESS, 0x1152, 1},
+      {"rotation -90", 0x1121, TWTY_FIX32, -90, TWRC_SUCCESS, TWCC_SUCCESS, 0x1121, 270},
+      {"rotation 359", 0x1121, TWTY_FIX32, 359, TWRC_SUCCESS, TWCC_SUCCESS, 0x1121, 0},
+      {"rotation 180", 0x1121, TWTY_FIX32, 180, TWRC_SUCCESS, TWCC_SUCCESS, 0x1121, 180},
+      {"automatic rotation on", 0x1152, TWTY_BOOL, 1, TWRC_SUCCESS, TWCC_SUCCESS, 0x1152, 1},
+      {"automatic rotation off", 0x1152, TWTY_BOOL, 0, TWRC_SUCCESS, TWCC_SUCCESS, 0x1121, 0},
+      {"orientation rot90 is upright", 0x1110, TWTY_UINT16, TWOR_ROT90, TWRC_SUCCESS, TWCC_SUCCESS, 0x1110, 0},
+      {"orientation landscape", 0x1110, TWTY_UINT16, TWOR_ROT270, TWRC_SUCCESS, TWCC_SUCCESS, 0x1110, 3},
+      {"automatic size current is off", 0x1156, TWTY_UINT16, TWAS_CURRENT, TWRC_SUCCESS, TWCC_SUCCESS, 0x1156, 0},
+      {"automatic size", 0x1156, TWTY_UINT16, TWAS_AUTO, TWRC_SUCCESS, TWCC_SUCCESS, 0x1156, 1},
+      {"double feed by length is not ultrasonic", 0x103F, TWTY_UINT16, TWDF_BYLENGTH, TWRC_SUCCESS, TWCC_SUCCESS, 0x103F, 1},
+      {"double feed ultrasonic", 0x103F, TWTY_UINT16, TWDF_ULTRASONIC, TWRC_SUCCESS, TWCC_SUCCESS, 0x103F, 0},
+      {"filter red", 0x1106, TWTY_UINT16, TWFT_RED, TWRC_SUCCESS, TWCC_SUCCESS, 0x1106, TWFT_RED},
+      {"filter unknown is none", 0x1106, TWTY_UINT16, 7, TWRC_SUCCESS, TWCC_SUCCESS, 0x1106, TWFT_NONE},
+      {"blank pages auto", 0x1134, TWTY_INT32, -1, TWRC_SUCCESS, TWCC_SUCCESS, 0x1134, -1},
+      {"blank pages byte count is off", 0x1134, TWTY_INT32, 1024, TWRC_SUCCESS, TWCC_SUCCESS, 0x1134, -2},
+      {"enhance red", 0x8007, TWTY_INT32, TWFT_RED, TWRC_SUCCESS, TWCC_SUCCESS, 0x8007, TWFT_RED},
+      {"enhance unknown is none", 0x8007, TWTY_INT32, 7, TWRC_SUCCESS, TWCC_SUCCESS, 0x8007, TWFT_NONE},
+      {"dog ear 9", 0x8107, TWTY_UINT32, 9, TWRC_FAILURE, TWCC_BADVALUE, 0, 0},
+      {"dog ear 301", 0x8107, TWTY_UINT32, 301, TWRC_FAILURE, TWCC_BADVALUE, 0, 0},
+      {"dog ear 10", 0x8107, TWTY_UINT32, 10, TWRC_SUCCESS, TWCC_SUCCESS, 0x8107, 10},
+      {"dog ear 300", 0x8107, TWTY_UINT32, 300, TWRC_SUCCESS, TWCC_SUCCESS, 0x8107, 300},
+      {"hole range beyond the maximum", 0x8092, TWTY_UINT32, 100000, TWRC_FAILURE, TWCC_BADVALUE, 0, 0},
+      {"gray then automatic colour off gives colour", 0x0101, TWTY_UINT16, TWPT_GRAY, TWRC_SUCCESS, TWCC_SUCCESS, 0x0101, TWPT_GRAY},
+      {"automatic colour off", 0x1159, TWTY_BOOL, 0, TWRC_SUCCESS, TWCC_SUCCESS, 0x0101, TWPT_RGB},
+      {"feeder loaded is read-only", 0x1003, TWTY_BOOL, 1, TWRC_FAILURE, TWCC_CAPBADOPERATION, 0, 0},
+      {"paper detectable is read-only", 0x100D, TWTY_BOOL, 1, TWRC_FAILURE, TWCC_CAPBADOPERATION, 0, 0},
+  };
+  int served = 0;
+  for (const setting_row& r : rows) {
+    if (s.query_support(r.id) <= 0) {
+      ADD_FAILURE() << r.what << ": not registered over this device";
+      continue;
+    }
+    ++served;
+    const answer a = r.item_type == TWTY_FIX32 ? send(r.id, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(r.value))
+                                               : set_one(r.id, r.item_type, static_cast<uint32_t>(static_cast<int32_t>(r.value)));
+    EXPECT_EQ(a.rc, r.rc) << r.what;
+    EXPECT_EQ(a.cc, r.cc) << r.what;
+    if (r.read_id) {
+      EXPECT_NEAR(current(r.read_id), r.read, 0.01) << r.what;
+    }
+  }
+  EXPECT_EQ(served, static_cast<int>(sizeof(rows) / sizeof(rows[0])));
+}
+
 TEST_F(StandardCaps, TheResolutionSetIsTheResolutionScanned) {
   ASSERT_EQ(send(0x1118, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(150)).rc, TWRC_SUCCESS);
   ASSERT_EQ(set_one(0x0101, TWTY_UINT16, TWPT_GRAY).rc, TWRC_SUCCESS);
