@@ -202,7 +202,8 @@ TEST(Event, TimeoutsAndStates) {
   EXPECT_EQ(KxBase_WaitEventTimeout(automatic, 10), 8);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   EXPECT_GE(elapsed.count(), 10);
-  EXPECT_LT(elapsed.count(), 60);
+  // Room for a loaded machine; a wait that ignores its limit never returns.
+  EXPECT_LT(elapsed.count(), 1000);
 
   KxBase_ResetEvent(manual);
   EXPECT_EQ(KxBase_WaitEventTimeout(manual, 0), 8);

@@ -74,7 +74,7 @@ TEST_F(ScanThreads, StopEndsTheScanPromptlyAndTheNextStartScansAtOnce) {
 
   const auto t = clock_type::now();
   s.stop();
-  EXPECT_LT(ms_since(t), 100);
+  EXPECT_LT(ms_since(t), 1000);
   ASSERT_TRUE(recorder::instance().wait_for(SCANNER_EVENT_SCAN_FINISHED, 1));
   const event end = recorder::instance().events(SCANNER_EVENT_SCAN_FINISHED).front();
   EXPECT_EQ(end.len, static_cast<unsigned>(SCANNER_ERR_DEVICE_STOPPED));

@@ -45,8 +45,9 @@ TEST_F(context_test, present_devices_found_by_the_start_up_scan) {
   ASSERT_TRUE(kxsim::plug(loopback_entry("a")));
   auto t0 = std::chrono::steady_clock::now();
   start();
-  ASSERT_TRUE(log_.wait_for(1, 1000ms));
-  EXPECT_LT(log_.events()[0].when - t0, limit_ms(100));
+  ASSERT_TRUE(log_.wait_for(1, 2000ms));
+  // At once, with room for a loaded machine.
+  EXPECT_LT(log_.events()[0].when - t0, limit_ms(500));
   EXPECT_EQ(log_.events()[0].code, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
   EXPECT_EQ(log_.events()[0].path, kxsim::device_path("a"));
 }

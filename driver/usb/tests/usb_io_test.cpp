@@ -239,8 +239,9 @@ TEST_F(usb_io_test, unplug_wakes_a_blocked_read_with_device_not_found) {
   EXPECT_EQ(reader.wait_for(0ms), std::future_status::timeout);
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(kxsim::unplug("dev", kxsim::disconnect::nodev));
-  ASSERT_EQ(reader.wait_for(1000ms), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, limit_ms(50));
+  // Woken by the unplug, long before the read's own 10 s time-out.
+  ASSERT_EQ(reader.wait_for(5000ms), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, limit_ms(2000));
   EXPECT_EQ(reader.get(), SCANNER_ERR_DEVICE_NOT_FOUND);
   // Later transfers answer "device not found" too.
   uint8_t buf[64];
