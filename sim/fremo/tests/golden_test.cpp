@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         golden_case{"firmware.golden",
                     [](model& m) {
                       EXPECT_EQ(std::string(m.firmware_received().begin(), m.firmware_received().end()),
-                                "FREMO-FW-PIECE01");
+                                "FREMO-FW-IMAGE01");
                       EXPECT_EQ(m.firmware_pieces(), 1);
                     }},
         golden_case{"firmware-refused.golden", nullptr},

@@ -55,12 +55,12 @@ const named_id named_ids[] = {
     {65370, "背景填充方式", true}, {13267, "帮助", true},
 };
 
-class SpecIds : public ::testing::Test {
+class NamedIds : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(lang_set_code_page(LANG_CP_CHINESE), LANG_ERR_OK); }
 };
 
-TEST_F(SpecIds, EveryNamedIdGivesItsText) {
+TEST_F(NamedIds, EveryNamedIdGivesItsText) {
     for (const auto& n : named_ids) {
         int err = -1;
         EXPECT_STREQ(lang_load_string(n.id, &err, 0), n.text) << n.id;
@@ -71,7 +71,7 @@ TEST_F(SpecIds, EveryNamedIdGivesItsText) {
     }
 }
 
-TEST_F(SpecIds, NumbersKnownOnlyByNumberHaveTexts) {
+TEST_F(NamedIds, NumbersKnownOnlyByNumberHaveTexts) {
     for (uint32_t id : {602u, 603u, 35078u, 22744u, 38824u, 32402u, 39020u, 57619u, 10438u}) {
         int err = -1;
         EXPECT_STRNE(lang_load_string(id, &err, 0), "") << id;
