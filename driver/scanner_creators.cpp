@@ -1,5 +1,6 @@
 #include "scanner_creators.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "models/kx_scanner_brelo.h"
@@ -38,7 +39,11 @@ bool in_group(int group, uint16_t pid) {
 kx_scanner* create_by_product_group(uint16_t pid, const char* name, usb_io* io,
                                     kx_scanner** out) {
   if (in_group(1, pid)) return *out = new kx_scanner_brelo(name, io);
-  if (in_group(2, pid)) return make_fremo(name, io, kx::edition::model_code::fremo, out);
+  if (in_group(2, pid)) {
+    const auto& eskel = kx::edition::eskel_product_ids();
+    const bool is_eskel = std::find(eskel.begin(), eskel.end(), pid) != eskel.end();
+    return make_fremo(name, io, is_eskel ? kx::edition::model_code::eskel : kx::edition::model_code::fremo, out);
+  }
   if (in_group(3, pid)) return *out = new kx_scanner_cindra(name, kx::edition::model_code::cindra, io);
   if (in_group(4, pid)) return *out = new kx_scanner_cindra(name, kx::edition::model_code::dulvar, io);
   static const char* const families[] = {"Brelo", "Fremo", "Cindra", "Cindra"};

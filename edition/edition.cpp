@@ -31,6 +31,11 @@ const std::vector<uint16_t>& product_group(int group) {
   return (group >= 1 && group <= 4) ? groups[group] : groups[0];
 }
 
+const std::vector<uint16_t>& eskel_product_ids() {
+  static const std::vector<uint16_t> ids = {0x0327, 0x0328};
+  return ids;
+}
+
 const std::vector<uint16_t>& settle_delay_product_ids() {
   static const std::vector<uint16_t> ids = {0x0430, 0x0440};
   return ids;

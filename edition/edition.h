@@ -26,8 +26,9 @@ inline constexpr const char* file_name_prefix = "Dornell";
 namespace model_code {
 inline constexpr int tovan = 0x0101;
 inline constexpr int brelo = 0x0102;
-inline constexpr int fremo = 0x0201;   // shared by the Eskel and Fremo models
+inline constexpr int fremo = 0x0201;
 inline constexpr int galtu = 0x0202;
+inline constexpr int eskel = 0x0203;
 inline constexpr int cindra = 0x0301;
 inline constexpr int hovra = 0x0302;
 inline constexpr int dulvar = 0x0303;
@@ -62,6 +63,13 @@ const std::vector<supported_device>& supported_devices();
 // Product-id groups: 1 Brelo family, 2 Fremo family (Fremo code),
 // 3 Cindra family (Cindra code), 4 Cindra family (Dulvar code).
 const std::vector<uint16_t>& product_group(int group);
+
+// The ids of group 2 that are Eskel models: their objects carry the Eskel
+// code, which the driver treats as the Fremo code wherever the two models
+// behave alike and the image pipeline tells apart where they differ.
+const std::vector<uint16_t>& eskel_product_ids();
+// The Fremo code or the Eskel code.
+inline constexpr bool is_fremo_code(int model) { return model == model_code::fremo || model == model_code::eskel; }
 
 // The two product ids (both of the Cindra family) that need a settle delay
 // before a returning device is reopened.

@@ -81,7 +81,7 @@ void kx_scanner::process_raw_image(const usb_image& raw, uint32_t id) {
   if (!raw || !img_prc_) return;
   image_processor& prc = *img_prc_;
   const image_process_param& ip = img_param_;
-  const bool fremo = model_ == model_code::fremo || model_ == model_code::galtu;
+  const bool fremo = kx::edition::is_fremo_code(model_) || model_ == model_code::galtu;
   const unsigned mode = image_prc_param_.get(prc::mode);
   const unsigned multi_type = image_prc_param_.get(prc::multi_out);
 

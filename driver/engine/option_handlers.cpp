@@ -385,7 +385,7 @@ int kx_scanner::setting_is_wait_scan(void* data, int*) {
 
 int kx_scanner::setting_color_correction(void* data, int*) {
   is_color_correction_ = bool_value(data);
-  const bool fremo_like = model_ == kx::edition::model_code::fremo || model_ == kx::edition::model_code::galtu;
+  const bool fremo_like = kx::edition::is_fremo_code(model_) || model_ == kx::edition::model_code::galtu;
   if (is_color_correction_ && fremo_like && !firmware_sup_color_corr_) {
     is_color_correction_ = false;
     put_bool(data, false);

@@ -228,7 +228,7 @@ void kx_scanner::prune_settings() {
       }
     }
   }
-  const bool fremo = model_ == model_code::fremo;
+  const bool fremo = kx::edition::is_fremo_code(model_);
   const bool fremo_or_galtu = fremo || model_ == model_code::galtu;
   if (fremo && !firmware_sup_wait_paper_) {
     erase_setting("is-wait-scan");

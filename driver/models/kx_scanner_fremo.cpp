@@ -41,7 +41,7 @@ kx_scanner_fremo::kx_scanner_fremo(const std::string& name, int model, usb_io* i
              static_cast<unsigned>(self & 0xFFFFFFFFu));
   config_word_ = 0;
   if (load_settings_file(model) != SCANNER_ERR_OK)
-    init_settings(builtin_option_text(model == kx::edition::model_code::fremo ? option_set::eskel_fremo
+    init_settings(builtin_option_text(kx::edition::is_fremo_code(model) ? option_set::eskel_fremo
                                                                               : option_set::galtu));
   std::string first_use;
   get_initial_boot_time(first_use);

@@ -27,6 +27,7 @@ std::unique_ptr<IDecode> make_decoder(int model, const shared_bytes& raw) {
   switch (model) {
     case model_code::tovan:
     case model_code::brelo: return std::make_unique<BreloDecode>(raw);
+    case model_code::eskel:
     case model_code::fremo:
     case model_code::galtu: return std::make_unique<GRawDecode>(raw);
     case model_code::cindra:

@@ -124,7 +124,7 @@ void pipeline_processor::adjust_color(const uint8_t* table, int length) {
     op.apply(pages_, param_.is_duplex);
     return;
   }
-  if (model() == model_code::fremo || model() == model_code::galtu) return;
+  if (kx::edition::is_fremo_code(model()) || model() == model_code::galtu) return;
   if (param_.brightness == 128 && param_.contrast == 4 && param_.gamma >= 0.99f &&
       param_.gamma <= 1.01f)
     return;
@@ -193,7 +193,7 @@ void pipeline_processor::sharpen() {
 void pipeline_processor::split(int counter) {
   std::vector<cv::Mat> made = split_pages(param_.splitimage != 0, pages_, param_.is_duplex);
   const int m = model();
-  const bool fremo = m == model_code::fremo || m == model_code::galtu;
+  const bool fremo = kx::edition::is_fremo_code(m) || m == model_code::galtu;
   const bool brelo = m == model_code::tovan || m == model_code::brelo;
   const int code = brelo || (fremo && counter % 2 == 0 && param_.is_duplex) ? 0 : 1;
   const bool extra_turn = m == model_code::tovan || m == model_code::cindra ||
@@ -211,7 +211,7 @@ void pipeline_processor::split(int counter) {
   int rotation = 0;
   if (m == model_code::tovan)
     rotation = 3;
-  else if (!brelo)
+  else if (!brelo && m != model_code::eskel)
     rotation = 1;
   CImageApplyRotation op(rotation, false);
   op.apply(pages_, param_.is_duplex);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace ed = kx::edition;
@@ -36,11 +37,16 @@ TEST(Edition, EveryGroupedRowReachesAGroupAndSettleIdsAreCindra) {
 TEST(Edition, ModelCodesAreDistinctFourHexDigitNumbers) {
   const int codes[] = {ed::model_code::tovan, ed::model_code::brelo, ed::model_code::fremo,
                        ed::model_code::galtu, ed::model_code::cindra, ed::model_code::hovra,
-                       ed::model_code::dulvar, ed::model_code::ilvek};
+                       ed::model_code::dulvar, ed::model_code::ilvek, ed::model_code::eskel};
   std::set<int> seen;
   for (int c : codes) {
     EXPECT_TRUE(c > 0 && c <= 0xFFFF) << c;
     EXPECT_TRUE(seen.insert(c).second) << c;
+  }
+  // The Eskel models are Fremo-family products.
+  for (uint16_t pid : ed::eskel_product_ids()) {
+    const auto& fremo = ed::product_group(2);
+    EXPECT_NE(std::find(fremo.begin(), fremo.end(), pid), fremo.end()) << pid;
   }
 }
 

@@ -159,6 +159,8 @@ TEST(stage_effects, split_turns_each_family_s_pages_its_own_way) {
       {"fremo, even call in duplex: half turn, then clockwise", model_code::fremo, 2, true,
        half_turn_then_cw},
       {"fremo, even call in simplex: clockwise", model_code::fremo, 2, false, cw},
+      {"eskel, odd call: as it came", model_code::eskel, 1, true, {{1, 2, 3}, {4, 5, 6}}},
+      {"eskel, even call in duplex: half turn", model_code::eskel, 2, true, half_turn},
   };
   for (const split_case& c : cases) {
     SCOPED_TRACE(c.name);
