@@ -85,6 +85,7 @@ struct fault {
   int request = -1;   // control transfers: bRequest to match, -1 any
   int count = 1;      // how often it fires; -1 always
   size_t bytes = 0;
+  size_t min_length = 0;  // fires only on a transfer of at least this many bytes
   std::chrono::milliseconds delay{0};
   int code = 0;                          // open_error's result
   disconnect how = disconnect::nodev;    // disconnect's code for transfers in flight

@@ -129,11 +129,11 @@ int sim_device::open(uint64_t& generation) {
     if (!plugged_) return LIBUSB_ERROR_NO_DEVICE;
     generation = generation_;
   }
-  if (take_fault(-2, -1, f)) return f.code;
+  if (take_fault(-2, -1, 0, f)) return f.code;
   return 0;
 }
 
-bool sim_device::take_fault(int endpoint, int request, fault& out) {
+bool sim_device::take_fault(int endpoint, int request, size_t length, fault& out) {
   std::lock_guard<std::mutex> lock(io_lock_);
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     bool is_open = it->kind == fault_kind::open_error;
@@ -143,6 +143,7 @@ bool sim_device::take_fault(int endpoint, int request, fault& out) {
       if (is_open) continue;
       if (it->endpoint != -1 && it->endpoint != endpoint) continue;
       if (endpoint == 0 && it->request != -1 && it->request != request) continue;
+      if (length < it->min_length) continue;
     }
     out = *it;
     if (it->count > 0 && --it->count == 0) faults_.erase(it);
@@ -238,7 +239,7 @@ int sim_device::control(uint64_t gen, uint8_t type, uint8_t request, uint16_t va
   }
   size_t limit = length;
   fault f;
-  if (take_fault(0, request, f)) {
+  if (take_fault(0, request, length, f)) {
     bool handled = false;
     int rc = apply_fault(f, gen, deadline, handled);
     if (handled || rc != 0) return finish(rc);
@@ -305,7 +306,7 @@ int sim_device::read_in(uint64_t gen, transfer_kind kind, uint8_t endpoint, uint
   size_t limit = size_t(length);
   bool then_timeout = false;
   fault f;
-  if (take_fault(endpoint, -1, f)) {
+  if (take_fault(endpoint, -1, size_t(length), f)) {
     bool handled = false;
     int rc = apply_fault(f, gen, deadline, handled);
     if (handled || rc != 0) return rc;
@@ -355,7 +356,7 @@ int sim_device::write_out(uint64_t gen, uint8_t endpoint, const uint8_t* data, i
   size_t take = size_t(length);
   int after = 0;
   fault f;
-  if (take_fault(endpoint, -1, f)) {
+  if (take_fault(endpoint, -1, size_t(length), f)) {
     bool handled = false;
     int rc = apply_fault(f, gen, deadline, handled);
     if (handled || rc != 0) return rc;

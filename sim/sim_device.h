@@ -71,7 +71,7 @@ class sim_device final : public device_port {
     std::function<void()> fn;
   };
 
-  bool take_fault(int endpoint, int request, fault& out);
+  bool take_fault(int endpoint, int request, size_t length, fault& out);
   // Waits (io lock held) until `ready`, the deadline, or the attachment
   // ends; answers 0, LIBUSB_ERROR_TIMEOUT or the departure's code.
   int wait_locked(std::unique_lock<std::mutex>& lock, uint64_t gen,

@@ -291,6 +291,23 @@ TEST_F(Scanimage, CustomAreaOnlyWhenSwitchedOn) {
   EXPECT_TRUE(contains(rounded.output, "rounded value of resolution from 12345 to 600")) << rounded.output;
 }
 
+// The Fremo device cuts the custom area itself: the page is the area's size
+// at the scan's resolution, clipped to the sheet.
+TEST_F(Scanimage, CustomAreaCutByTheDevice) {
+  struct area_case {
+    const char* area;
+    const char* size;
+  };
+  // 200 dpi: the area's corners in pixels are truncated, its size their difference.
+  for (const area_case& c : {area_case{"-l 10 -t 20 -x 100 -y 50", "787x393"},
+                             area_case{"-l 150 -t 250 -x 60 -y 47", "472x370"}}) {
+    const result r = scanimage(std::string("-d rysane --paper A4 --resolution 200 --is-custom-area=yes ") + c.area +
+                               " --format=png -o area.png");
+    ASSERT_EQ(r.code, 0) << c.area << "\n" << r.output;
+    EXPECT_EQ(tool("identify -format '%wx%h' area.png").output, c.size) << c.area;
+  }
+}
+
 TEST_F(Scanimage, InterruptMidBatchEndsCleanly) {
   set_paper(device_entry(40));
   // Real time: the batch is still running when the signal comes, at a few

@@ -160,6 +160,8 @@ void brelo_device::handle_block(uint32_t cmd, uint32_t data, uint32_t length) {
       }
       const bool leave = items_.front().unplug_after;
       items_.pop_front();
+      // What a failed read left of the image goes with it.
+      port_->clear(endpoint_in);
       if (leave) {
         port_->unplug(disconnect::nodev);
         break;

@@ -156,13 +156,18 @@ void fremo_model::sheet_done(const sheet& s, uint32_t code, bool end_after, uint
   r.format = pixtype == 0 ? image_format::png_bilevel
              : pixtype == 1 ? image_format::jpeg_gray
                             : image_format::jpeg_color;
+  // The device cuts every side to the custom area itself.
+  if (block_.present() && block_.custom_area())
+    for (int i = 0; i < 4; ++i) r.area[i] = block_.area(i);
   const bool duplex = block_.present() ? block_.duplex() : s.duplex;
   std::vector<image_record> made;
   for (int side = 0; side < (duplex ? 2 : 1); ++side) {
     r.side = side;
     r.blank = side == 1 && s.event == "blank_back";
     if (r.blank && block_.discard_blank()) continue;
-    made.push_back({s.number, side, renderer_.render(r)});
+    std::vector<uint8_t> bytes = renderer_.render(r);
+    if (bytes.empty()) continue;  // an area outside the page leaves nothing of this side
+    made.push_back({s.number, side, std::move(bytes)});
     made.back().size_unknown = s.event == "size_unknown";
   }
   if (block_.switch_front_back() && made.size() == 2) std::swap(made[0], made[1]);

@@ -42,6 +42,12 @@ class KXSIM_API image_settings {
   bool discard_blank() const {
     return value("is_autodiscradblank_normal") != 0 || value("is_autodiscradblank_vince") != 0;
   }
+  // The custom area in pixels at the capture resolution, when it is on.
+  bool custom_area() const { return value("cropRect.enable") != 0; }
+  int area(int i) const {
+    static const char* const names[4] = {"cropRect.x", "cropRect.y", "cropRect.width", "cropRect.height"};
+    return int(value(names[i]));
+  }
   // Keep the image of a double-fed sheet.
   bool keep_double_fed_image() const { return value("isuoloadexceptionimage") != 0; }
 

@@ -56,6 +56,14 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
                     cv::Scalar(30), cv::FILLED);
     }
   }
+  if (r.area[2] > 0 && r.area[3] > 0) {
+    // Clipped to the page; nothing at all when no pixel is left.
+    const long long left = std::max(0, r.area[0]), top = std::max(0, r.area[1]);
+    const long long right = std::min<long long>(r.width, (long long)r.area[0] + r.area[2]);
+    const long long bottom = std::min<long long>(r.height, (long long)r.area[1] + r.area[3]);
+    if (right <= left || bottom <= top) return {};
+    page = page(cv::Rect(int(left), int(top), int(right - left), int(bottom - top)));
+  }
   std::vector<uint8_t> out;
   switch (r.format) {
     case image_format::jpeg_gray:

@@ -23,6 +23,9 @@ struct page_request {
   image_format format = image_format::jpeg_color;
   int quality = 90;
   bool blank = false;  // a side with no content (no marker)
+  // The part of the page to deliver (x, y, width, height in pixels); the
+  // whole page when width or height is 0.
+  int area[4] = {0, 0, 0, 0};
 };
 
 // Renders and encodes pages; keeps the texture of the last page size.
@@ -30,6 +33,7 @@ class KXSIM_API page_renderer {
  public:
   page_renderer();
   ~page_renderer();
+  // The encoded page; empty when its area lies outside the page.
   std::vector<uint8_t> render(const page_request& r);
 
  private:

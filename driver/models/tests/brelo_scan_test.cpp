@@ -159,6 +159,28 @@ TEST_F(brelo_scan, no_paper_refuses_the_start_without_the_start_command) {
   expect_no_violations();
 }
 
+// A failed image read loses that record only: the host drops it on the
+// device and reads on; the scan then ends with the read's failure, so the
+// lost page is not reported as a success.
+TEST_F(brelo_scan, failed_image_read_drops_that_record_and_reads_on) {
+  ASSERT_NO_FATAL_FAILURE(plug_and_open({{"paper", stack(3, false)}}));
+  ASSERT_EQ(set_text("page", "单面"), 0);
+  kxsim::fault f;
+  f.kind = kxsim::fault_kind::stall;
+  f.endpoint = 0x81;
+  f.min_length = 13;  // the first image read, not a 12-byte status answer
+  ASSERT_TRUE(kxsim::inject("brelo1", f));
+  kxsim::clear_trace();
+  EXPECT_EQ(scan(), SCANNER_ERR_IO);
+  const auto pages = events::instance().pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].sheet, 2);
+  EXPECT_EQ(pages[1].sheet, 3);
+  int pops = 0;
+  for (uint32_t cmd : commands_sent()) pops += cmd == 3;
+  EXPECT_EQ(pops, 3);
+}
+
 TEST_F(brelo_scan, stop_mid_scan_keeps_the_pages_read) {
   ASSERT_NO_FATAL_FAILURE(plug_and_open({{"paper", stack(50, true)}}));
   ASSERT_EQ(kx_scanner_start(handle_), SCANNER_ERR_OK);

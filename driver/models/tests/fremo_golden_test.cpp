@@ -143,4 +143,39 @@ TEST_F(fremo_golden, one_page_scan) {
   expect_exchange(f, kxsim::trace(device_id));
 }
 
+TEST_F(fremo_golden, paper_jam_after_the_first_page) {
+  const golden::file f = load_golden("jam.golden");
+  ASSERT_NO_FATAL_FAILURE(open_golden(f));
+  set_paper("A6");
+  simplex();
+  const scan_events e = scan();
+  EXPECT_EQ(e.status, SCANNER_ERR_DEVICE_PAPER_JAMMED);
+  EXPECT_EQ(e.pages, expected_pages(1, 1, false));
+  expect_exchange(f, kxsim::trace(device_id));
+}
+
+// The firmware file of the exchanges, sent in one piece; the outcome of each.
+TEST_F(fremo_golden, firmware_updates) {
+  const std::string path = std::string(getenv("KX_TEST_ROOT")) + "/firmware.bin";
+  std::ofstream(path, std::ios::binary) << "FREMO-FW-IMAGE01";
+  const struct {
+    const char* file;
+    int status;
+  } rows[] = {{"firmware.golden", 0}, {"firmware-state2.golden", 0}, {"firmware-refused.golden", 0xDE14}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    if (handle_) kx_scanner_close(handle_, true);
+    handle_ = nullptr;
+    kxsim::reset();
+    const golden::file f = load_golden(row.file);
+    ASSERT_NO_FATAL_FAILURE(open_golden(f));
+    std::vector<char> text(path.begin(), path.end());
+    text.push_back('\0');
+    unsigned len = static_cast<unsigned>(text.size());
+    EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_UPDATE_FIRMWARE, text.data(), &len), row.status);
+    expect_exchange(f, kxsim::trace(device_id));
+    EXPECT_TRUE(violations().empty()) << violations().front();
+  }
+}
+
 }  // namespace

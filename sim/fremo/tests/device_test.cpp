@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include "scan_host.h"
 
@@ -97,6 +98,52 @@ TEST_F(fremo_device, images_have_the_block_s_size_and_format) {
     EXPECT_TRUE(kxsim::fremo::read_page_marker(bytes, sheet, side));
     EXPECT_EQ(sheet, 1);
     ASSERT_EQ(h.write(12, 1), 4);
+  }
+}
+
+// The custom area of the block, in pixels at the capture resolution, is cut
+// out of each side and clipped to it; an area off the page leaves no image.
+TEST_F(fremo_device, custom_area_is_cut_by_the_device) {
+  struct area_case {
+    int enable, x, y, width, height;
+    int expect_width, expect_height;  // 0: no image
+  };
+  // An A6 side at 200 dpi is 827 x 1165.
+  const area_case cases[] = {{1, 100, 200, 300, 400, 300, 400},
+                             {1, 700, 1000, 400, 400, 127, 165},
+                             {1, -50, -20, 100, 100, 50, 80},
+                             {1, 900, 0, 100, 100, 0, 0},
+                             {0, 100, 200, 300, 400, 827, 1165}};
+  for (const area_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " enable " + std::to_string(c.enable));
+    host& h = plug({{"paper", paper(1)}});
+    block_fields f;
+    f.duplex = false;
+    const int32_t area[5] = {c.enable, c.x, c.y, c.width, c.height};
+    for (int i = 0; i < 5; ++i)
+      for (int b = 0; b < 4; ++b) f.bytes[140 + 4 * i + b] = uint8_t(uint32_t(area[i]) >> (8 * b));
+    send_settings(h, default_word, make_block(f));
+    ASSERT_EQ(h.write(0, 0), 4);
+    std::vector<cv::Size> sizes;
+    for (;;) {
+      const auto p = h.packet();
+      ASSERT_EQ(p.size(), 64u);
+      if (word_at(p, 0) == 6) break;
+      while (h.read(7) > 0) {
+        const uint32_t size = h.read(9);
+        ASSERT_EQ(h.write(8, 1), 4);
+        const auto bytes = h.bulk_read(size);
+        sizes.push_back(cv::imdecode(bytes, cv::IMREAD_UNCHANGED).size());
+        ASSERT_EQ(h.write(12, 1), 4);
+      }
+    }
+    if (c.expect_width == 0) {
+      EXPECT_TRUE(sizes.empty());
+    } else {
+      ASSERT_EQ(sizes.size(), 1u);
+      EXPECT_EQ(sizes[0], cv::Size(c.expect_width, c.expect_height));
+    }
+    EXPECT_TRUE(violations().empty()) << violations().front();
   }
 }
 
