@@ -71,7 +71,10 @@ printf '{"devices": [%s]}\n' "$device" > "$out/scenario.json"
 mkdir -p "$build/sane.d"
 echo rysane > "$build/sane.d/dll.conf"
 export SANE_CONFIG_DIR="$build/sane.d" LD_LIBRARY_PATH="$build/bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-export KX_USB_BACKEND=sim KX_SIM_SCENARIO="$out/scenario.json" KX_TIME_SCALE=${KX_TIME_SCALE:-0.05}
+# The device's own timing by default: the emulator's work (drawing and
+# encoding a 600 dpi page) is not scaled, so shortened driver limits can run
+# out before a page is ready on a busy machine.
+export KX_USB_BACKEND=sim KX_SIM_SCENARIO="$out/scenario.json" KX_TIME_SCALE=${KX_TIME_SCALE:-1}
 
 args=(-d rysane "--duplex=$duplex" "--format=$sane_format" "--batch=$out/page-%04d.$sane_format")
 [[ -n $dpi ]] && args+=(--resolution "$dpi")
