@@ -7,7 +7,9 @@
 namespace cindra_host_test {
 namespace {
 
-const int scale_set = setenv("KX_TIME_SCALE", "0.1", 1);
+// A quarter of the driver's time: its 30-second limit between images stays
+// well above what drawing an A4 sheet costs the emulator on a loaded machine.
+const int scale_set = setenv("KX_TIME_SCALE", "0.25", 1);
 
 struct condition_case {
   const char* event;

@@ -20,9 +20,10 @@ namespace family_scan {
 namespace {
 
 // The devices' waits (feeding, the Fremo start) on a fast clock that still
-// leaves the driver's limits seconds long (Brelo's 30-second idle limit
-// becomes 3 s) for a loaded machine.
-const bool time_scaled = [] { return setenv("KX_TIME_SCALE", "0.1", 1) == 0; }();
+// leaves the driver's limits seconds long (the 30-second limits between
+// images become 7.5 s): the emulator's drawing of a page is not scaled, and
+// a loaded machine slows it.
+const bool time_scaled = [] { return setenv("KX_TIME_SCALE", "0.25", 1) == 0; }();
 
 // Each family on a bus of its own: the devices' exclusive-use keys never
 // meet those of tests running in parallel.
