@@ -1,10 +1,12 @@
-// Identity, counters, device files and the firmware update of the Fremo
-// family over the emulated device, through the driver's exported interface.
+// Identity, counters, sleeping, counting mode, distortion, device files and
+// the firmware update of the Fremo family over the emulated device, through
+// the driver's exported interface.
 #include "fremo_fixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -202,6 +204,102 @@ TEST_F(fremo_device, device_log_goes_to_a_private_file_in_pieces) {
   EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_DEVICE_LOG, path, &len), 0);
   EXPECT_NE(access(file.c_str(), F_OK), 0);
   EXPECT_TRUE(violations().empty()) << violations().front();
+}
+
+// Whether the host sent the start command (0 to register 0).
+bool start_command_sent() {
+  for (const auto& t : kxsim::trace(device_id))
+    if (t.kind == kxsim::transfer_kind::control && t.bmRequestType == 0x40 && t.wValue == 0 &&
+        t.data.size() == 4 && t.data[0] == 0)
+      return true;
+  return false;
+}
+
+// A sleeping device is never started: the start wakes it where the firmware
+// can be woken and answers "sleeping"; the next start scans.
+TEST_F(fremo_device, a_sleeping_device_is_woken_and_the_start_refused) {
+  const struct {
+    const char* firmware;
+    bool wakes;
+  } rows[] = {{"GT303C0601DN00000001", true}, {"GT303B0601DN00000001", false}};
+  int port = 20;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.firmware);
+    if (handle_) kx_scanner_close(handle_, true);
+    handle_ = nullptr;
+    kxsim::reset();
+    ASSERT_NO_FATAL_FAILURE(
+        open({{"sleeping", true}, {"firmware", row.firmware}, {"paper", paper(1)}, {"ports", {port++}}}));
+    kxsim::clear_trace();
+    EXPECT_EQ(kx_scanner_start(handle_), SCANNER_ERR_DEVICE_SLEEPING);
+    EXPECT_FALSE(start_command_sent());
+    with_fremo([&](kxsim::fremo::fremo_model& f) { EXPECT_EQ(f.sleeping(), !row.wakes); });
+    if (row.wakes) {
+      const scan_events e = scan();
+      EXPECT_EQ(e.status, 0) << kx_scanner_err_name(e.status);
+      EXPECT_FALSE(e.pages.empty());
+    }
+    EXPECT_TRUE(violations().empty()) << violations().front();
+  }
+}
+
+TEST_F(fremo_device, counting_mode_refuses_the_start) {
+  const struct {
+    bool counting;
+    uint8_t scan_mode;  // the io control's answer: 1 normal, 0 counting
+  } rows[] = {{true, 0}, {false, 1}};
+  int port = 24;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.counting);
+    if (handle_) kx_scanner_close(handle_, true);
+    handle_ = nullptr;
+    kxsim::reset();
+    ASSERT_NO_FATAL_FAILURE(open({{"counting_mode", row.counting}, {"paper", paper(1)}, {"ports", {port++}}}));
+    uint8_t mode = 0xFF;
+    unsigned len = 1;
+    EXPECT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_SCAN_MODE, &mode, &len), 0);
+    EXPECT_EQ(mode, row.scan_mode);
+    if (row.counting) {
+      kxsim::clear_trace();
+      EXPECT_EQ(kx_scanner_start(handle_), SCANNER_ERR_DEVICE_COUNT_MODE);
+      EXPECT_FALSE(start_command_sent());
+    }
+  }
+}
+
+// The distortion value goes to the register of the scan's resolution class
+// on firmware that has them, else to the one general register.
+TEST_F(fremo_device, distortion_value_register_by_firmware_and_resolution) {
+  const struct {
+    const char* firmware;
+    int dpi;
+    uint16_t write_register;
+  } rows[] = {{"GT303C0601DN00000001", 200, 90},
+              {"GT303C0601DN00000001", 300, 94},
+              {"GT303C0601DN00000001", 600, 98},
+              {"FM303A0101DN00000001", 300, 27}};
+  int port = 28;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.firmware) + " " + std::to_string(row.dpi));
+    if (handle_) kx_scanner_close(handle_, true);
+    handle_ = nullptr;
+    kxsim::reset();
+    ASSERT_NO_FATAL_FAILURE(open({{"firmware", row.firmware}, {"ports", {port++}}}));
+    int dpi = row.dpi;
+    int len = sizeof dpi;
+    kx_scanner_set_parameter(handle_, "resolution", &dpi, &len);
+    float value = 0.75f;
+    unsigned size = sizeof value;
+    ASSERT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_DISTORTION_CHECK_VAL, &value, &size), 0);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    with_fremo([&](kxsim::fremo::fremo_model& f) { EXPECT_EQ(f.distortion(row.write_register), bits); });
+    float back = 0;
+    size = sizeof back;
+    ASSERT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_GET_DISTORTION_CHECK_VAL, &back, &size), 0);
+    EXPECT_EQ(back, 0.75f);
+    EXPECT_TRUE(violations().empty()) << violations().front();
+  }
 }
 
 class fremo_firmware : public fremo_device {
