@@ -107,6 +107,12 @@ bool dlg_base::is_live(host_window_handle handle) {
   return handle && entry_of(handle);
 }
 
+bool dlg_base::is_visible(host_window_handle handle) {
+  std::lock_guard<std::mutex> hold(registry_lock);
+  const registry_entry* e = handle ? entry_of(handle) : nullptr;
+  return e && e->visible;
+}
+
 host_window_handle dlg_base::visible_host() {
   std::lock_guard<std::mutex> hold(registry_lock);
   for (const registry_entry& e : entries())

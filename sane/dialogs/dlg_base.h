@@ -65,6 +65,7 @@ class dlg_base {
   // Any thread: whether a handle is a live window; a visible one of more
   // than 50 x 50 pixels, or null.
   static bool is_live(host_window_handle handle);
+  static bool is_visible(host_window_handle handle);
   static host_window_handle visible_host();
 
  protected:

@@ -4,10 +4,11 @@
 
 #include "dlg_indicator.h"
 #include "dlg_message.h"
+#include "dlg_setting.h"
+#include "window_log.h"
 #include "fallback_dialogs.h"
 #include "ui_thread.h"
 #include "window_link.h"
-#include "window_log.h"
 
 namespace {
 
@@ -63,23 +64,40 @@ class progress_object : public fallback_progress_window {
   const std::shared_ptr<window_link> link_ = std::make_shared<window_link>();
 };
 
-// Until the settings window is built here, the object answers as the
-// headless one does: closed at once, from the UI thread.
+// The settings window; the handle the SANE library knows it by exists
+// before the window does.
 class setting_object : public fallback_setting_window {
  public:
-  explicit setting_object(ui_thread& ui) : ui_(ui) {}
-  ~setting_object() override { link_->forget(ui_.on_thread()); }
+  setting_object(ui_thread& ui, host_window_handle parent, const sane_api_table& api, SANE_Handle handle,
+                 bool with_scan, const std::string& name)
+      : ui_(ui) {
+    const host_window_handle self = window();
+    ui_.post([link = link_, self, parent, api, handle, with_scan, name] {
+      auto* dialog = new dlg_setting(parent, api, handle, with_scan, name);
+      dialog->set_handle(self);
+      dialog->event_callback = &window_link::report;
+      dialog->event_user = link.get();
+      link->dialog = dialog;
+    });
+  }
+  ~setting_object() override { drop_window(ui_, link_); }
   void set_event_function(fallback_dialog_event fn, scanner* context) override { link_->set_target(fn, context); }
-  void set_config(gb::scanner_cfg*, const std::string&, scanner*, unsigned char*, fallback_scheme_function) override {}
+  void set_config(gb::scanner_cfg* store, const std::string& path, scanner* object, unsigned char* flag,
+                  fallback_scheme_function apply) override {
+    ui_.post([link = link_, store, path, object, flag, apply] {
+      if (auto* dialog = static_cast<dlg_setting*>(link->dialog))
+        dialog->set_config(store, path, flag, [apply, object](gb::sane_config_schm* scheme) {
+          if (apply) apply(scheme, object);
+        });
+    });
+  }
   void show() override {
-    window_log("The settings window is missing: it reports closed.\r\n");
     ui_.post([link = link_] {
-      ui_thread::get()->call_out(
-          [&] { window_link::report(SCANNER_EVENT_UI_CLOSE_SETTING, nullptr, link.get()); });
+      if (link->dialog) link->dialog->show();
     });
   }
   host_window_handle window() const override { return reinterpret_cast<host_window_handle>(link_.get()); }
-  bool visible() const override { return false; }
+  bool visible() const override { return dlg_base::is_visible(window()); }
 
  private:
   ui_thread& ui_;
@@ -89,9 +107,10 @@ class setting_object : public fallback_setting_window {
 class window_maker : public fallback_dialogs {
  public:
   explicit window_maker(ui_thread& ui) : ui_(ui) {}
-  std::unique_ptr<fallback_setting_window> make_setting(host_window_handle, const sane_api_table*, SANE_Handle, bool,
-                                                        const std::string&) override {
-    return std::make_unique<setting_object>(ui_);
+  std::unique_ptr<fallback_setting_window> make_setting(host_window_handle parent, const sane_api_table* api,
+                                                        SANE_Handle handle, bool with_scan,
+                                                        const std::string& device_name) override {
+    return std::make_unique<setting_object>(ui_, parent, *api, handle, with_scan, device_name);
   }
   std::unique_ptr<fallback_progress_window> make_progress(host_window_handle owner) override {
     return std::make_unique<progress_object>(ui_, owner);

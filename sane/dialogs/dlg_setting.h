@@ -1,0 +1,63 @@
+// The fallback settings window: one tab per SANE option group, each a
+// generated page, and the button row OK, Scan, Restore defaults and Help.
+// Changes are recorded in the current scheme of the device's scheme store
+// (a new one while the default scheme is current); leaving a changed named
+// scheme asks how to keep the change. The store is saved when the window
+// goes away.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dlg_base.h"
+#include "dlg_page.h"
+#include "settings_host.h"
+
+class Fl_Tabs;
+namespace gb {
+class scanner_cfg;
+}
+
+class dlg_setting : public dlg_base, public settings_host {
+ public:
+  enum : int { id_ok = 1, id_scan = 1007, id_restore = 1008, id_help = 1009, id_manager = 1010, id_menu = 1011 };
+
+  dlg_setting(host_window_handle owner, const sane_api_table& api, SANE_Handle handle, bool with_scan,
+              const std::string& device_name);
+  ~dlg_setting() override;
+
+  void set_config(gb::scanner_cfg* store, const std::string& path, unsigned char* temporary_flag,
+                  std::function<void(gb::sane_config_schm*)> apply);
+  // A button of the row.
+  void press(int id);
+  void reload_options();
+  // 0 OK or Scan, 1 a scheme chosen, 2 Restore.
+  void end_settings(int reason);
+  std::vector<std::string> scheme_names() const;
+  const std::vector<std::unique_ptr<dlg_page>>& pages() const { return pages_; }
+  void show_page(size_t index);
+
+  gb::sane_config_schm* recording_scheme(bool create) override;
+  void reload_later(int option) override;
+  dlg_base& window() override { return *this; }
+
+  int help_option = 0, restore_option = 0;
+
+ private:
+  static void on_button(Fl_Widget* widget, void* self);
+  SANE_Status control(int n, SANE_Action action, void* value, SANE_Int* info);
+  void build_pages();
+
+  sane_api_table api_;
+  SANE_Handle handle_;
+  bool with_scan_;
+  gb::scanner_cfg* store_ = nullptr;
+  std::string cfg_path_;
+  unsigned char* temporary_flag_ = nullptr;
+  std::function<void(gb::sane_config_schm*)> scheme_applied_;
+  bool created_scheme_ = false;
+  Fl_Tabs* tabs_ = nullptr;
+  std::vector<std::unique_ptr<dlg_page>> pages_;
+};
