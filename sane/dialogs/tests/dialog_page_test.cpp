@@ -1,0 +1,227 @@
+// Generated settings pages over a fake SANE device (under Xvfb): the rows
+// per type and constraint, the alignment column, values the driver adjusts
+// or refuses, texts cut to their option's size, and reloads.
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Slider.H>
+#include <FL/Fl_Spinner.H>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialog_texts.h"
+#include "dlg_message.h"
+#include "dlg_setting.h"
+#include "window_test_support.h"
+
+using namespace window_test;
+
+namespace {
+
+// Options: 1 "help" before any group, 2 group "Basic", 3 bool "flag",
+// 4 int "resolution" 100..600 (odd values come back one lower, as inexact),
+// 5 string "name" of 8 bytes, 6 int "limit" without constraint that the
+// driver refuses above 50, 7 group "More", 8 fixed "gamma" 0..1 step .01.
+struct fake_device {
+  SANE_Range resolution_range{100, 600, 1};
+  SANE_Range gamma_range{0, SANE_FIX(1), SANE_FIX(0.01)};
+  std::vector<SANE_Option_Descriptor> options;
+  SANE_Word flag = 0, resolution = 200, limit = 10, gamma = SANE_FIX(0.5);
+  char name[8] = "abc";
+  std::vector<std::string> calls;
+
+  fake_device() {
+    auto make = [](const char* n, const char* title, SANE_Value_Type type, SANE_Int size) {
+      SANE_Option_Descriptor d{};
+      d.name = n;
+      d.title = title;
+      d.desc = "";
+      d.type = type;
+      d.size = size;
+      return d;
+    };
+    options.push_back(make("help", "Help", SANE_TYPE_BUTTON, 0));
+    options.push_back(make("", "Basic", SANE_TYPE_GROUP, 0));
+    options.push_back(make("flag", "A flag", SANE_TYPE_BOOL, 4));
+    SANE_Option_Descriptor r = make("resolution", "Resolution", SANE_TYPE_INT, 4);
+    r.constraint_type = SANE_CONSTRAINT_RANGE;
+    r.constraint.range = &resolution_range;
+    r.desc = "Dots per inch";
+    options.push_back(r);
+    options.push_back(make("name", "Name", SANE_TYPE_STRING, 8));
+    options.push_back(make("limit", "A much longer title", SANE_TYPE_INT, 4));
+    options.push_back(make("", "More", SANE_TYPE_GROUP, 0));
+    SANE_Option_Descriptor g = make("gamma", "Gamma", SANE_TYPE_FIXED, 4);
+    g.constraint_type = SANE_CONSTRAINT_RANGE;
+    g.constraint.range = &gamma_range;
+    options.push_back(g);
+  }
+  static fake_device* self;
+  static const SANE_Option_Descriptor* descriptor(SANE_Handle, uintptr_t n) {
+    return n >= 1 && n <= self->options.size() ? &self->options[n - 1] : nullptr;
+  }
+  static SANE_Status control(SANE_Handle, uintptr_t n, SANE_Action action, void* value, SANE_Int* info) {
+    if (info) *info = 0;
+    SANE_Word* word = static_cast<SANE_Word*>(value);
+    const bool set = action == SANE_ACTION_SET_VALUE;
+    switch (n) {
+      case 1:
+        self->calls.push_back("help");
+        return SANE_STATUS_GOOD;
+      case 3:
+        set ? void(self->flag = *word) : void(*word = self->flag);
+        return SANE_STATUS_GOOD;
+      case 4:
+        if (set) {
+          self->calls.push_back("resolution " + std::to_string(*word));
+          if (*word % 2) {
+            *word -= 1;
+            if (info) *info = SANE_INFO_INEXACT;
+          }
+          self->resolution = *word;
+        } else {
+          *word = self->resolution;
+        }
+        return SANE_STATUS_GOOD;
+      case 5:
+        if (set) {
+          self->calls.push_back(std::string("name ") + static_cast<const char*>(value));
+          memcpy(self->name, value, sizeof(self->name));
+        } else {
+          memcpy(value, self->name, sizeof(self->name));
+        }
+        return SANE_STATUS_GOOD;
+      case 6:
+        if (set && *word > 50) {
+          *word = self->limit;  // what the device keeps
+          return SANE_STATUS_INVAL;
+        }
+        set ? void(self->limit = *word) : void(*word = self->limit);
+        return SANE_STATUS_GOOD;
+      case 8:
+        set ? void(self->gamma = *word) : void(*word = self->gamma);
+        return SANE_STATUS_GOOD;
+      default:
+        return SANE_STATUS_UNSUPPORTED;
+    }
+  }
+};
+fake_device* fake_device::self = nullptr;
+
+class Pages : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(maker(), nullptr) << "no display: run under xvfb-run";
+    use_language(GetParam());
+    fake_device::self = &device;
+    api.get_option_descriptor_ex = &fake_device::descriptor;
+    api.control_option_ex = &fake_device::control;
+    window = on_ui([&] { return new dlg_setting(nullptr, api, nullptr, false, "Fake"); });
+  }
+  void TearDown() override {
+    on_ui([&] {
+      delete window;
+      return 0;
+    });
+    use_language("zh");
+  }
+  // Presses OK on the message box the page shows; answers its text.
+  std::string answer_box() {
+    dlg_message* box = nullptr;
+    EXPECT_TRUE(wait_until([&] { return (box = newest<dlg_message>()) != nullptr && box->hwnd->shown(); }));
+    if (!box) return std::string();
+    return on_ui([&] {
+      const std::string text = box->text();
+      box->press_ok();
+      return text;
+    });
+  }
+
+  fake_device device;
+  sane_api_table api{};
+  dlg_setting* window = nullptr;
+};
+
+TEST_P(Pages, RowsFollowTypeAndConstraint) {
+  on_ui([&] {
+    ASSERT_EQ(window->pages().size(), 2u);
+    EXPECT_EQ(window->help_option, 1);
+    EXPECT_TRUE(window->item(dlg_setting::id_help)->visible());
+    EXPECT_FALSE(window->item(dlg_setting::id_scan)->visible());
+    dlg_page& basic = *window->pages()[0];
+    EXPECT_EQ(basic.title, "Basic");
+    ASSERT_EQ(basic.rows().size(), 4u);
+    const dlg_page::option_row& flag = basic.rows()[0];
+    EXPECT_EQ(flag.controls.size(), 1u);
+    EXPECT_EQ(flag.controls[0]->x(), basic.group->x() + basic.left_margin) << "check-box rows never move";
+    const dlg_page::option_row& resolution = basic.rows()[1];
+    ASSERT_EQ(resolution.controls.size(), 5u) << "title, minimum, slider, maximum, field";
+    EXPECT_EQ(resolution.slider->w(), 200) << "500 steps";
+    EXPECT_EQ(std::string(resolution.controls[1]->label()), "100");
+    EXPECT_EQ(std::string(resolution.controls[3]->label()), "600");
+    EXPECT_EQ(static_cast<Fl_Spinner*>(resolution.main)->value(), 200);
+    EXPECT_EQ(std::string(resolution.main->tooltip()), "Dots per inch");
+    const dlg_page::option_row& limit = basic.rows()[3];
+    ASSERT_EQ(limit.controls.size(), 2u) << "title and field";
+    EXPECT_EQ(static_cast<Fl_Spinner*>(limit.main)->maximum(), 10000);
+    // One column: every value control starts right of the widest title.
+    EXPECT_EQ(resolution.controls[1]->x(), limit.controls[1]->x());
+    EXPECT_GE(limit.controls[1]->x(), limit.controls[0]->x() + limit.controls[0]->w());
+    const dlg_page::option_row& gamma = window->pages()[1]->rows()[0];
+    EXPECT_EQ(gamma.slider->w(), 100);
+    EXPECT_EQ(std::string(gamma.controls[3]->label()), "1.00");
+    shoot(*window, std::string("settings-fake-") + GetParam());
+  });
+  on_ui([&] { window->press(dlg_setting::id_help); });
+  EXPECT_EQ(device.calls, std::vector<std::string>{"help"});
+}
+
+TEST_P(Pages, AdjustedValuesAreToldAndShownEverywhere) {
+  dlg_page* page = on_ui([&] { return window->pages()[0].get(); });
+  on_ui([&] {
+    const dlg_page::option_row& row = page->rows()[1];
+    static_cast<Fl_Spinner*>(row.main)->value(301);
+    ui_thread::get()->post([page, main = row.main] { page->value_changed(main); });
+  });
+  const std::string text = answer_box();
+  EXPECT_EQ(text, tr("原参数") + " \"301\" " + tr("不精确或设备不支持，已调整为") + "300");
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_message>() == nullptr; }));
+  on_ui([&] {
+    const dlg_page::option_row& row = page->rows()[1];
+    EXPECT_EQ(static_cast<Fl_Spinner*>(row.main)->value(), 300);
+    EXPECT_EQ(static_cast<Fl_Slider*>(row.slider)->value(), 300);
+    EXPECT_EQ(page->resolution_value, 300);
+  });
+
+  // A refused value: only the changed control shows what the device keeps.
+  on_ui([&] {
+    const dlg_page::option_row& row = page->rows()[3];
+    static_cast<Fl_Spinner*>(row.main)->value(99);
+    ui_thread::get()->post([page, main = row.main] { page->value_changed(main); });
+  });
+  EXPECT_NE(answer_box().find(tr("此设备不支持将") + " \"A much longer title\" "), std::string::npos);
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_message>() == nullptr; }));
+  EXPECT_EQ(on_ui([&] { return static_cast<Fl_Spinner*>(page->rows()[3].main)->value(); }), 10);
+
+  // A text longer than the option is cut before it is sent.
+  on_ui([&] {
+    const dlg_page::option_row& row = page->rows()[2];
+    static_cast<Fl_Input*>(row.main)->value("abcdefghijkl");
+    page->value_changed(row.main);
+  });
+  EXPECT_EQ(device.calls.back(), "name abcdefgh");
+
+  // A reload shows what the device holds.
+  device.resolution = 450;
+  on_ui([&] { window->reload_options(); });
+  EXPECT_EQ(on_ui([&] { return static_cast<Fl_Spinner*>(page->rows()[1].main)->value(); }), 450);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Pages, ::testing::Values("zh", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
