@@ -1,0 +1,42 @@
+// Where the library's windows live: the GUI thread it starts in a host
+// without Qt, the host's own GUI thread in a Qt host, or nowhere when no
+// display can be opened.
+//
+// Threads: every function here may be called from any thread.
+#pragma once
+
+#include <functional>
+
+class Manager;
+
+namespace twainui {
+
+enum class gui_mode {
+  not_started,
+  private_thread,  // our QApplication on our thread, kept for the process's life
+  shared,          // the host's QApplication; the Manager lives on its thread
+  unavailable,     // no display, or the GUI thread did not come up in time
+};
+
+// Starts what is missing (the private GUI thread, or a Manager in a Qt
+// host) and returns the Manager; null when no window can be shown.
+Manager* start_gui();
+// The Manager if one exists; nothing is started.
+Manager* existing_manager();
+gui_mode current_mode();
+
+// Queues fn on the Manager's thread when a Manager exists (language changes).
+void post_to_manager(std::function<void(Manager*)> fn);
+
+// close_ui(-1) in a Qt host: the Manager is deleted on its own thread and
+// the next request makes a new one. With the private thread it stays.
+void release_shared_manager();
+
+// A helper thread that the library joins itself (before the next one starts,
+// and when the private GUI thread stops): for reports that must not run
+// inside the export that causes them.
+void run_report_thread(std::function<void()> fn);
+// Waits up to limit_ms for the report threads, joins those that ended.
+void join_report_threads(int limit_ms);
+
+}  // namespace twainui

@@ -1,0 +1,135 @@
+// The Manager: catalogues, the making and deleting of the windows on the GUI
+// thread, and the relays of their results.
+#include "manager.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include "dialog_progress_ui.h"
+#include "foreign_parent.h"
+#include "gui_host.h"
+#include "lang.h"
+#include "caller_links.h"
+
+namespace {
+
+constexpr int code_page_english = 20127;
+
+// The language library calls this on the thread that changed the language.
+void language_changed(int code_page) {
+  twainui::post_to_manager([code_page](Manager* manager) { manager->on_languageChanged(code_page); });
+}
+
+}  // namespace
+
+// The catalogues' resources; also when the library's objects are linked
+// into a program, where nothing else pulls them in.
+static void register_catalogues() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(twainui_translations);
+    return true;
+  }();
+  (void)done;
+}
+
+Manager::Manager(bool qt) : qt_(qt) {
+  // With the private thread the Manager is made on the GUI thread; in a Qt
+  // host it is moved there first and the start runs on_init through call().
+  if (!qt_) on_init();
+}
+
+Manager::~Manager() {
+  register_language_changed_notify(&language_changed, 0, nullptr);
+  on_deleteMessageBoxUi();
+  on_deleteProgressUi();
+  if (installed_) {
+    QCoreApplication::removeTranslator(&own_catalogue_);
+    QCoreApplication::removeTranslator(&qt_catalogue_);
+  }
+}
+
+void Manager::call(std::function<void()> fn, bool wait) {
+  if (wait && QThread::currentThread() == thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(this, std::move(fn), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+void Manager::load_catalogues(int code_page) {
+  register_catalogues();
+  if (installed_) {
+    QCoreApplication::removeTranslator(&own_catalogue_);
+    QCoreApplication::removeTranslator(&qt_catalogue_);
+  }
+  code_page_ = code_page;
+  if (code_page_ == code_page_english) {
+    own_catalogue_.load(":/translation/TwainUI_zh_EN.qm");
+    QCoreApplication::installTranslator(&own_catalogue_);
+  } else {
+    own_catalogue_.load(":/translation/TwainUI_zh_CN.qm");
+    qt_catalogue_.load(":/translation/qt_zh_CN.qm");
+    QCoreApplication::installTranslator(&own_catalogue_);
+    QCoreApplication::installTranslator(&qt_catalogue_);
+  }
+  installed_ = true;
+}
+
+void Manager::on_init() {
+  load_catalogues(lang_get_cur_code_page());
+  register_language_changed_notify(&language_changed, 1, nullptr);
+}
+
+void Manager::on_languageChanged(int code_page) {
+  // Installing a catalogue sends LanguageChange to every window, which
+  // translates its texts again.
+  if (code_page != code_page_) load_catalogues(code_page);
+}
+
+void Manager::on_createProgressUi(host_window_handle parent) {
+  Dialog_progress_ui* dialog;
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    dialog = links().progress;
+  }
+  if (!dialog) {
+    progress_event_callback* notify;
+    {
+      std::lock_guard<std::mutex> guard(links().lock);
+      notify = links().progress_notify;
+    }
+    dialog = new Dialog_progress_ui(this, &progress_relay, notify, twainui::parent_widget(parent));
+    twainui::attach_to_host(dialog, parent);
+    std::lock_guard<std::mutex> guard(links().lock);
+    links().progress = dialog;
+  }
+  const bool shown_before = dialog->isVisible();
+  dialog->setAttribute(Qt::WA_ShowModal);
+  dialog->show();
+  if (shown_before) dialog->raise();
+}
+
+void Manager::on_createMessageBoxUi(const QString& text) {
+  on_deleteMessageBoxUi();
+  auto* box = new QMessageBox(QMessageBox::Critical, tr("Prompt"), text, QMessageBox::Ok, nullptr);
+  box->setWindowFlags(Qt::WindowFlags(0x4001B));
+  message_box_ = box;
+  box->exec();
+  // close_ui may have deleted it while it ran.
+  delete message_box_.data();
+}
+
+void Manager::on_deleteProgressUi() {
+  Dialog_progress_ui* dialog;
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    dialog = links().progress;
+    links().progress = nullptr;
+  }
+  if (!dialog) return;
+  dialog->detach();
+  delete dialog;
+}
+
+void Manager::on_deleteMessageBoxUi() { delete message_box_.data(); }

@@ -1,0 +1,54 @@
+// The one Manager of the process: makes, shows and deletes every window of
+// the library on its thread, holds the catalogues and relays the windows'
+// results to the callers' callbacks.
+//
+// Threads: the Manager lives on the GUI thread (the private one, or the Qt
+// host's); its on_ functions run only there, reached through call(). The
+// callers' callbacks and the progress window pointer are shared with the
+// exports' threads under caller_links' lock.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTranslator>
+
+#include <functional>
+
+#include "twain_ui_api.h"
+
+class QMessageBox;
+
+class Manager : public QObject {
+  Q_OBJECT
+
+ public:
+  // qt: the host's Qt application is used; no private GUI thread runs.
+  explicit Manager(bool qt);
+  ~Manager() override;
+
+  bool shares_host_qt() const { return qt_; }
+
+  // Runs fn on the Manager's thread. wait: runs it at once when already
+  // there, else waits for it; otherwise always queued, so a window is never
+  // deleted inside its own handler.
+  void call(std::function<void()> fn, bool wait);
+
+  // Picks the catalogues for the code page of the language library.
+  void on_init();
+  void on_languageChanged(int code_page);
+  void on_createProgressUi(host_window_handle parent);
+  void on_createMessageBoxUi(const QString& text);
+  void on_deleteProgressUi();
+  void on_deleteMessageBoxUi();
+
+ private:
+  void load_catalogues(int code_page);
+
+  bool qt_;
+  QTranslator own_catalogue_;
+  QTranslator qt_catalogue_;
+  int code_page_ = 0;
+  bool installed_ = false;
+  QPointer<QMessageBox> message_box_;
+};

@@ -1,0 +1,59 @@
+// The exports that show or close windows: each hands its request to the
+// Manager on the GUI thread; without a display they answer as cancelled.
+#include <QCoreApplication>
+#include <QString>
+
+#include "KxBase.h"
+#include "RyTwainUI.h"
+#include "dialog_progress_ui.h"
+#include "gui_host.h"
+#include "manager.h"
+#include "caller_links.h"
+
+#define TWAINUI_EXPORT extern "C" __attribute__((visibility("default")))
+
+TWAINUI_EXPORT int show_progress_ui(host_window_handle parent, ui_result_callback on_result,
+                                    progress_event_callback* notify) {
+  Manager* manager = twainui::start_gui();
+  // Without a window the notify target stays empty: the scan's end then
+  // reaches the caller directly.
+  if (!manager) return 0;
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    links().progress_result = std::move(on_result);
+    links().progress_notify = notify;
+  }
+  manager->call([manager, parent] { manager->on_createProgressUi(parent); }, true);
+  return 0;
+}
+
+TWAINUI_EXPORT int show_messagebox_ui(host_window_handle, int, const char* text, int) {
+  const QString shown = QString::fromUtf8(text ? text : "");
+  Manager* manager = twainui::start_gui();
+  if (!manager) {
+    KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "RyTwainUI message: %s", text ? text : "");
+    return 0;
+  }
+  manager->call([manager, shown] { manager->on_createMessageBoxUi(shown); }, true);
+  return 0;
+}
+
+TWAINUI_EXPORT int close_ui(int flags) {
+  Manager* manager = twainui::existing_manager();
+  if (!manager) return 0;
+  if (flags & UI_CLOSE_PROGRESS) manager->call([manager] { manager->on_deleteProgressUi(); }, false);
+  if (flags & UI_CLOSE_MESSAGE_BOX) manager->call([manager] { manager->on_deleteMessageBoxUi(); }, false);
+  if (flags == -1) {
+    // The caller's tie ends now, on its own thread: nothing reaches it later.
+    std::lock_guard<std::mutex> guard(links().lock);
+    links().progress_result = nullptr;
+    links().progress_notify = nullptr;
+    if (links().progress) links().progress->detach();
+  }
+  if (flags == -1) twainui::release_shared_manager();
+  return 0;
+}
+
+TWAINUI_EXPORT void pump_ui_message() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
