@@ -35,7 +35,10 @@ bound_copy* load_copy(const std::string& variant) {
   if (DIR* dir = opendir(bin.c_str())) {
     while (dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos && name != SANE_BINDING_LIBRARY) {
+      // The settings interface of each copy is the variant's (or none), never
+      // the real one: a copy written through a link would replace it.
+      if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos && name != SANE_BINDING_LIBRARY &&
+          name != "libRyTwainUI.so") {
         EXPECT_EQ(symlink((bin + name).c_str(), (copy->folder + name).c_str()), 0) << name;
       }
     }
