@@ -64,7 +64,15 @@ class Contract : public ::testing::Test {
 TEST_F(Contract, PagesComeInOrderUntilTheScanEndsAndEachMatchesItsDescription) {
   TW_CUSTOMDSDATA custom{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_GET, &custom), TWRC_SUCCESS);
+#ifdef CONTRACT_FAKE
   EXPECT_EQ(custom.hData, nullptr) << "no settings text without the settings library";
+#else
+  // The settings library beside the SANE library hands out the device's schemes as text.
+  ASSERT_NE(custom.hData, nullptr);
+  EXPECT_GT(custom.InfoLength, 4u);
+  EXPECT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &custom), TWRC_SUCCESS);
+  s.free_handle(custom.hData);
+#endif
 
   ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_XFERMECH, TWTY_UINT16, TWSX_NATIVE), TWRC_SUCCESS);
   ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
