@@ -101,9 +101,9 @@ TEST_F(Contract, PagesComeInOrderUntilTheScanEndsAndEachMatchesItsDescription) {
 #ifdef CONTRACT_FAKE
   ASSERT_TRUE(wait_logged("handle_scanner_event(0xc)"));
 #else
-  // Without the settings library the SANE library's fallback progress window
-  // (headless here) reports the end when it closes.
-  ASSERT_TRUE(wait_logged("handle_scanner_event(0x1001)"));
+  // The settings library beside the SANE library has no display here: its
+  // progress window is never made, and the end arrives as the driver's event.
+  ASSERT_TRUE(wait_logged("handle_scanner_event(0xc)"));
 #endif
   TW_IMAGEINFO info{};
   EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
