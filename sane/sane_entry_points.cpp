@@ -1,4 +1,5 @@
 // The exported SANE entry points of the "rysane" backend and its extensions.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -20,6 +21,16 @@ std::string first_device() {
   count = static_cast<int>(devices.size());
   if (kx_scanner_enum(devices.data(), &count) != SCANNER_ERR_OK || count <= 0) return std::string();
   return devices[0].name;
+}
+
+// Whether a text fits a descriptor's string list; true when it has none.
+bool in_string_list(const SANE_Option_Descriptor* d, const char* text) {
+  if (!d || d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST ||
+      !d->constraint.string_list)
+    return true;
+  for (const SANE_String_Const* item = d->constraint.string_list; *item; ++item)
+    if (strncmp(*item, text, static_cast<size_t>(std::max(d->size, 0))) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -72,6 +83,12 @@ const SANE_Option_Descriptor* sane_rysane_get_option_descriptor_ex(SANE_Handle h
 SANE_Status sane_rysane_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action,
                                        void* value, SANE_Int* info) {
   if (option < 0) return SANE_STATUS_INVAL;
+  // A plain frontend gets only the listed texts: the driver would take any
+  // other one as its default and scan in another mode than asked.
+  if (action == SANE_ACTION_SET_VALUE && value &&
+      !in_string_list(manager()->get_descriptor(handle, static_cast<uintptr_t>(option)),
+                      static_cast<const char*>(value)))
+    return SANE_STATUS_INVAL;
   return to_plain_sane_status(
       manager()->control_option(handle, static_cast<uintptr_t>(option), action, value, info));
 }

@@ -1,6 +1,7 @@
 // Scanning through the plain exports.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,14 @@ void drain(kx_scanner* driver) {
   }
 }
 
-SANE_Status start_status(int driver_status) { return to_plain_sane_status(driver_status); }
+// The status a scan ended with. A fault the frontend can only show as an I/O
+// error is told on standard error as well, in the driver's words; this runs
+// once per scan, at the start that finds the scan over.
+SANE_Status start_status(int driver_status) {
+  if (!has_plain_sane_status(driver_status))
+    fprintf(stderr, "rysane: %s\n", kx_scanner_err_description(driver_status));
+  return to_plain_sane_status(driver_status);
+}
 
 }  // namespace
 

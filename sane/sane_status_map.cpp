@@ -48,10 +48,26 @@ SANE_Status to_plain_sane_status(int driver_status, bool from_open) {
   if (driver_status == SCANNER_ERR_DEVICE_NOT_FOUND)
     return from_open ? SANE_STATUS_INVAL : SANE_STATUS_IO_ERROR;
   if (driver_status == SCANNER_ERR_USER_CANCELED) return SANE_STATUS_CANCELLED;
+  // Frontends know these as "busy" and "jammed" (a misfeed).
+  if (driver_status == SCANNER_ERR_OPENED_BY_OTHER_PROCESS) return SANE_STATUS_DEVICE_BUSY;
+  if (driver_status == SCANNER_ERR_DEVICE_DOUBLE_FEEDING) return SANE_STATUS_JAMMED;
   const int status = to_sane_status(driver_status);
   if (status >= SANE_STATUS_GOOD && status <= SANE_STATUS_ACCESS_DENIED)
     return static_cast<SANE_Status>(status);
   sane_log(1, "driver status 0x%x (%s) reaches the frontend as an I/O error\n", driver_status,
            kx_scanner_err_description(driver_status));
   return SANE_STATUS_IO_ERROR;
+}
+
+bool has_plain_sane_status(int driver_status) {
+  switch (driver_status) {
+    case SCANNER_ERR_DEVICE_NOT_FOUND:
+    case SCANNER_ERR_USER_CANCELED:
+    case SCANNER_ERR_OPENED_BY_OTHER_PROCESS:
+    case SCANNER_ERR_DEVICE_DOUBLE_FEEDING: return true;
+    default: {
+      const int status = to_sane_status(driver_status);
+      return status >= SANE_STATUS_GOOD && status <= SANE_STATUS_ACCESS_DENIED;
+    }
+  }
 }

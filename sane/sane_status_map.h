@@ -13,6 +13,11 @@ int to_driver_status(int sane_status);
 // What the plain SANE exports answer: only 0 to 11, since frontends print
 // anything else as an unknown status. A device that is gone is
 // SANE_STATUS_INVAL for open, SANE_STATUS_IO_ERROR elsewhere; a cancelled scan
-// is SANE_STATUS_CANCELLED; other driver codes are SANE_STATUS_IO_ERROR, with
-// the driver's text written to its log.
+// is SANE_STATUS_CANCELLED; a device held by another process is
+// SANE_STATUS_DEVICE_BUSY; a double feed SANE_STATUS_JAMMED; other driver
+// codes are SANE_STATUS_IO_ERROR, with the driver's text written to its log.
 SANE_Status to_plain_sane_status(int driver_status, bool from_open = false);
+
+// Whether the plain exports have a status of its own for a driver status
+// (false: it reaches the frontend as a bare I/O error).
+bool has_plain_sane_status(int driver_status);

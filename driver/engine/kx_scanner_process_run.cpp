@@ -38,6 +38,8 @@ float kx_scanner::crop_dpi() const {
 float kx_scanner::resize_dpi() const {
   const float dst = img_param_.resolution_dst;
   if (dst == img_param_.resolution_native) return 0;
+  // The Tovan and Brelo devices capture 200 dpi whatever is asked.
+  if (model_ == model_code::tovan || model_ == model_code::brelo) return 200;
   if (model_ == model_code::dulvar || model_ == model_code::hovra || model_ == model_code::ilvek)
     return firmware_sup_dpi_300 || firmware_sup_dpi_600 ? 0 : 200;
   if (model_ != model_code::cindra) return 0;

@@ -296,9 +296,15 @@ int kx_scanner::setting_feed_strength_value(void* data, int*) {
 
 int kx_scanner::setting_scan_count(void* data, int*) {
   const std::string continuous = value_text_of(value_table::scan_mode, 0);
-  scan_count_ = get_setting_text("scan-mode", "cur") == continuous ? -1 : int_value(data);
+  int ret = SCANNER_ERR_OK;
+  if (get_setting_text("scan-mode", "cur") == continuous) {
+    scan_count_ = -1;
+  } else {
+    // A count the device cannot take is brought into the option's range.
+    ret = set_int_checked("scan-count", scan_count_, data);
+  }
   log_printf(LOG_LEVEL_DEBUG, "set scanning pages to %d\n", scan_count_);
-  return SCANNER_ERR_OK;
+  return ret;
 }
 
 int kx_scanner::setting_askew_range(void* data, int*) {

@@ -19,6 +19,7 @@ constexpr uint32_t cmd_start = 4;
 constexpr uint32_t cmd_stop = 5;
 
 constexpr uint32_t state_image = 71;
+constexpr uint32_t state_stopped = 70;
 constexpr uint32_t image_piece = 0x80000;
 constexpr int status_message_end = 0xDE15;
 constexpr int status_message = 0xDE16;
@@ -186,6 +187,13 @@ void kx_scanner_brelo::thread_handle_usb_read() {
     }
     if (ret == SCANNER_ERR_DEVICE_STOPPED) {
       status_ = earlier_error;
+      // Only state 70 is the device's normal end; the other stopped states
+      // break a batch off, which is no success unless the user asked.
+      if (earlier_error == SCANNER_ERR_OK && answer.u32_Data != state_stopped && !user_cancel_) {
+        log_printf(LOG_LEVEL_WARNING, "device stopped with state %d\n",
+                   static_cast<int>(static_cast<int32_t>(answer.u32_Data)));
+        status_ = SCANNER_ERR_DEVICE_STOPPED;
+      }
       break;
     }
     if (ret == SCANNER_ERR_OK) {

@@ -126,6 +126,8 @@ class kx_scanner_cindra : public kx_scanner {
   std::string firmware_date();
   std::string update_file_path() const;
   int get_img_data(const usb_image& image);
+  // The size of the largest image the device can send; a larger one is damaged.
+  uint32_t largest_image_bytes() const;
   int take_first_status();
   bool sleeping_answer_refused();
 

@@ -14,6 +14,11 @@ using io_guard = std::lock_guard<std::recursive_mutex>;
 constexpr uint32_t firmware_piece = 1048576;
 // The date whose firmware takes the update beside the driver at once.
 const char* const auto_update_date = "230303";
+// End states of the update's result poll.
+constexpr uint32_t update_done = 2;
+constexpr uint32_t update_failed = 3;
+// The device did not take the firmware (the driver's status for a refusal).
+constexpr int update_refused = 0xDE14;
 
 }  // namespace
 
@@ -107,8 +112,8 @@ int kx_scanner_cindra::update_firmware(const std::string& path) {
   }
   if ((ret = command(72, 0, 0)) != SCANNER_ERR_OK) return ret;
 
-  // The device reports 2 or 3 when it is done; running out of time is a
-  // time-out, not a success.
+  // The device ends with done or failed; running out of time is a time-out,
+  // not a success.
   usbcb poll{81, 0, 0};
   ret = SCANNER_ERR_TIMEOUT;
   const auto deadline = kx::clock::deadline_after(kx::clock::milliseconds(60000));
@@ -125,9 +130,10 @@ int kx_scanner_cindra::update_firmware(const std::string& path) {
     }
     poll = answer;
     ret = SCANNER_ERR_TIMEOUT;
-    if (answer.u32_Data == 2 || answer.u32_Data == 3) {
+    if (answer.u32_Data == update_done || answer.u32_Data == update_failed) {
       log_printf(LOG_LEVEL_DEBUG, "updata result:%d\n", int(answer.u32_Data));
-      ret = SCANNER_ERR_OK;
+      // Only the done state says the device took the firmware.
+      ret = answer.u32_Data == update_done ? SCANNER_ERR_OK : update_refused;
       break;
     }
   }

@@ -1,5 +1,6 @@
 // The reading loop of a scan or calibration on the USB thread, and the image
 // transfer.
+#include <algorithm>
 #include <cstring>
 
 #include "edition.h"
@@ -19,6 +20,11 @@ constexpr uint32_t length_flags = 0xC0000000;
 constexpr int calibration_message = 0xDE16;
 constexpr int calibration_done = 0xDE15;
 constexpr size_t message_buffer = 1024;
+// The paper code of the device's largest scan size.
+constexpr uint16_t largest_paper = 54;
+// The states of a device with nothing to report.
+constexpr uint32_t state_idle = 0;
+constexpr uint32_t state_idle_too = 99;
 // Reads of an image piece that time out with no byte at all before the
 // transfer counts as broken.
 constexpr int idle_read_limit = 3;
@@ -53,6 +59,12 @@ void kx_scanner_cindra::thread_handle_usb_read() {
     if (s != SCANNER_ERR_OK && s != SCANNER_ERR_NO_DATA)
       log_printf(LOG_LEVEL_DEBUG, "status from bulk point is '%s'\n", kx_scanner_err_name(s));
 
+    // The device is gone: nothing more will come.
+    if (s == SCANNER_ERR_DEVICE_NOT_FOUND) {
+      status_ = s;
+      status_list_.clear();
+      break;
+    }
     if (s == SCANNER_ERR_DEVICE_STOPPED) {
       int end = take_first_status();
       if (user_cancel_ && (end == SCANNER_ERR_OK || end == SCANNER_ERR_DEVICE_STOPPED))
@@ -101,6 +113,12 @@ void kx_scanner_cindra::thread_handle_usb_read() {
       send_event(SCANNER_EVENT_DEVICE_MESSAGE, message, &code);
     } else if (s != SCANNER_ERR_OK && s != SCANNER_ERR_NO_DATA) {
       status_list_.push_back(s);
+    } else if (s == SCANNER_ERR_NO_DATA && block.u32_Data != state_idle &&
+               block.u32_Data != state_idle_too) {
+      // A state the table does not name is still a condition of the device:
+      // the batch must not end as if it went well.
+      log_printf(LOG_LEVEL_WARNING, "unknown device state %u\n", block.u32_Data);
+      status_list_.push_back(SCANNER_ERR_DEVICE_UNKNOWN_STATUS);
     }
 
     const long long idle = kx::clock::elapsed_since(progress).count();
@@ -133,6 +151,12 @@ void kx_scanner_cindra::thread_handle_usb_read() {
     if (size == 0) {
       poll_pause();
       continue;
+    }
+    if (size > largest_image_bytes()) {
+      log_printf(LOG_LEVEL_WARNING, "image of %u bytes is larger than any page of the device\n", size);
+      stop();
+      status_ = SCANNER_ERR_DATA_DAMAGED;
+      break;
     }
     usb_image image = alloc_usb_image(size);
     if (!image) {
@@ -167,6 +191,14 @@ void kx_scanner_cindra::thread_handle_usb_read() {
   }
   log_printf(LOG_LEVEL_DEBUG, "USB thread exit with code: %s, status = %s\n",
              kx_scanner_err_name(status_), kx_scanner_err_name(status_));
+}
+
+uint32_t kx_scanner_cindra::largest_image_bytes() const {
+  // The device's largest paper at its highest resolution, uncompressed
+  // colour, both sides in one image.
+  const auto pixels = paper_table_.get_size(largest_paper, 600.0f, 0);
+  const uint64_t bytes = uint64_t(pixels.first) * uint64_t(pixels.second) * 3u * 2u;
+  return static_cast<uint32_t>(std::min<uint64_t>(bytes, ~length_flags));
 }
 
 int kx_scanner_cindra::get_img_data(const usb_image& image) {

@@ -133,7 +133,9 @@ class kx_scanner_fremo : public kx_scanner {
   int read_packet(KxEIntInfo& packet, int* bytes);
   // Reads the status (value dropped), then every waiting image; answers
   // the number read.
-  int read_waiting_images();
+  // Reads the images waiting on the device; the count read, and the first
+  // read failure (0 when none) in `failure`.
+  int read_waiting_images(int& failure);
   // Polls register 36 until done; false when the bound ran out.
   bool wait_image_processed();
   void wait_double_feed_image();

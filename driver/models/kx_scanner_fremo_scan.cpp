@@ -102,7 +102,7 @@ void kx_scanner_fremo::wait_double_feed_image() {
     kx::clock::sleep_for(milliseconds(30));
 }
 
-int kx_scanner_fremo::read_waiting_images() {
+int kx_scanner_fremo::read_waiting_images(int& failure) {
   get_device_status();
   int read = 0;
   while (threads_running() && get_image_count() > 0) {
@@ -112,6 +112,7 @@ int kx_scanner_fremo::read_waiting_images() {
       ++read;
       continue;
     }
+    if (failure == SCANNER_ERR_OK) failure = ret;
     break;
   }
   return read;
@@ -127,9 +128,10 @@ int kx_scanner_fremo::read_one_image_from_usb() {
   }
   const int32_t size = static_cast<int32_t>(value);
   if (size <= 0) {
-    // No image behind the count: a failure that ends this batch.
+    // No image behind the count: the image cannot be read, so the scan must
+    // not end as if it had been.
     log_printf(LOG_LEVEL_WARNING, "get_front_data_size = %d while images are waiting\n", size);
-    return status_ ? static_cast<int>(status_) : SCANNER_ERR_NO_DATA;
+    return SCANNER_ERR_DATA_DAMAGED;
   }
   usb_image image = alloc_usb_image(static_cast<uint32_t>(size));
   if (!image) return SCANNER_ERR_INSUFFICIENT_MEMORY;
@@ -172,6 +174,12 @@ int kx_scanner_fremo::read_usb_loop() {
   auto last_packet = kx::clock::now();
   int images = 0, stopscans = 0;
   int end_code = SCANNER_ERR_OK;
+  // The first failed image read; it ends the scan when images are still on
+  // the device at its end.
+  int read_failure = SCANNER_ERR_OK;
+  // A time-out the device reported outside wait-for-paper mode: its feeding
+  // ended early.
+  bool device_timeout = false;
 
   while (threads_running()) {
     KxEIntInfo packet;
@@ -236,11 +244,12 @@ int kx_scanner_fremo::read_usb_loop() {
       }
       status_list.push_back(status);
     }
+    if (status == SCANNER_ERR_TIMEOUT && !is_wait_scan_) device_timeout = true;
 
     bool end = false;
     switch (packet.From) {
       case 4:
-        images += read_waiting_images();
+        images += read_waiting_images(read_failure);
         break;
       case 6: {
         if (!status_list.empty()) status_ = status_list.front();
@@ -249,13 +258,29 @@ int kx_scanner_fremo::read_usb_loop() {
                    "scanning ...\n");
         kx::clock::sleep_for(
             milliseconds(img_param_.resolution_dst > 200 && is_quality_ == 1 ? 5000 : 2000));
-        images += read_waiting_images();
+        images += read_waiting_images(read_failure);
         if (user_cancel_ && !is_wait_scan_) {
           if (status_ == SCANNER_ERR_OK || status_ == SCANNER_ERR_DEVICE_STOPPED)
             status_ = SCANNER_ERR_USER_CANCELED;
           log_printf(LOG_LEVEL_DEBUG, "%s\n", lang_text(39020).c_str());
           end = true;
           break;
+        }
+        // Pages the device still holds, or a feed the device broke off, end
+        // the scan with that failure: only a clean stop ends as success.
+        if (status_list.empty()) {
+          if (read_failure != SCANNER_ERR_OK && get_image_count() > 0) {
+            log_printf(LOG_LEVEL_WARNING, "%d image(s) left on the device after '%s'\n",
+                       get_image_count(), kx_scanner_err_name(read_failure));
+            status_ = read_failure;
+            end = true;
+            break;
+          }
+          if (device_timeout) {
+            status_ = SCANNER_ERR_TIMEOUT;
+            end = true;
+            break;
+          }
         }
         if (images > 0) {
           const int s = status_;

@@ -15,6 +15,9 @@ constexpr const char* kFrameFinding =
     R"(["is-erase-black-frame==true", "paper==匹配原始尺寸", "==最大扫描尺寸",
 "==最大扫描尺寸自动裁切", "is-anti-skew==true"])";
 constexpr const char* kHoleRatio = R"({"min": 0.0, "max": 0.5, "step": 0.05})";
+// The devices count sheets in 16 bits, 65535 meaning "no limit", and a
+// duplex Fremo scan counts both sides.
+constexpr const char* kScanCount = R"({"min": 1, "max": 32767, "step": 1})";
 constexpr const char* kNotMultioutColour = R"(["multiout-type!=彩色+灰度", "mode==黑白"])";
 
 const option_row rows[] = {
@@ -164,7 +167,7 @@ const option_row rows[] = {
      in_eskel_fremo | in_galtu},
     {"scan-mode", "扫描张数", "选择指定数量扫描或连续扫描", "string", R"("连续扫描")", 32,
      R"(["连续扫描", "扫描指定张数"])", "feeder", kOr, R"(["is-wait-scan==false"])", in_all},
-    {"scan-count", " 扫描数量", "扫描指定数量", "int", "-1", 4, nullptr, "feeder", kOr,
+    {"scan-count", " 扫描数量", "扫描指定数量", "int", "-1", 4, kScanCount, "feeder", kOr,
      R"(["scan-mode==扫描指定张数"])", in_all},
     {"direction", "文稿方向", "设置图像的方向", "string", R"("0°")", 40,
      R"(["0°", "90°", "180°", "-90°", "自动文本方向识别°"])", "feeder", nullptr, nullptr, in_all},

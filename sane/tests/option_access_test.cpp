@@ -129,7 +129,7 @@ TEST_F(OptionAccess, OptionInfoByIdTypeConstraintAndSize) {
       {0x885B, true, 2, 256, 4},   {0x884A, true, 4, 256, 255}, {0x8866, true, 4, 256, 255},
       {0x8851, true, 2, 0, 4},     {0x9902, true, 2, 0, 4},     {0x8803, true, 4, 1, 32},   // mode
       {0x8818, true, 2, 2, 4},     {0x8820, true, 3, 2, 4},     {0x881D, true, 1, 0, 4},    // resolution, gamma, is-custom-gamma
-      {0x882F, true, 2, 0, 4},     {0x8856, false, 0, 0, 0},    {0x8829, false, 0, 0, 0},   // scan-count, dev-sn, is-rid-hole
+      {0x882F, true, 2, 2, 4},     {0x8856, false, 0, 0, 0},    {0x8829, false, 0, 0, 0},   // scan-count, dev-sn, is-rid-hole
       {0x9999, false, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -206,7 +206,9 @@ TEST_F(OptionAccess, ScanCountMinusOneIsContinuousScanning) {
   EXPECT_EQ(dev().set_value(scan_count, &count), 0);
   EXPECT_EQ(driver_text("scan-mode"), "扫描指定张数");
   EXPECT_EQ(driver_word("scan-count"), 5);
-  EXPECT_EQ(read(scan_count, value_kind::integer), (std::vector<seen>{{"5", 2, 0}, {"-1", 1, 0}}));
+  // A count within what the devices take; -1 (continuous) stays the default.
+  EXPECT_EQ(read(scan_count, value_kind::integer),
+            (std::vector<seen>{{"5", 2, 2}, {"-1", 1, 2}, {"1", 4, 2}, {"32767", 8, 2}, {"1", 16, 2}}));
 
   count = -1;
   EXPECT_EQ(dev().set_value(scan_count, &count), 0);

@@ -110,8 +110,9 @@ const condition_case condition_cases[] = {
     {"not_supported", {{"event", "not_supported"}}, SCANNER_ERR_DEVICE_NOT_SUPPORT, 1},
     {"pc_busy", {{"event", "pc_busy"}}, SCANNER_ERR_DEVICE_PC_BUSY, 1},
     {"size_check", {{"event", "size_check"}}, SCANNER_ERR_DEVICE_SIZE_CHECK, 1},
-    {"stopped_201", {{"event", "state"}, {"state", 201}}, SCANNER_ERR_OK, 1},
-    {"stopped_minus_2", {{"event", "state"}, {"state", -2}}, SCANNER_ERR_OK, 1},
+    // Stopped states other than the normal end break the batch off.
+    {"stopped_201", {{"event", "state"}, {"state", 201}}, SCANNER_ERR_DEVICE_STOPPED, 1},
+    {"stopped_minus_2", {{"event", "state"}, {"state", -2}}, SCANNER_ERR_DEVICE_STOPPED, 1},
     {"unknown_state_goes_on", {{"event", "state"}, {"state", 99}, {"halt", false}}, SCANNER_ERR_OK, 3},
     {"combined_bits_are_no_state", {{"event", "state"}, {"state", 24}, {"halt", false}}, SCANNER_ERR_OK, 3},
     {"calibration_end", {{"event", "calibration_end"}, {"text", "calibration done"}}, 0xDE15, 1},

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       condition_case{"hole", SCANNER_ERR_DEVICE_MAYBE_IS_HOLE},
                       condition_case{"no_paper", SCANNER_ERR_DEVICE_NO_PAPER},
                       condition_case{"size_check", SCANNER_ERR_DEVICE_SIZE_CHECK, true},
-                      condition_case{"state:24", 0}),
+                      // A state the table does not name still ends the batch as a fault.
+                      condition_case{"state:24", SCANNER_ERR_DEVICE_UNKNOWN_STATUS}),
     [](const auto& info) {
       std::string name = info.param.event;
       for (char& ch : name)

@@ -156,8 +156,11 @@ TEST_F(cindra_limits, an_unplug_mid_scan_ends_it_and_a_replug_scans_the_rest) {
   ASSERT_EQ(set_text("page", "单面"), 0);
   const int arrived = events::instance().arrivals();
   unsigned status = 0;
+  // The device is gone: the scan ends at once, not at the idle limit.
   timed_scan(status);
-  expect_timed_out(status, false, SCANNER_ERR_DEVICE_NOT_FOUND);
+  EXPECT_EQ(status, unsigned(SCANNER_ERR_DEVICE_NOT_FOUND));
+  EXPECT_TRUE(events::instance().messages(SCANNER_EVENT_ERROR).empty());
+  EXPECT_EQ(log_text().find(short_limit_line), std::string::npos);
   auto pages = events::instance().pages();
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].sheet, 1);
