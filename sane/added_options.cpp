@@ -153,8 +153,10 @@ void added_options::from_target_text(const added_option& entry, const std::strin
     return;
   }
   if (!entry.target || strcmp(entry.target->name, "paper") != 0) return;
-  width_ = 2338;
-  height_ = 3307;
+  // A paper without a size of its own (match original size, the largest
+  // sizes) reads as the largest paper, in millimetres as the option is.
+  width_ = papers[0].width;
+  height_ = papers[0].height;
   for (const paper_row& p : papers) {
     if (text == current(p.name)) {
       width_ = p.width;

@@ -114,6 +114,8 @@ class sane_manager {
   static void on_language_changed(int code_page);
 
   void close_all();
+  // A custom area switched on that holds nothing: every side would be cut away.
+  bool empty_custom_area(kx_scanner* driver);
   const SANE_Option_Descriptor* descriptor_of(opened_device& device, uintptr_t option);
   option_entry* cached_entry(opened_device& device, uintptr_t option);
   // Reads and builds one option and appends its entry; inside a rebuild (old

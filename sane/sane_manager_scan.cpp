@@ -50,6 +50,15 @@ SANE_Status start_status(int driver_status) {
 
 }  // namespace
 
+bool sane_manager::empty_custom_area(kx_scanner* driver) {
+  auto word = [&](const char* name) {
+    SANE_Word value = 0;
+    return get_value(driver, reinterpret_cast<uintptr_t>(name), copy_value_writer, &value) ? value : 0;
+  };
+  if (!word("is-custom-area")) return false;
+  return word("br-x") <= word("tl-x") || word("br-y") <= word("tl-y");
+}
+
 SANE_Status sane_manager::start(SANE_Handle handle) {
   sane_log(0, "sane_start\n");
   kx_scanner* driver = nullptr;
@@ -76,6 +85,10 @@ SANE_Status sane_manager::start(SANE_Handle handle) {
   else if (unread)
     discard(driver, unread);
 
+  if (empty_custom_area(driver)) {
+    sane_log(1, "the custom scan area is empty\n");
+    return SANE_STATUS_INVAL;
+  }
   int status = kx_scanner_start(driver);
   if (status != SCANNER_ERR_OK) return start_status(status);
   SANE_Parameters params{};

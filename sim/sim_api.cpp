@@ -1,5 +1,6 @@
 // The in-process interface of sim.h over the process's emulator.
 #include "model_registry.h"
+#include "paper_stack.h"
 #include "sim.h"
 #include "sim_device.h"
 #include "world.h"
@@ -36,6 +37,16 @@ bool add_from_entry(const nlohmann::json& entry, bool plug_now, std::string* err
   } catch (const std::exception& e) {
     if (error) *error = std::string("device entry: ") + e.what();
     return false;
+  }
+  // A paper entry the stack cannot hold is the scenario's error, never an
+  // empty feeder.
+  if (entry.contains("paper")) {
+    paper_stack check;
+    std::string why;
+    if (!check.load(entry.at("paper"), &why)) {
+      if (error) *error = "device " + spec.id + ": " + why;
+      return false;
+    }
   }
   std::unique_ptr<model> m = make_model(model_name, entry, error);
   if (!m) return false;

@@ -17,6 +17,8 @@ constexpr uint32_t scanning_text_id = 21315;
 constexpr uint32_t scan_complete_id = 17731;
 constexpr uint32_t scan_cancelled_id = 63314;
 constexpr int distortion_failed = 0xDE17;
+// How long a start waits for a stopped scan to end.
+constexpr milliseconds stopped_scan_limit{60000};
 
 std::string lang_text(uint32_t id) {
   int err = 0;
@@ -271,6 +273,16 @@ void kx_scanner::clear_queues() {
 }
 
 int kx_scanner::wait_prev_scan_images(bool& busy) {
+  if (user_cancel_) {
+    // A stopped scan may still be ending: it ends first, and nothing of it
+    // reaches the new scan (the start empties the queues after this).
+    const auto limit = kx::clock::deadline_after(stopped_scan_limit);
+    while (!(usb_thread_waiting() && image_thread_waiting()) && *run_ && kx::clock::now() < limit)
+      std::this_thread::sleep_for(milliseconds(3));
+    final_img_cnt_ = 0;
+    busy = false;
+    return SCANNER_ERR_OK;
+  }
   busy = !async_;
   if (async_) return SCANNER_ERR_OK;
 

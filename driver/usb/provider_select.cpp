@@ -3,7 +3,9 @@
 // driver carries none of it.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "platform/scanner_log.h"
@@ -50,6 +52,11 @@ std::shared_ptr<provider> select_provider(int* error) {
   if (which.empty() || which == "libusb") return make_libusb_provider(error);
   if (which == "sim") return load_emulator(error);
   log_printf(LOG_LEVEL_FATAL, "USB back end: unknown KX_USB_BACKEND '%s'\n", which.c_str());
+  // Said once on the console too: without it a frontend just sees no device.
+  static std::once_flag told;
+  std::call_once(told, [&] {
+    std::fprintf(stderr, "scanner: unknown KX_USB_BACKEND '%s' (libusb or sim)\n", which.c_str());
+  });
   *error = LIBUSB_ERROR_NOT_SUPPORTED;
   return nullptr;
 }

@@ -93,8 +93,11 @@ TEST_F(AddedOptionsTest, WriteAndReadConversions) {
   EXPECT_EQ(value, 0);
   options.from_target_text(*options.find("page-height"), "A3", &value);
   EXPECT_EQ(value, 420);
+  // A paper without a size of its own reads in millimetres too: the largest paper.
   options.from_target_text(*options.find("page-width"), "Match original size", &value);
-  EXPECT_EQ(value, 2338);
+  EXPECT_EQ(value, 297);
+  options.from_target_text(*options.find("page-height"), "Match original size", &value);
+  EXPECT_EQ(value, 420);
 
   void* def = options.default_value(60);
   ASSERT_NE(def, nullptr);
