@@ -77,9 +77,11 @@ class ScanEnds : public ::testing::Test {
   // The environment that makes scanimage load our backend over the emulator.
   std::string environment(const std::string& time_scale) const {
     return "env SANE_CONFIG_DIR='" + root_ + "/sane.d' LD_LIBRARY_PATH='" + sane_test::program_folder() +
-           "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ + "scenario.json' KX_SIM_CONTROL='" + folder_ +
-           "control' KX_TIME_SCALE=" + time_scale + " LANG=C" + sanitizer_preload;
+           "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ + "scenario.json' KX_SIM_CONTROL='" +
+           control_socket() + "' KX_TIME_SCALE=" + time_scale + " LANG=C" + sanitizer_preload;
   }
+  // Short: a socket's path has room for about a hundred characters.
+  std::string control_socket() const { return root_ + "/ctl"; }
 
   // A shell command line in the test's folder, stdout and stderr together.
   result shell(const std::string& command) const {
@@ -94,7 +96,8 @@ class ScanEnds : public ::testing::Test {
     return r;
   }
 
-  result scanimage(const std::string& args, const std::string& time_scale = "0.05") const {
+  // Time scaled so that a loaded machine still meets the devices' idle limits.
+  result scanimage(const std::string& args, const std::string& time_scale = "0.1") const {
     return shell(environment(time_scale) + " timeout 300 scanimage " + args);
   }
 
@@ -134,9 +137,9 @@ TEST_F(ScanEnds, ABatchThatStopsEarlyEndsWithItsFailureAfterThePagesRead) {
     int pages;            // -1: fewer than all
   } rows[] = {
       // Bulk reads failing for good in the middle of a batch.
-      {"stall", "fremo", 20, "[]", R"([{"at_ms": 40000, "command": "stall fremo1 0x86 always"}])", 9,
+      {"stall", "fremo", 20, "[]", R"([{"at_ms": 20000, "command": "stall fremo1 0x86 always"}])", 9,
        "Error during device I/O", nullptr, -1},
-      {"timeout_real", "fremo", 20, "[]", R"([{"at_ms": 40000, "command": "timeout_real fremo1 0x86 always"}])",
+      {"timeout_real", "fremo", 20, "[]", R"([{"at_ms": 20000, "command": "timeout_real fremo1 0x86 always"}])",
        9, "Error during device I/O", nullptr, -1},
       // Two failed reads the device answers again later lose nothing.
       {"passing time-outs", "fremo", 4, "[]", R"([{"at_ms": 0, "command": "timeout_real fremo1 0x86 2"}])", 0,
@@ -207,7 +210,7 @@ TEST_F(ScanEnds, AnUnplugEndsACindraScanAtOnce) {
   // Real time, and sheets fed slowly enough that the scan still runs when the
   // unplug comes through the control socket.
   set_scenario(device("cindra", 20, "[]", R"("feed_ms": 500, )"));
-  const std::string ctl = "'" + sane_test::program_folder() + "kxsim-ctl' '" + folder_ + "control'";
+  const std::string ctl = "'" + sane_test::program_folder() + "kxsim-ctl' '" + control_socket() + "'";
   const result r = shell("(" + environment("1") +
                          " timeout 300 scanimage -d rysane --format=png --batch=p%d.png > scan.txt 2>&1;"
                          " echo $? > code.txt) & "
@@ -272,7 +275,7 @@ TEST_F(ScanEnds, TheEmulatorAndTheBackEndTellWhatIsWrong) {
     EXPECT_TRUE(contains(listed.output, r.reason)) << listed.output;
     EXPECT_TRUE(contains(listed.output, "No scanners were identified")) << listed.output;
   }
-  const result unknown = shell(environment("0.05") + " KX_USB_BACKEND=bogus scanimage -L");
+  const result unknown = shell(environment("0.1") + " KX_USB_BACKEND=bogus scanimage -L");
   const std::string line = "unknown KX_USB_BACKEND 'bogus'";
   const size_t first = unknown.output.find(line);
   ASSERT_NE(first, std::string::npos) << unknown.output;

@@ -393,6 +393,22 @@ TEST_F(cindra_device, a_device_that_never_finishes_times_out) {
   expect_clean_wire();
 }
 
+class cindra_update_end : public cindra_device,
+                          public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+// Only the done state says the device took the firmware; the failed one is
+// the device's refusal.
+TEST_P(cindra_update_end, only_the_done_state_is_a_good_update) {
+  write_update_file(4096);
+  kx_scanner_cindra* s = open({{"firmware_update", {{"busy_polls", 1}, {"result", GetParam().first}}}});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->update_firmware(root_ + "/update.zip"), GetParam().second);
+  expect_clean_wire();
+}
+
+INSTANTIATE_TEST_SUITE_P(states, cindra_update_end,
+                         ::testing::Values(std::make_pair(2, int(SCANNER_ERR_OK)), std::make_pair(3, 0xDE14)));
+
 class cindra_without_identity : public cindra_device,
                                 public ::testing::WithParamInterface<const char*> {};
 
