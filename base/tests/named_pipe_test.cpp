@@ -272,6 +272,7 @@ TEST(NamedPipe, AnotherUserCanNeitherServeOurClientNorSpoilOurServer) {
     char buf[64];
     unsigned got = 0;
     if (KxBase_NamedPipeServerRead(server, buf, sizeof buf, &got) == 0) received.assign(buf, got);
+    KxBase_NamedPipeServerWrite(server, "!", 1, nullptr);
   });
   EXPECT_EQ(other.run([&] {
     KxNamedPipeClient foreign = nullptr;
@@ -282,6 +283,9 @@ TEST(NamedPipe, AnotherUserCanNeitherServeOurClientNorSpoilOurServer) {
     if (KxBase_OpenNamedPipeClient(name.c_str(), &mine) != 0) return 10;
     unsigned written = 0;
     if (KxBase_NamedPipeClientWrite(mine, "ours", 4, &written) != 0) return 11;
+    // Stays until the server has read: a peer that is gone outranks its data.
+    char answer = 0;
+    if (KxBase_NamedPipeClientRead(mine, &answer, 1, nullptr) != 0 || answer != '!') return 12;
     KxBase_CloseNamedPipeClient(mine);
     return 0;
   });
