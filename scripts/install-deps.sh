@@ -25,6 +25,8 @@ packages=(
   libturbojpeg0-dev libfreetype-dev libzip-dev libtinyxml2-dev libxml2-utils
   libmupdf-dev libjbig2dec0-dev libopenjp2-7-dev libharfbuzz-dev libgumbo-dev libmujs-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-osd
+  # outside programs that judge the image file formats library's files
+  pngcheck netpbm jpeginfo libimage-exiftool-perl libjpeg-turbo-progs giflib-tools mupdf-tools img2pdf
   # update library and its local test server
   libcurl4-openssl-dev python3 python3-venv
 )

@@ -1,0 +1,110 @@
+// JPEG loads from a file or a buffer, and the JPEG probe, over libjpeg-turbo.
+#include "conventions.h"
+#include "jpeg_error.h"
+
+namespace kximgfmt {
+namespace {
+
+struct Source {
+  FILE* file;           // or
+  const uint8_t* data;  // with
+  unsigned long size;
+};
+
+// Decodes into *temp (created here, owned by the caller afterwards). Only
+// plain data lives in this jump scope.
+int ReadJpeg(const Source& src, KxJpegLoadInfo* info, bool pixels, KxImage* temp, uint32_t* naturalType) {
+  jpeg_decompress_struct cinfo;
+  JpegErrorMgr err;
+  cinfo.err = InstallJpegErrorMgr(&err);
+  volatile bool created = false;
+  const int jumped = setjmp(err.jump);
+  if (jumped != 0) {
+    if (created) jpeg_destroy_decompress(&cinfo);
+    return jumped;
+  }
+  jpeg_create_decompress(&cinfo);
+  created = true;
+  if (src.file != nullptr)
+    jpeg_stdio_src(&cinfo, src.file);
+  else
+    jpeg_mem_src(&cinfo, src.data, src.size);
+  jpeg_read_header(&cinfo, TRUE);
+  if (info != nullptr) {
+    info->width = cinfo.image_width;
+    info->height = cinfo.image_height;
+    info->numComponents = uint32_t(cinfo.num_components);
+    info->colorSpace = uint32_t(cinfo.jpeg_color_space);
+    info->densityUnit = cinfo.density_unit;
+    info->xDensity = cinfo.X_density;
+    info->yDensity = cinfo.Y_density;
+  }
+  int rc = KXBASE_ERR_OK;
+  if (pixels) {
+    *naturalType = cinfo.out_color_space == JCS_GRAYSCALE ? KXBASE_IMGTYPE_GRAY : KXBASE_IMGTYPE_RGB;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    rc = KxBase_CreateImage(cinfo.output_width, cinfo.output_height, KXBASE_IMGTYPE_RGB, KXBASE_IMGORIGIN_TOP, temp);
+    if (rc == KXBASE_ERR_OK) {
+      if (cinfo.density_unit == 1)
+        KxBase_SetImageDpi(*temp, cinfo.X_density, cinfo.Y_density);
+      else if (cinfo.density_unit == 2)
+        KxBase_SetImageDpi(*temp, DpiFromUnits(cinfo.X_density, kDotsPerCmPerDpi),
+                           DpiFromUnits(cinfo.Y_density, kDotsPerCmPerDpi));
+      KxImageInfo ii{};
+      uint8_t* data = nullptr;
+      KxBase_GetImageInfo(*temp, &ii);
+      KxBase_GetImageData(*temp, &data);
+      while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = data + size_t(cinfo.output_scanline) * ii.widthStep;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+      }
+      jpeg_finish_decompress(&cinfo);
+    }
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return rc;
+}
+
+int LoadJpeg(const Source& src, KxJpegLoadInfo* info, uint32_t imgType, uint32_t imgOrigin, KxImage* image) {
+  KxImage temp = nullptr;
+  uint32_t natural = KXBASE_IMGTYPE_RGB;
+  const int rc = ReadJpeg(src, info, image != nullptr, &temp, &natural);
+  ImagePtr holder(temp);  // also after a jump out of the scanlines
+  if (rc != KXBASE_ERR_OK || image == nullptr) return rc;
+  return KxBase_CloneImage(temp, TypeOrNatural(imgType, natural), OriginOrTop(imgOrigin), image);
+}
+
+}  // namespace
+}  // namespace kximgfmt
+
+using namespace kximgfmt;
+
+extern "C" KXIMGFMT_API int KxImgFmt_LoadJpegImage(const char* fileName, KxJpegLoadInfo* info, uint32_t imgType,
+                                                   uint32_t imgOrigin, KxImage* image) {
+  int rc = CheckLoadArgs(fileName, imgType, imgOrigin, image);
+  if (rc != KXBASE_ERR_OK) return rc;
+  FilePtr file;
+  if ((rc = OpenInput(fileName, &file)) != KXBASE_ERR_OK) return rc;
+  return LoadJpeg(Source{file.get(), nullptr, 0}, info, imgType, imgOrigin, image);
+}
+
+extern "C" KXIMGFMT_API int KxImgFmt_LoadJpegImageFromBuffer(KxBuffer buffer, KxJpegLoadInfo* info,
+                                                             uint32_t imgType, uint32_t imgOrigin, KxImage* image) {
+  int rc = CheckLoadArgs(buffer, imgType, imgOrigin, image);
+  if (rc != KXBASE_ERR_OK) return rc;
+  void* data = nullptr;
+  size_t size = 0;
+  if ((rc = KxBase_GetBufferData(buffer, &data)) != KXBASE_ERR_OK) return rc;
+  if ((rc = KxBase_GetBufferSize(buffer, &size)) != KXBASE_ERR_OK) return rc;
+  return LoadJpeg(Source{nullptr, static_cast<const uint8_t*>(data), static_cast<unsigned long>(uint32_t(size))},
+                  info, imgType, imgOrigin, image);
+}
+
+extern "C" KXIMGFMT_API int KxImgFmt_CheckJpegFile(const char* fileName, int* isJpeg) {
+  if (fileName == nullptr || isJpeg == nullptr) return KXBASE_ERR_INVALIDARG;
+  KxJpegLoadInfo scratch{};
+  const int rc = KxImgFmt_LoadJpegImage(fileName, &scratch, 0, 0, nullptr);
+  if (rc == KXBASE_ERR_OK) *isJpeg = 1;
+  return rc;
+}
