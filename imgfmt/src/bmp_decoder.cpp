@@ -20,20 +20,32 @@ bool KnownInfoHeaderSize(uint32_t size) {
   return size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
 }
 
-// One channel of a 16- or 32-bit pixel, scaled to 8 bits.
+// One channel of a 16- or 32-bit pixel, scaled to 8 bits by repeating its
+// bits, so that the largest value gives 255.
 struct Channel {
   uint32_t mask = 0;
   unsigned shift = 0;
-  uint32_t max = 0;
+  int bits = 0;
 
   explicit Channel(uint32_t m) : mask(m) {
     if (m == 0) return;
     while (((m >> shift) & 1) == 0) ++shift;
-    max = m >> shift;
+    while (bits < 32 && ((m >> shift) >> bits) & 1) ++bits;
   }
   uint8_t Of(uint32_t v) const {
-    if (max == 0) return 0;
-    return static_cast<uint8_t>((uint64_t((v & mask) >> shift) * 255 + max / 2) / max);
+    if (bits == 0) return 0;
+    const uint32_t value = (v & mask) >> shift;
+    if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
+    uint32_t out = 0;
+    for (int pos = 8 - bits;; pos -= bits) {
+      if (pos < 0) {
+        out |= value >> -pos;
+        break;
+      }
+      out |= value << pos;
+      if (pos == 0) break;
+    }
+    return static_cast<uint8_t>(out);
   }
 };
 

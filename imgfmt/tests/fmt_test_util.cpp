@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-std::string Run(const std::string& command, int* status) {
+std::string Shell(const std::string& command, int* status) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
   if (p == nullptr) {
@@ -32,7 +32,7 @@ std::string Run(const std::string& command, int* status) {
 
 bool HaveProgram(const char* name) {
   int status = 0;
-  Run(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
+  Shell(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
   return status == 0;
 }
 
@@ -102,7 +102,7 @@ std::vector<uint8_t> Rgba(KxImage image) {
 }
 
 std::vector<uint8_t> MagickRgba(const std::string& file) {
-  const std::string out = Run("convert '" + file + "[0]' -depth 8 rgba:-");
+  const std::string out = Shell("convert '" + file + "[0]' -depth 8 rgba:-");
   return std::vector<uint8_t>(out.begin(), out.end());
 }
 

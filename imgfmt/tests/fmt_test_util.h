@@ -10,7 +10,7 @@
 
 // Runs a shell command; its standard output, its exit status in *status
 // (when null, a non-zero status fails the test).
-std::string Run(const std::string& command, int* status = nullptr);
+std::string Shell(const std::string& command, int* status = nullptr);
 // True when the program is on PATH.
 bool HaveProgram(const char* name);
 // A path inside the test's own TMPDIR.
