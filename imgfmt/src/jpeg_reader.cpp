@@ -72,7 +72,14 @@ int LoadJpeg(const Source& src, KxJpegLoadInfo* info, uint32_t imgType, uint32_t
   const int rc = ReadJpeg(src, info, image != nullptr, &temp, &natural);
   ImagePtr holder(temp);  // also after a jump out of the scanlines
   if (rc != KXBASE_ERR_OK || image == nullptr) return rc;
-  return KxBase_CloneImage(temp, TypeOrNatural(imgType, natural), OriginOrTop(imgOrigin), image);
+  const uint32_t type = TypeOrNatural(imgType, natural), origin = OriginOrTop(imgOrigin);
+  // The decoded image already is what was asked for: hand it over instead
+  // of copying a whole page once more.
+  if (type == KXBASE_IMGTYPE_RGB && origin == KXBASE_IMGORIGIN_TOP) {
+    *image = holder.release();
+    return KXBASE_ERR_OK;
+  }
+  return KxBase_CloneImage(temp, type, origin, image);
 }
 
 }  // namespace
