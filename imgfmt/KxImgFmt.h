@@ -154,6 +154,127 @@ KXIMGFMT_API int KxImgFmt_SavePnmImage(KxImage image, const uint32_t* pnmType,
 /* The raw code of ".pbm", ".pgm" or ".ppm": 2, 4 or 6. */
 KXIMGFMT_API int KxImgFmt_GetPnmTypeFromFileName(const char* fileName, uint32_t* pnmType);
 
+/* ---- TIFF --------------------------------------------------------------- */
+
+typedef struct KxTiffReader_* KxTiffReader;
+typedef struct KxTiffWriter_* KxTiffWriter;
+
+typedef struct KxTiffLoadInfo {
+  uint32_t width;
+  uint32_t height;
+  uint16_t bitsPerSample;
+  uint16_t samplesPerPixel;
+  uint16_t compression;    /* 1 none, 4 CCITT Group 4, 5 LZW, 7 JPEG ... */
+  uint16_t resolutionUnit; /* 1 none, 2 inch, 3 centimetre */
+  float xResolution;
+  float yResolution;
+} KxTiffLoadInfo;
+
+/* Null record: LZW, JPEG quality 80, inch, the image's DPI. A binary page
+ * asked for JPEG and any other page asked for Group 4 are written as LZW. */
+typedef struct KxTiffSaveInfo {
+  uint32_t compression;
+  uint32_t jpegQuality;
+  uint16_t resolutionUnit;
+  float xResolution;
+  float yResolution;
+} KxTiffSaveInfo;
+
+KXIMGFMT_API int KxImgFmt_CheckTiffFile(const char* fileName, int* isTiff);
+KXIMGFMT_API int KxImgFmt_OpenTiffReader(const char* fileName, KxTiffReader* reader);
+KXIMGFMT_API int KxImgFmt_GetTiffPageCount(KxTiffReader reader, uint32_t* count);
+/* Pages count from 0. */
+KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader, uint32_t index, KxTiffLoadInfo* info,
+                                                  uint32_t imgType, uint32_t imgOrigin, KxImage* image);
+KXIMGFMT_API int KxImgFmt_CloseTiffReader(KxTiffReader reader);
+KXIMGFMT_API int KxImgFmt_LoadTiffImage(const char* fileName, KxTiffLoadInfo* info, uint32_t imgType,
+                                        uint32_t imgOrigin, KxImage* image);
+/* Each saved image is written out as the next page at once. */
+KXIMGFMT_API int KxImgFmt_OpenTiffWriter(const char* fileName, KxTiffWriter* writer);
+KXIMGFMT_API int KxImgFmt_SaveImageToTiffWriter(KxTiffWriter writer, KxImage image,
+                                                const KxTiffSaveInfo* saveInfo);
+KXIMGFMT_API int KxImgFmt_CloseTiffWriter(KxTiffWriter writer);
+KXIMGFMT_API int KxImgFmt_SaveTiffImage(KxImage image, const KxTiffSaveInfo* saveInfo, const char* fileName);
+
+/* ---- GIF ---------------------------------------------------------------- */
+
+typedef struct KxGifReader_* KxGifReader;
+typedef struct KxGifWriter_* KxGifWriter;
+
+typedef struct KxGifLoadInfo {
+  uint32_t width;  /* logical screen */
+  uint32_t height;
+  uint32_t colorResolution;
+  uint32_t imageCount;
+} KxGifLoadInfo;
+
+/* The writer's canvas; 0 takes the size of the first image. */
+typedef struct KxGifSaveInfo {
+  uint32_t width;
+  uint32_t height;
+} KxGifSaveInfo;
+
+KXIMGFMT_API int KxImgFmt_CheckGifFile(const char* fileName, int* isGif);
+KXIMGFMT_API int KxImgFmt_OpenGifReader(const char* fileName, KxGifLoadInfo* info, KxGifReader* reader);
+/* The composited picture of frame index; *interval the frame's delay in ms
+ * (0xFFFFFFFF before any delay was met). */
+KXIMGFMT_API int KxImgFmt_LoadImageFromGifReader(KxGifReader reader, uint32_t index, uint32_t* interval,
+                                                 uint32_t imgType, uint32_t imgOrigin, KxImage* image);
+/* The frame after the current one, wrapping to frame 0 after the last. */
+KXIMGFMT_API int KxImgFmt_RetrieveImageFromGifReader(KxGifReader reader, uint32_t* index, uint32_t* interval,
+                                                     uint32_t imgType, uint32_t imgOrigin, KxImage* image);
+KXIMGFMT_API int KxImgFmt_CloseGifReader(KxGifReader reader);
+KXIMGFMT_API int KxImgFmt_LoadGifImage(const char* fileName, KxGifLoadInfo* info, uint32_t* interval,
+                                       uint32_t imgType, uint32_t imgOrigin, KxImage* image);
+/* Frames are centred on the canvas over bgColor (0x00BBGGRR), reduced to 256
+ * colours and written out as they are added; the file loops forever. */
+KXIMGFMT_API int KxImgFmt_OpenGifWriter(const char* fileName, const KxGifSaveInfo* saveInfo,
+                                        KxGifWriter* writer);
+KXIMGFMT_API int KxImgFmt_SaveImageToGifWriter(KxGifWriter writer, uint32_t interval, uint32_t bgColor,
+                                               KxImage image);
+KXIMGFMT_API int KxImgFmt_CloseGifWriter(KxGifWriter writer);
+KXIMGFMT_API int KxImgFmt_SaveGifImage(KxImage image, const KxGifSaveInfo* saveInfo, uint32_t interval,
+                                       uint32_t bgColor, const char* fileName);
+
+/* ---- Any format: by content when reading, by code or name when writing --- */
+
+typedef struct KxImgFmtReader_* KxImgFmtReader;
+typedef struct KxImgFmtWriter_* KxImgFmtWriter;
+
+/* What a generic load reports; resolutions 0 when the format gives none. */
+typedef struct KxImgFmtLoadInfo {
+  uint32_t width;
+  uint32_t height;
+  uint32_t bpp;
+  uint32_t xDpi;
+  uint32_t yDpi;
+} KxImgFmtLoadInfo;
+
+/* Null: each format's defaults. The resolution always comes from the image. */
+typedef struct KxImgFmtSaveInfo {
+  uint32_t jpegQuality;
+  uint32_t tiffCompression;
+  uint32_t tiffJpegQuality;
+} KxImgFmtSaveInfo;
+
+KXIMGFMT_API int KxImgFmt_GetImgFmtType(const char* fileName, uint32_t* fmtType);
+/* fmtType 0 tries every format in code order; the first page is loaded. */
+KXIMGFMT_API int KxImgFmt_LoadImage(const char* fileName, uint32_t fmtType, KxImgFmtLoadInfo* info,
+                                    uint32_t imgType, uint32_t imgOrigin, KxImage* image);
+/* fmtType 0: from the extension (3 when it is not in the table). */
+KXIMGFMT_API int KxImgFmt_SaveImage(KxImage image, uint32_t fmtType, const KxImgFmtSaveInfo* saveInfo,
+                                    const char* fileName);
+KXIMGFMT_API int KxImgFmt_OpenImageReader(const char* fileName, uint32_t fmtType, KxImgFmtReader* reader);
+KXIMGFMT_API int KxImgFmt_GetImagePageCount(KxImgFmtReader reader, uint32_t* count);
+KXIMGFMT_API int KxImgFmt_LoadImageFromReader(KxImgFmtReader reader, uint32_t index, KxImgFmtLoadInfo* info,
+                                              uint32_t imgType, uint32_t imgOrigin, KxImage* image);
+KXIMGFMT_API int KxImgFmt_CloseImageReader(KxImgFmtReader reader);
+KXIMGFMT_API int KxImgFmt_OpenImageWriter(const char* fileName, uint32_t fmtType, KxImgFmtWriter* writer);
+/* A single-page format takes one image (a second one gives 1). */
+KXIMGFMT_API int KxImgFmt_SaveImageToWriter(KxImgFmtWriter writer, KxImage image, const KxImgFmtSaveInfo* saveInfo);
+/* Finishes the file; always 0. */
+KXIMGFMT_API int KxImgFmt_CloseImageWriter(KxImgFmtWriter writer);
+
 #ifdef __cplusplus
 }
 #endif

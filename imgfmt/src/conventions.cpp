@@ -18,9 +18,13 @@ int CheckLoadArgs(const void* name, uint32_t imgType, uint32_t imgOrigin, const 
   return KXBASE_ERR_OK;
 }
 
-int OpenInput(const char* fileName, FilePtr* file) {
+bool FileExists(const char* fileName) {
   struct stat st {};
-  if (stat(fileName, &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return KXBASE_ERR_FILENOTEXIST;
+  return !(stat(fileName, &st) != 0 && (errno == ENOENT || errno == ENOTDIR));
+}
+
+int OpenInput(const char* fileName, FilePtr* file) {
+  if (!FileExists(fileName)) return KXBASE_ERR_FILENOTEXIST;
   FILE* f = std::fopen(fileName, "rb");
   if (f == nullptr) return KXBASE_ERR_ACCESSDENIED;
   file->reset(f);

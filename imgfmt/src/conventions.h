@@ -25,6 +25,9 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// The existence test before an open: false only when the file is missing.
+bool FileExists(const char* fileName);
+
 // Opens an existing file for binary reading: 9 when it does not exist, 4
 // when it cannot be opened.
 int OpenInput(const char* fileName, FilePtr* file);

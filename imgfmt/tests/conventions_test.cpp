@@ -56,21 +56,30 @@ struct Format {
   std::function<int(const char*, int*)> check;
   const char* logLine;  // printf form of the line a failed create writes
   int failedWrite;      // result of a save onto a full disk
+  bool lossless;
 };
 
 const Format kFormats[] = {
     {"bmp", ".bmp", [](KxImage i, const char* f) { return KxImgFmt_SaveBmpImage(i, nullptr, f); },
      [](const char* f, uint32_t t, uint32_t o, KxImage* i) { return KxImgFmt_LoadBmpImage(f, nullptr, t, o, i); },
-     KxImgFmt_CheckBmpFile, "KxImgFmt_SaveBmpImage: fopen fail, %s errno=2", 1},
+     KxImgFmt_CheckBmpFile, "KxImgFmt_SaveBmpImage: fopen fail, %s errno=2", 1, true},
     {"png", ".png", [](KxImage i, const char* f) { return KxImgFmt_SavePngImage(i, nullptr, f); },
      [](const char* f, uint32_t t, uint32_t o, KxImage* i) { return KxImgFmt_LoadPngImage(f, nullptr, t, o, i); },
-     KxImgFmt_CheckPngFile, "KxImgFmt_SavePngImage: fopen fail, %s errno=2", 1},
+     KxImgFmt_CheckPngFile, "KxImgFmt_SavePngImage: fopen fail, %s errno=2", 1, true},
     {"jpeg", ".jpg", [](KxImage i, const char* f) { return KxImgFmt_SaveJpegImage(i, nullptr, f); },
      [](const char* f, uint32_t t, uint32_t o, KxImage* i) { return KxImgFmt_LoadJpegImage(f, nullptr, t, o, i); },
-     KxImgFmt_CheckJpegFile, "KxImgFmt_SaveJpegImage: fopen fail, %s errno=2", KXIMGFMT_ERR_FAIL},
+     KxImgFmt_CheckJpegFile, "KxImgFmt_SaveJpegImage: fopen fail, %s errno=2", KXIMGFMT_ERR_FAIL, false},
     {"pnm", ".ppm", [](KxImage i, const char* f) { return KxImgFmt_SavePnmImage(i, nullptr, f); },
      [](const char* f, uint32_t t, uint32_t o, KxImage* i) { return KxImgFmt_LoadPnmImage(f, nullptr, t, o, i); },
-     KxImgFmt_CheckPnmFile, "PnmSaveImage: fopen fail, %s errno=2", 1},
+     KxImgFmt_CheckPnmFile, "PnmSaveImage: fopen fail, %s errno=2", 1, true},
+    {"tiff", ".tif", [](KxImage i, const char* f) { return KxImgFmt_SaveTiffImage(i, nullptr, f); },
+     [](const char* f, uint32_t t, uint32_t o, KxImage* i) { return KxImgFmt_LoadTiffImage(f, nullptr, t, o, i); },
+     KxImgFmt_CheckTiffFile, "KxImgFmt_OpenTiffWriter: TIFFOpen fail, %s", 4, true},  // header written at the open
+    {"gif", ".gif", [](KxImage i, const char* f) { return KxImgFmt_SaveGifImage(i, nullptr, 50, 0, f); },
+     [](const char* f, uint32_t t, uint32_t o, KxImage* i) {
+       return KxImgFmt_LoadGifImage(f, nullptr, nullptr, t, o, i);
+     },
+     KxImgFmt_CheckGifFile, "KxImgFmt_OpenGifWriter: EGifOpenFileName fail, %s", KXIMGFMT_ERR_FAIL, false},
 };
 
 TEST(Conventions, a_save_into_a_missing_folder_gives_4_and_logs_its_line) {
@@ -139,7 +148,7 @@ TEST(Conventions, a_save_writes_the_whole_image_and_gives_the_region_back) {
       EXPECT_EQ(InfoOf(loaded).width, 40u);
       EXPECT_EQ(InfoOf(loaded).height, 30u);
       KxBase_ResetImageROI(image.get());
-      if (std::string(f.name) != "jpeg") {
+      if (f.lossless) {
         EXPECT_EQ(Rgba(loaded), Rgba(image.get()));
       }
       // The failure path keeps the region too.

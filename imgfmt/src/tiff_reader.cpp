@@ -1,0 +1,118 @@
+// TIFF probe, reader and one-call load over libtiff's RGBA interface.
+#include "conventions.h"
+
+#include <tiffio.h>
+
+#include <new>
+#include <vector>
+
+namespace kximgfmt {
+namespace {
+
+TIFF* AsTiff(KxTiffReader reader) { return reinterpret_cast<TIFF*>(reader); }
+
+int OpenForReading(const char* fileName, TIFF** tif) {
+  if (!FileExists(fileName)) return KXBASE_ERR_FILENOTEXIST;
+  *tif = TIFFOpen(fileName, "r");
+  return *tif != nullptr ? KXBASE_ERR_OK : KXBASE_ERR_FILEERROR;
+}
+
+uint32_t NaturalType(uint16_t samples, uint16_t bits) {
+  if (samples == 4) return KXBASE_IMGTYPE_RGBA;
+  if (samples == 1) return bits == 1 ? KXBASE_IMGTYPE_BINARY : KXBASE_IMGTYPE_GRAY;
+  return KXBASE_IMGTYPE_RGB;
+}
+
+}  // namespace
+}  // namespace kximgfmt
+
+using namespace kximgfmt;
+
+extern "C" KXIMGFMT_API int KxImgFmt_CheckTiffFile(const char* fileName, int* isTiff) {
+  if (fileName == nullptr || isTiff == nullptr) return KXBASE_ERR_INVALIDARG;
+  TIFF* tif = nullptr;
+  const int rc = OpenForReading(fileName, &tif);
+  if (rc != KXBASE_ERR_OK) return rc;
+  TIFFClose(tif);
+  *isTiff = 1;
+  return KXBASE_ERR_OK;
+}
+
+extern "C" KXIMGFMT_API int KxImgFmt_OpenTiffReader(const char* fileName, KxTiffReader* reader) {
+  if (fileName == nullptr || reader == nullptr) return KXBASE_ERR_INVALIDARG;
+  TIFF* tif = nullptr;
+  const int rc = OpenForReading(fileName, &tif);
+  if (rc == KXBASE_ERR_OK) *reader = reinterpret_cast<KxTiffReader>(tif);
+  return rc;
+}
+
+extern "C" KXIMGFMT_API int KxImgFmt_GetTiffPageCount(KxTiffReader reader, uint32_t* count) {
+  if (reader == nullptr || count == nullptr) return KXBASE_ERR_INVALIDARG;
+  *count = TIFFNumberOfDirectories(AsTiff(reader));
+  return KXBASE_ERR_OK;
+}
+
+extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader, uint32_t index,
+                                                             KxTiffLoadInfo* info, uint32_t imgType,
+                                                             uint32_t imgOrigin, KxImage* image) {
+  if (reader == nullptr) return KXBASE_ERR_INVALIDARG;
+  int rc = CheckLoadArgs(reader, imgType, imgOrigin, image);
+  if (rc != KXBASE_ERR_OK) return rc;
+  TIFF* tif = AsTiff(reader);
+  if (index > 0xFFFF || TIFFSetDirectory(tif, uint16_t(index)) != 1) return KXIMGFMT_ERR_FAIL;
+  // Absent tags take libtiff's defaults; an absent resolution stays 0.
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 1, samples = 1, compression = 1, unit = 2;
+  float xRes = 0, yRes = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  const bool hasRes = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xRes) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes) == 1;
+  if (info != nullptr) *info = KxTiffLoadInfo{width, height, bits, samples, compression, unit, xRes, yRes};
+  if (image == nullptr) return KXBASE_ERR_OK;
+  if (width == 0 || height == 0) return KXIMGFMT_ERR_FAIL;
+
+  std::vector<uint32_t> raster;
+  try {
+    raster.resize(size_t(width) * height);
+  } catch (const std::bad_alloc&) {
+    return KXBASE_ERR_OUTOFMEMORY;
+  }
+  if (TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
+    return KXIMGFMT_ERR_FAIL;
+  // libtiff packs each pixel as ABGR in a 32-bit word: R, G, B, A in memory
+  // on a little-endian machine, which is the base library's RGBA.
+  const KxImageInfo wrapInfo{width, height, KXBASE_IMGTYPE_RGBA, width * 4, KXBASE_IMGORIGIN_TOP};
+  KxImage wrapped = nullptr;
+  if ((rc = KxBase_CreateImageWithData(reinterpret_cast<uint8_t*>(raster.data()), &wrapInfo, &wrapped)) != 0)
+    return rc;
+  ImagePtr wrapper(wrapped);
+  if (hasRes && unit == RESUNIT_INCH) {
+    const float x = xRes + 0.5f, y = yRes + 0.5f;
+    KxBase_SetImageDpi(wrapped, x >= 1.0f && x < 4e9f ? uint32_t(x) : 0, y >= 1.0f && y < 4e9f ? uint32_t(y) : 0);
+  } else if (hasRes && unit == RESUNIT_CENTIMETER) {
+    KxBase_SetImageDpi(wrapped, DpiFromUnits(xRes, kDotsPerCmPerDpi), DpiFromUnits(yRes, kDotsPerCmPerDpi));
+  }
+  return KxBase_CloneImage(wrapped, TypeOrNatural(imgType, NaturalType(samples, bits)), OriginOrTop(imgOrigin),
+                           image);
+}
+
+extern "C" KXIMGFMT_API int KxImgFmt_CloseTiffReader(KxTiffReader reader) {
+  if (reader == nullptr) return KXBASE_ERR_INVALIDARG;
+  TIFFClose(AsTiff(reader));
+  return KXBASE_ERR_OK;
+}
+
+extern "C" KXIMGFMT_API int KxImgFmt_LoadTiffImage(const char* fileName, KxTiffLoadInfo* info, uint32_t imgType,
+                                                   uint32_t imgOrigin, KxImage* image) {
+  if (fileName == nullptr) return KXBASE_ERR_INVALIDARG;
+  KxTiffReader reader = nullptr;
+  const int rc = KxImgFmt_OpenTiffReader(fileName, &reader);
+  if (rc != KXBASE_ERR_OK) return rc;
+  const int load = KxImgFmt_LoadImageFromTiffReader(reader, 0, info, imgType, imgOrigin, image);
+  KxImgFmt_CloseTiffReader(reader);
+  return load;
+}
