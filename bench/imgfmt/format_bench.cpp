@@ -63,6 +63,51 @@ struct Format {
 
 }  // namespace
 
+double FileMb(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  std::fseek(file, 0, SEEK_END);
+  const double mb = double(std::ftell(file)) / 1e6;
+  std::fclose(file);
+  return mb;
+}
+
+// Writes `pages` copies of the page through our TIFF writer; seconds.
+double WriteTiff(KxImage page, int pages, uint32_t compression, const std::string& file) {
+  const auto start = std::chrono::steady_clock::now();
+  KxTiffWriter writer = nullptr;
+  KxImgFmt_OpenTiffWriter(file.c_str(), &writer);
+  const KxTiffSaveInfo save{compression, 80, 2, 300.0f, 300.0f};
+  for (int i = 0; i < pages; ++i) KxImgFmt_SaveImageToTiffWriter(writer, page, &save);
+  KxImgFmt_CloseTiffWriter(writer);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Our multi-page TIFF writer beside tiffcp recompressing the same pages.
+void TiffBench(const std::string& dir, KxImage colour) {
+  KxImage binary = nullptr;
+  KxBase_CloneImage(colour, KXBASE_IMGTYPE_BINARY, 0, &binary);
+  struct Case {
+    const char* name;
+    KxImage page;
+    int pages;
+    uint32_t compression;
+    const char* tiffcp;
+  } cases[] = {{"100 binary pages, Group 4", binary, 100, 4, "g4"},
+               {"10 colour pages, LZW", colour, 10, 5, "lzw"}};
+  std::printf("\n| TIFF | our writer s | our MB | tiffcp s | tiffcp MB |\n|---|---|---|---|---|\n");
+  for (const Case& c : cases) {
+    const std::string raw = dir + "/bench-raw.tif", ours = dir + "/bench-ours.tif", theirs = dir + "/bench-tiffcp.tif";
+    WriteTiff(c.page, c.pages, 1, raw);
+    const double our = WriteTiff(c.page, c.pages, c.compression, ours);
+    const auto start = std::chrono::steady_clock::now();
+    Shell(std::string("tiffcp -c ") + c.tiffcp + " '" + raw + "' '" + theirs + "'");
+    const double cp = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", c.name, our, FileMb(ours), cp, FileMb(theirs));
+  }
+  KxBase_DestroyImage(binary);
+}
+
 int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : "/tmp";
   KxImage page = MakePage();
@@ -104,6 +149,7 @@ int main(int argc, char** argv) {
   const double cjpeg = Seconds([&] { Shell("cjpeg -quality 80 -outfile '" + dir + "/bench-cjpeg.jpg' '" + ppm + "'"); });
   const double djpeg = Seconds([&] { Shell("djpeg -outfile /dev/null '" + jpg + "'"); });
   std::printf("\ncjpeg -quality 80 (from PPM): %.3f s; djpeg (to PPM): %.3f s\n", cjpeg, djpeg);
+  TiffBench(dir, page);
   KxBase_DestroyImage(page);
   return 0;
 }
