@@ -240,6 +240,38 @@ TEST_F(TwainUser, DeviceInformationAndAdministrationGoThroughTheSource) {
     EXPECT_EQ(KxTwain_ClearDSRollerCount(ds), KXTWAIN_ERR_FAIL) << "signed out";
 }
 
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(TwainUser, AClosedSettingsWindowDisablesTheSourceOnce) {
+    // No display: the settings window reports itself closed at once, and the
+    // source asks to be closed.
+    const std::string log = test_root() + "/manager.log";
+    setenv("KX_TWAIN_DSM_LOG", log.c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
+    ASSERT_EQ(KxTwain_OpenDS(ds), 0);
+    recorder r;
+    ASSERT_EQ(KxTwain_EnableDS(ds, 1, window, recorder::event, &r, recorder::image, &r), 0);
+    const std::string disable = ", 0x1, 0x9, 0x501) = ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (count_of(read_file(log), disable) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string text = read_file(log);
+    EXPECT_EQ(count_of(text, "notification 0x102"), 1u) << text;
+    EXPECT_EQ(count_of(text, disable), 1u) << text;
+    // Disabled: the source can be enabled again.
+    ASSERT_EQ(KxTwain_EnableDSUIOnly(ds, window, recorder::event, &r), 0);
+    KxTwain_CloseDS(ds);
+    unsetenv("KX_TWAIN_DSM_LOG");
+    EXPECT_TRUE(r.sequence.empty());
+}
+
 TEST_F(TwainUser, ClosingAnIdleSourceEndsItsThreadAndNoCallbackFollows) {
     ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
     ASSERT_EQ(KxTwain_OpenDS(ds), 0);
