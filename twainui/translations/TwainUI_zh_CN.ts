@@ -77,4 +77,61 @@
         <translation>默认设置</translation>
     </message>
 </context>
+<context>
+    <name>Dialog_device_select</name>
+    <message>
+        <source>Dialog</source>
+        <translation>设备选择</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_Twain_Source_Select</name>
+    <message>
+        <source>Select source</source>
+        <translation>选择源</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_Source_Select</name>
+    <message>
+        <source>Select source</source>
+        <translation>选择源</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Load library failed</source>
+        <translation>加载库失败</translation>
+    </message>
+    <message>
+        <source>Find function failed</source>
+        <translation>查找函数失败</translation>
+    </message>
+</context>
 </TS>

@@ -81,4 +81,61 @@
         <translation>Default setting</translation>
     </message>
 </context>
+<context>
+    <name>Dialog_device_select</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Select device</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_Twain_Source_Select</name>
+    <message>
+        <source>Select source</source>
+        <translation>Select source</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_Source_Select</name>
+    <message>
+        <source>Select source</source>
+        <translation>Select source</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>Load library failed</source>
+        <translation>Load library failed</translation>
+    </message>
+    <message>
+        <source>Find function failed</source>
+        <translation>Find function failed</translation>
+    </message>
+</context>
 </TS>
