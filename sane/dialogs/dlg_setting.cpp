@@ -3,6 +3,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Tabs.H>
 
@@ -138,6 +139,7 @@ void dlg_setting::build_pages() {
       const int dx = id == id_scan ? 0 : w - client_w;
       offset_window(id, dx, h);
     }
+    item(id_menu)->show();
   }
   if (with_scan_) item(id_scan)->show();
   if (!default_language()) {
@@ -283,6 +285,9 @@ void dlg_setting::press(int id) {
       control(help_option, SANE_ACTION_SET_VALUE, &zero, &info);
       return;
     }
+    case id_menu:
+      open_scheme_menu();
+      return;
     case id_restore: {
       window_log("Press 'Restore' button to restore settings\r\n");
       end_settings(2);
@@ -296,6 +301,48 @@ void dlg_setting::press(int id) {
     default:
       return;
   }
+}
+
+std::vector<std::pair<std::string, bool>> dlg_setting::scheme_menu() const {
+  std::vector<std::pair<std::string, bool>> entries;
+  if (!store_) return entries;
+  const std::string current = store_->get_current_scheme_name();
+  const bool temporary = temporary_flag_ && *temporary_flag_;
+  for (const std::string& name : scheme_names()) entries.emplace_back(name, !temporary && name == current);
+  return entries;
+}
+
+void dlg_setting::open_scheme_menu() {
+  const auto entries = scheme_menu();
+  std::vector<Fl_Menu_Item> items(entries.size() + 1, Fl_Menu_Item{});
+  for (size_t i = 0; i < entries.size(); ++i) {
+    items[i].text = entries[i].first.c_str();
+    items[i].flags = FL_MENU_RADIO | (entries[i].second ? FL_MENU_VALUE : 0);
+  }
+  Fl_Widget* button = item(id_menu);
+  const Fl_Menu_Item* picked = items.front().popup(button->x(), button->y() - static_cast<int>(items.size()) * 20);
+  if (picked) choose_scheme(picked->text);
+}
+
+void dlg_setting::choose_scheme(const std::string& name) {
+  if (!store_) return;
+  const std::string line = "Select scheme '" + name + "' on scheme menu.\r\n";
+  window_log(line.c_str());
+  end_settings(1);
+  store_->select_scheme(name.c_str());
+  gb::sane_config_schm* chosen = store_->get_scheme();
+  if (scheme_applied_) {
+    if (ui_thread* ui = ui_thread::get()) {
+      ui->call_out([&] { scheme_applied_(chosen); });
+    } else {
+      scheme_applied_(chosen);
+    }
+  }
+  if (chosen) {
+    chosen->begin_setting();
+    chosen->release();
+  }
+  reload_options();
 }
 
 void dlg_setting::on_button(Fl_Widget* widget, void* self) {

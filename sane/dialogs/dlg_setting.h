@@ -36,6 +36,10 @@ class dlg_setting : public dlg_base, public settings_host {
   // 0 OK or Scan, 1 a scheme chosen, 2 Restore.
   void end_settings(int reason);
   std::vector<std::string> scheme_names() const;
+  // The scheme menu's entries from the third on: (name, checked).
+  std::vector<std::pair<std::string, bool>> scheme_menu() const;
+  // A scheme chosen in the menu; the default's name selects the defaults.
+  void choose_scheme(const std::string& name);
   const std::vector<std::unique_ptr<dlg_page>>& pages() const { return pages_; }
   void show_page(size_t index);
 
@@ -47,6 +51,7 @@ class dlg_setting : public dlg_base, public settings_host {
 
  private:
   static void on_button(Fl_Widget* widget, void* self);
+  void open_scheme_menu();
   SANE_Status control(int n, SANE_Action action, void* value, SANE_Int* info);
   void build_pages();
 

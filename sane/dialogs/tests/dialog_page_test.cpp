@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "dialog_texts.h"
+#include "ui_thread.h"
 #include "dlg_message.h"
+#include "dlg_save_scheme.h"
+#include "sane_config_schm.h"
+#include "scanner_cfg.h"
 #include "dlg_setting.h"
 #include "window_test_support.h"
 
@@ -127,6 +131,7 @@ class Pages : public ::testing::TestWithParam<const char*> {
       delete window;
       return 0;
     });
+    window = nullptr;
     use_language("zh");
   }
   // Presses OK on the message box the page shows; answers its text.
@@ -219,6 +224,89 @@ TEST_P(Pages, AdjustedValuesAreToldAndShownEverywhere) {
   device.resolution = 450;
   on_ui([&] { window->reload_options(); });
   EXPECT_EQ(on_ui([&] { return static_cast<Fl_Spinner*>(page->rows()[1].main)->value(); }), 450);
+}
+
+// The stored value of resolution in a scheme of the store, -1 without one.
+int stored_resolution(gb::scanner_cfg* store, const std::string& scheme_name) {
+  gb::sane_config_schm* scheme = store->get_scheme(scheme_name.c_str());
+  if (!scheme) return -1;
+  int found = -1;
+  std::string option, value;
+  for (bool more = scheme->first_config(option, value); more; more = scheme->next_config(option, value))
+    if (option == "resolution" && value.size() == 4) memcpy(&found, value.data(), 4);
+  scheme->release();
+  return found;
+}
+
+TEST_P(Pages, ChangesAreRecordedInSchemesAndTheMenuSelectsThem) {
+  auto* store = new gb::scanner_cfg(gb::store_form::base64_members);
+  store->set_translator([](const std::string& text) { return tr(text.c_str()); });
+  const SANE_Word initial = 200;
+  store->record_default(4, "resolution", "Resolution", 1, &initial, 4);
+  unsigned char temporary = 0;
+  std::vector<bool> applied;  // true: a scheme, false: the defaults
+  const std::string path = std::string(getenv("TMPDIR")) + "/fake.cfg";
+  on_ui([&] {
+    window->set_config(store, path, &temporary,
+                       [&](gb::sane_config_schm* scheme) { applied.push_back(scheme != nullptr); });
+  });
+  auto change_resolution = [&](int dpi) {
+    dlg_page* page = window->pages()[0].get();
+    static_cast<Fl_Spinner*>(page->rows()[1].main)->value(dpi);
+    page->value_changed(page->rows()[1].main);
+  };
+  const std::string first = tr("默认设置") + "-1";
+  // A change while the default scheme is current: a new scheme, kept at OK
+  // without asking.
+  on_ui([&] {
+    change_resolution(400);
+    EXPECT_EQ(store->get_current_scheme_name(), first);
+    window->press(dlg_setting::id_ok);
+    EXPECT_EQ(newest<dlg_save_scheme>(), nullptr);
+  });
+  EXPECT_EQ(stored_resolution(store, first), 400);
+  const auto menu = on_ui([&] { return window->scheme_menu(); });
+  ASSERT_EQ(menu.size(), 2u);
+  EXPECT_EQ(menu[0], std::make_pair(tr("默认设置"), false));
+  EXPECT_EQ(menu[1], std::make_pair(first, true));
+
+  // A named scheme changed and left with OK: all three choices; discarding
+  // keeps the stored value and raises the temporary flag.
+  on_ui([&] {
+    window->choose_scheme(first);
+    change_resolution(500);
+  });
+  EXPECT_EQ(applied, std::vector<bool>{true});
+  ui_thread::get()->post([&] { window->press(dlg_setting::id_ok); });
+  dlg_save_scheme* prompt = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (prompt = newest<dlg_save_scheme>()) != nullptr && prompt->hwnd->shown(); }));
+  on_ui([&] {
+    for (int id : {1035, 1036, 1037}) EXPECT_TRUE(prompt->item(id)->active()) << id;
+    EXPECT_EQ(prompt->choice, dlg_save_scheme::choice_discard);
+    shoot(*prompt, std::string("settings-save-prompt-") + GetParam());
+    prompt->click(1);
+  });
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_save_scheme>() == nullptr; }));
+  EXPECT_EQ(temporary, 1);
+  EXPECT_EQ(stored_resolution(store, first), 400);
+
+  // The default entry: the device's defaults, every page reloaded.
+  device.resolution = 200;
+  on_ui([&] { window->choose_scheme(tr("默认设置")); });
+  EXPECT_EQ(applied, (std::vector<bool>{true, false}));
+  EXPECT_EQ(temporary, 0);
+  EXPECT_EQ(on_ui([&] { return store->get_current_scheme_name(); }), tr("默认设置"));
+  EXPECT_EQ(on_ui([&] { return static_cast<Fl_Spinner*>(window->pages()[0]->rows()[1].main)->value(); }), 200);
+  on_ui([&] {
+    delete window;
+    window = nullptr;
+    return 0;
+  });
+  auto* saved = new gb::scanner_cfg(gb::store_form::base64_members);
+  EXPECT_EQ(saved->load_file(path.c_str()), 0) << "saved when the window went away";
+  EXPECT_EQ(stored_resolution(saved, first), 400);
+  saved->release();
+  store->release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Pages, ::testing::Values("zh", "en"),
