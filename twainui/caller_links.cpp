@@ -22,6 +22,16 @@ void progress_relay(ui_result result) {
   if (callback) callback(result);
 }
 
+void setting_relay(ui_result result) {
+  ui_result_callback callback;
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    if (result != UI_RESULT_SCAN) links().setting = nullptr;
+    callback = links().setting_result;
+  }
+  if (callback) callback(result);
+}
+
 void progress_ui_event(int event, void* data, int value) {
   const char* text = static_cast<const char*>(data);
   // The lock keeps the window from being deleted while a signal is queued.

@@ -6,9 +6,11 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "config_store.h"
 #include "dialog_progress_ui.h"
 #include "foreign_parent.h"
 #include "gui_host.h"
+#include "kx_settingdialog.h"
 #include "lang.h"
 #include "caller_links.h"
 
@@ -43,6 +45,7 @@ Manager::~Manager() {
   register_language_changed_notify(&language_changed, 0, nullptr);
   on_deleteMessageBoxUi();
   on_deleteProgressUi();
+  on_deleteSettingUi();
   if (installed_) {
     QCoreApplication::removeTranslator(&own_catalogue_);
     QCoreApplication::removeTranslator(&qt_catalogue_);
@@ -87,11 +90,44 @@ void Manager::on_languageChanged(int code_page) {
   if (code_page != code_page_) load_catalogues(code_page);
 }
 
+void Manager::on_createSettingUi(SANE_Handle device, host_window_handle parent, const sane_api_table& api,
+                                 const std::string& name, bool with_scan) {
+  kx_settingdialog* dialog;
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    dialog = links().setting;
+  }
+  if (!dialog) {
+    gb::ref_ptr<gb::scanner_cfg> store = twainui::current_store();
+    dialog = new kx_settingdialog(this, device, &api, with_scan, name.c_str(), store.get(), &setting_relay,
+                                  twainui::parent_widget(parent));
+    twainui::attach_to_host(dialog, parent);
+    std::lock_guard<std::mutex> guard(links().lock);
+    links().setting = dialog;
+  }
+  dialog->setAttribute(Qt::WA_ShowModal);
+  dialog->show();
+}
+
+void Manager::on_deleteSettingUi() {
+  kx_settingdialog* dialog;
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    dialog = links().setting;
+    links().setting = nullptr;
+  }
+  if (!dialog) return;
+  dialog->detach();
+  delete dialog;
+}
+
 void Manager::on_createProgressUi(host_window_handle parent) {
   Dialog_progress_ui* dialog;
+  QWidget* setting;
   {
     std::lock_guard<std::mutex> guard(links().lock);
     dialog = links().progress;
+    setting = links().setting;
   }
   if (!dialog) {
     progress_event_callback* notify;
@@ -99,8 +135,9 @@ void Manager::on_createProgressUi(host_window_handle parent) {
       std::lock_guard<std::mutex> guard(links().lock);
       notify = links().progress_notify;
     }
-    dialog = new Dialog_progress_ui(this, &progress_relay, notify, twainui::parent_widget(parent));
-    twainui::attach_to_host(dialog, parent);
+    // Over an open settings dialog, whatever the caller passed.
+    dialog = new Dialog_progress_ui(this, &progress_relay, notify, setting ? setting : twainui::parent_widget(parent));
+    twainui::attach_to_host(dialog, setting ? nullptr : parent);
     std::lock_guard<std::mutex> guard(links().lock);
     links().progress = dialog;
   }

@@ -14,6 +14,7 @@
 #include <QTranslator>
 
 #include <functional>
+#include <string>
 
 #include "twain_ui_api.h"
 
@@ -37,8 +38,12 @@ class Manager : public QObject {
   // Picks the catalogues for the code page of the language library.
   void on_init();
   void on_languageChanged(int code_page);
+  // The settings dialog for the device, or the open one shown again.
+  void on_createSettingUi(SANE_Handle device, host_window_handle parent, const sane_api_table& api,
+                          const std::string& name, bool with_scan);
   void on_createProgressUi(host_window_handle parent);
   void on_createMessageBoxUi(const QString& text);
+  void on_deleteSettingUi();
   void on_deleteProgressUi();
   void on_deleteMessageBoxUi();
 

@@ -12,6 +12,24 @@
 
 #define TWAINUI_EXPORT extern "C" __attribute__((visibility("default")))
 
+TWAINUI_EXPORT int show_setting_ui(SANE_Handle device, host_window_handle parent, const sane_api_table* api,
+                                   const char* device_name, bool with_scan, ui_result_callback on_result) {
+  Manager* manager = twainui::start_gui();
+  if (!manager || !api) {
+    // Reported as a closed dialog, from outside this call.
+    if (on_result) twainui::run_report_thread([on_result] { on_result(UI_RESULT_CLOSE_SETTING); });
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    links().setting_result = std::move(on_result);
+  }
+  const sane_api_table table = *api;
+  const std::string name = device_name ? device_name : "";
+  manager->call([=] { manager->on_createSettingUi(device, parent, table, name, with_scan); }, false);
+  return 0;
+}
+
 TWAINUI_EXPORT int show_progress_ui(host_window_handle parent, ui_result_callback on_result,
                                     progress_event_callback* notify) {
   Manager* manager = twainui::start_gui();
@@ -42,12 +60,14 @@ TWAINUI_EXPORT int close_ui(int flags) {
   Manager* manager = twainui::existing_manager();
   if (!manager) return 0;
   if (flags & UI_CLOSE_PROGRESS) manager->call([manager] { manager->on_deleteProgressUi(); }, false);
+  if (flags & UI_CLOSE_SETTING) manager->call([manager] { manager->on_deleteSettingUi(); }, false);
   if (flags & UI_CLOSE_MESSAGE_BOX) manager->call([manager] { manager->on_deleteMessageBoxUi(); }, false);
   if (flags == -1) {
     // The caller's tie ends now, on its own thread: nothing reaches it later.
     std::lock_guard<std::mutex> guard(links().lock);
     links().progress_result = nullptr;
     links().progress_notify = nullptr;
+    links().setting_result = nullptr;
     if (links().progress) links().progress->detach();
   }
   if (flags == -1) twainui::release_shared_manager();

@@ -138,4 +138,139 @@
         <translation>Find function failed</translation>
     </message>
 </context>
+<context>
+    <name>kx_settingdialog</name>
+    <message>
+        <source>about...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>scan</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>configuration scheme management</source>
+        <translation>Configuration plan management</translation>
+    </message>
+    <message>
+        <source>existing configuration scheme</source>
+        <translation>Existing configuration plan:</translation>
+    </message>
+    <message>
+        <source>Add new</source>
+        <translation>Add new</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Delete all</source>
+        <translation>Delete all</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>The current parameter settings are inconsistent with the configuration scheme '%1'. To use the configuration scheme '%1' parameters, please click the restore button</source>
+        <translation>The current parameter settings are inconsistent with the configuration scheme "%1". To use the configuration scheme "%1" parameters, please click the restore button</translation>
+    </message>
+    <message>
+        <source>regional crop</source>
+        <translation>Regional crop</translation>
+    </message>
+    <message>
+        <source>custom tone curve</source>
+        <translation>Custom tone curve</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
+        <source>The funtion is unsupported</source>
+        <translation>This version does not support this feature.</translation>
+    </message>
+    <message>
+        <source>This function may cause a decrease in the speed of drawing.</source>
+        <translation>This function may cause a decrease in the speed of drawing.</translation>
+    </message>
+    <message>
+        <source>about </source>
+        <translation>About </translation>
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation>Not supported</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Device model: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Model: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Driver version: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Driver Version: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Firmware number: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Firmware Version: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Serial number: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Serial Number: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Roller count: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Roller Count: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;History count: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Scan Count: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Initial startup time: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Initial Startup Time: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Add new scheme</source>
+        <translation>Add new scheme</translation>
+    </message>
+    <message>
+        <source>The configuration scheme already exists</source>
+        <translation>The configuration scheme already exists</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the configuration "</source>
+        <translation>Are you sure you want to delete configuration </translation>
+    </message>
+    <message>
+        <source>" ?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>be sure to delete the configuration</source>
+        <translation>Delete configuration</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the configuration?</source>
+        <translation>Are you sure you want to delete all configurations?</translation>
+    </message>
+</context>
 </TS>
