@@ -142,7 +142,7 @@ TEST_F(Containers, TheApplicationsContainerIsNeverFreedATemporaryAlwaysIs) {
     Capability::moveAssign(Capability::fromRecord(record), answer);
   }
   EXPECT_TRUE(live.count(app)) << "the application's container was freed";
-  EXPECT_NE(record.hContainer, app);
+  EXPECT_NE(+record.hContainer, app);
   EXPECT_EQ(live.size(), 2u) << "only the application's and the answer remain";
   setAppContainerGuard(nullptr);
   counted_free(app);

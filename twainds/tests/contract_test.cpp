@@ -65,11 +65,11 @@ TEST_F(Contract, PagesComeInOrderUntilTheScanEndsAndEachMatchesItsDescription) {
   TW_CUSTOMDSDATA custom{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_GET, &custom), TWRC_SUCCESS);
 #ifdef CONTRACT_FAKE
-  EXPECT_EQ(custom.hData, nullptr) << "no settings text without the settings library";
+  EXPECT_EQ(+custom.hData, nullptr) << "no settings text without the settings library";
 #else
   // The settings library beside the SANE library hands out the device's schemes as text.
-  ASSERT_NE(custom.hData, nullptr);
-  EXPECT_GT(custom.InfoLength, 4u);
+  ASSERT_NE(+custom.hData, nullptr);
+  EXPECT_GT(+custom.InfoLength, 4u);
   EXPECT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &custom), TWRC_SUCCESS);
   s.free_handle(custom.hData);
 #endif
@@ -81,17 +81,17 @@ TEST_F(Contract, PagesComeInOrderUntilTheScanEndsAndEachMatchesItsDescription) {
   for (TW_UINT16 count = 1; count != 0 && pages < 10; ++pages) {
     TW_PENDINGXFERS pending{};
     ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
-    EXPECT_GE(pending.Count, 1);
+    EXPECT_GE(+pending.Count, 1);
     TW_IMAGEINFO info{};
     ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
     TW_HANDLE h = nullptr;
     ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
     BITMAPINFOHEADER header;
     memcpy(&header, h, sizeof(header));
-    EXPECT_EQ(header.biWidth, info.ImageWidth);
-    EXPECT_EQ(header.biHeight, info.ImageLength);
-    EXPECT_EQ(header.biBitCount, info.BitsPerPixel);
-    EXPECT_EQ(header.biSizeImage, static_cast<TW_UINT32>((info.ImageWidth * info.BitsPerPixel + 31) / 32 * 4 *
+    EXPECT_EQ(header.biWidth, +info.ImageWidth);
+    EXPECT_EQ(header.biHeight, +info.ImageLength);
+    EXPECT_EQ(header.biBitCount, +info.BitsPerPixel);
+    EXPECT_EQ(header.biSizeImage, static_cast<TW_UINT32>((+info.ImageWidth * +info.BitsPerPixel + 31) / 32 * 4 *
                                                          info.ImageLength));
     s.free_handle(h);
     ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
@@ -119,19 +119,19 @@ TEST_F(Contract, MemoryPagesAreStoredTopDownInWholeRows) {
   TW_SETUPMEMXFER setup{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
   const TW_UINT32 row = (static_cast<TW_UINT32>(info.ImageWidth * info.BitsPerPixel + 7) / 8 + 3) & ~3u;
-  EXPECT_EQ(setup.MinBufSize, row);
-  EXPECT_EQ(setup.Preferred, row * static_cast<TW_UINT32>(info.ImageLength));
+  EXPECT_EQ(+setup.MinBufSize, row);
+  EXPECT_EQ(+setup.Preferred, row * static_cast<TW_UINT32>(+info.ImageLength));
   std::vector<uint8_t> buffer(setup.Preferred);
   TW_IMAGEMEMXFER xfer{};
   xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, setup.Preferred, buffer.data()};
   EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_XFERDONE);
-  EXPECT_EQ(xfer.BytesWritten, setup.Preferred);
-  EXPECT_EQ(xfer.Rows, static_cast<TW_UINT32>(info.ImageLength));
+  EXPECT_EQ(+xfer.BytesWritten, +setup.Preferred);
+  EXPECT_EQ(+xfer.Rows, static_cast<TW_UINT32>(+info.ImageLength));
   TW_PENDINGXFERS pending{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
-  EXPECT_EQ(pending.Count, 1);
+  EXPECT_EQ(+pending.Count, 1);
   EXPECT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
-  EXPECT_EQ(pending.Count, 0);
+  EXPECT_EQ(+pending.Count, 0);
   EXPECT_EQ(s.disable(), TWRC_SUCCESS);
 }
 

@@ -118,7 +118,8 @@ TEST_F(CustomCaps, EveryOptionWithAFixedIdIsACapabilityOfItsShape) {
   EXPECT_EQ(registered, expected);
   for (int never : {0x8829, 0x882A, 0x8837}) EXPECT_EQ(registered.count(never), 0u) << std::hex << never;
 
-  // The answer's shape follows the option's description.
+  // The answer's shape, range and items follow the option's description.
+  std::smatch m;
   for (const auto& option : options_) {
     const int id = fixed_id_of_name(option.first);
     if (!expected.count(id)) continue;
@@ -131,10 +132,22 @@ TEST_F(CustomCaps, EveryOptionWithAFixedIdIsACapabilityOfItsShape) {
     if (line.find("[=(yes|no)]") != std::string::npos) {
       EXPECT_EQ(a.value.type, TWON_ENUMERATION) << line;
       EXPECT_EQ(a.value.item_type, TWTY_BOOL) << line;
-    } else if (std::regex_search(line, std::regex(R"(-?\d+(\.\d+)?\.\.-?\d)"))) {
+    } else if (std::regex_search(line, m, std::regex(R"((-?\d+(\.\d+)?)\.\.(-?\d+(\.\d+)?))"))) {
       EXPECT_EQ(a.value.type, TWON_RANGE) << line;
-    } else if (line.find('|') != std::string::npos) {
+      EXPECT_NEAR(a.value.min, std::stod(m[1]), 0.001) << line;
+      EXPECT_NEAR(a.value.max, std::stod(m[3]), 0.001) << line;
+      // The current value scanimage shows in brackets.
+      std::smatch c;
+      if (std::regex_search(line, c, std::regex(R"(\[(-?\d+(\.\d+)?)\])"))) {
+        EXPECT_NEAR(a.value.range_current, std::stod(c[1]), 0.001) << line;
+      }
+    } else if (std::regex_search(line, m, std::regex(R"(--[a-z0-9-]+ ([^\[]*\|[^\[]*) \[)"))) {
       EXPECT_EQ(a.value.type, TWON_ENUMERATION) << line;
+      const std::string list = m[1];
+      size_t listed = 0;
+      std::istringstream pieces(list);
+      for (std::string piece; std::getline(pieces, piece, '|');) listed += !piece.empty();
+      EXPECT_EQ(a.value.items.size() + a.value.texts.size(), listed) << line;
     }
   }
 

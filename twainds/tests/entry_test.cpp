@@ -38,20 +38,20 @@ TEST(Entry, TheIdentityProbeKeepsItsIdAndUserSelectAnswersIdZero) {
   TW_IDENTITY id{};
   id.Id = 7;
   ASSERT_EQ(velkora_ds::staticEntry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_SUCCESS);
-  EXPECT_EQ(id.Id, 7u);
-  EXPECT_EQ(id.Version.MajorNum, 4);
-  EXPECT_EQ(id.Version.MinorNum, 51);
-  EXPECT_EQ(id.Version.Language, TWLG_ENGLISH);
-  EXPECT_EQ(id.Version.Country, TWCY_CHINA);
+  EXPECT_EQ(+id.Id, 7u);
+  EXPECT_EQ(+id.Version.MajorNum, 4);
+  EXPECT_EQ(+id.Version.MinorNum, 51);
+  EXPECT_EQ(+id.Version.Language, TWLG_ENGLISH);
+  EXPECT_EQ(+id.Version.Country, TWCY_CHINA);
   EXPECT_STREQ(id.Version.Info, "v4.51.20100.23249");
-  EXPECT_EQ(id.ProtocolMajor, 2);
-  EXPECT_EQ(id.ProtocolMinor, 3);
-  EXPECT_EQ(id.SupportedGroups, 0x40000003u);
+  EXPECT_EQ(+id.ProtocolMajor, 2);
+  EXPECT_EQ(+id.ProtocolMinor, 3);
+  EXPECT_EQ(+id.SupportedGroups, 0x40000003u);
   EXPECT_STREQ(id.Manufacturer, "DORNELL");
   EXPECT_STREQ(id.ProductFamily, "Lumbra Series");
   EXPECT_STREQ(id.ProductName, "Dornell Kelpa Scanner");
   ASSERT_EQ(velkora_ds::staticEntry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &id), TWRC_SUCCESS);
-  EXPECT_EQ(id.Id, 0u);
+  EXPECT_EQ(+id.Id, 0u);
 }
 
 TEST(Entry, WithoutTheManagersEntryPointAnOpenAnswersBummerAndStays) {

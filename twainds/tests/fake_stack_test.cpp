@@ -150,9 +150,9 @@ TEST_F(FakeStack, MemoryStripsOfAGrayPageComeInWholeRowsAndRestartAfterATooSmall
     xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, 200000, buffer.data()};
     rc = s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
     ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << rc;
-    EXPECT_EQ(xfer.BytesPerRow, 2000u);
-    EXPECT_EQ(xfer.Rows, 100u);
-    EXPECT_EQ(xfer.YOffset, static_cast<TW_UINT32>(strips) * 100);
+    EXPECT_EQ(+xfer.BytesPerRow, 2000u);
+    EXPECT_EQ(+xfer.Rows, 100u);
+    EXPECT_EQ(+xfer.YOffset, static_cast<TW_UINT32>(strips) * 100);
     EXPECT_EQ(rc == TWRC_XFERDONE, strips == 29);
     rows.insert(rows.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
   }
@@ -170,9 +170,9 @@ TEST_F(FakeStack, ANativeTransferIsThePackedDibWithItsTailUnwritten) {
   ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
   TW_IMAGEINFO info{};
   ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(info.XResolution.Whole, 300);
-  EXPECT_EQ(info.BitsPerPixel, 24);
-  EXPECT_EQ(info.PixelType, TWPT_RGB);
+  EXPECT_EQ(+info.XResolution.Whole, 300);
+  EXPECT_EQ(+info.BitsPerPixel, 24);
+  EXPECT_EQ(+info.PixelType, TWPT_RGB);
   TW_HANDLE h = nullptr;
   ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
   const auto* dib = static_cast<const uint8_t*>(h);
@@ -189,7 +189,7 @@ TEST_F(FakeStack, ANativeTransferIsThePackedDibWithItsTailUnwritten) {
   s.free_handle(h);
   TW_PENDINGXFERS pending{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
-  EXPECT_EQ(pending.Count, 0);
+  EXPECT_EQ(+pending.Count, 0);
   EXPECT_EQ(script().transferred, 1);
 }
 
@@ -199,7 +199,7 @@ TEST_F(FakeStack, ImageInformationAfterTheLastPageAndAResetInTheMiddleOfAScan) {
   ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
   TW_PENDINGXFERS pending{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
-  EXPECT_EQ(pending.Count, 0);
+  EXPECT_EQ(+pending.Count, 0);
   // Back in Enabled: no transfer is allowed.
   TW_HANDLE h = nullptr;
   EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_FAILURE);
@@ -209,18 +209,18 @@ TEST_F(FakeStack, ImageInformationAfterTheLastPageAndAResetInTheMiddleOfAScan) {
   ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
   TW_IMAGEINFO info{};
   ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(info.PixelType, TWPT_BW);
-  EXPECT_EQ(info.BitsPerPixel, 1);
+  EXPECT_EQ(+info.PixelType, TWPT_BW);
+  EXPECT_EQ(+info.BitsPerPixel, 1);
   ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
   s.free_handle(h);
   // The scan has ended once the count reaches 0.
   ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
-  ASSERT_EQ(pending.Count, 0);
+  ASSERT_EQ(+pending.Count, 0);
   ASSERT_TRUE(s.events.wait_for(MSG_XFERREADY));
   info.ImageLength = 77;
   EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
   EXPECT_EQ(s.status(), TWCC_BUMMER);
-  EXPECT_EQ(info.ImageLength, 77) << "a refused triplet leaves the record";
+  EXPECT_EQ(+info.ImageLength, 77) << "a refused triplet leaves the record";
 }
 
 TEST_F(FakeStack, CloseRequestsByMode) {
@@ -296,9 +296,9 @@ TEST_F(FakeStack, CustomDataRoundTripAndABlockWithoutItsEnd) {
   open();
   TW_CUSTOMDSDATA data{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_GET, &data), TWRC_SUCCESS);
-  ASSERT_NE(data.hData, nullptr);
-  EXPECT_EQ(data.InfoLength, script().custom_data.size() + 4);
-  EXPECT_STREQ(static_cast<char*>(data.hData), script().custom_data.c_str());
+  ASSERT_NE(+data.hData, nullptr);
+  EXPECT_EQ(+data.InfoLength, script().custom_data.size() + 4);
+  EXPECT_STREQ(static_cast<char*>(+data.hData), script().custom_data.c_str());
   ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &data), TWRC_SUCCESS);
   EXPECT_EQ(script().custom_data_set, script().custom_data);
   // InfoLength bytes and no NUL among them: only those bytes are taken.

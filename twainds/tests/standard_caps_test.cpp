@@ -36,7 +36,7 @@ class StandardCaps : public ::testing::Test {
     a.rc = s.call(DG_CONTROL, DAT_CAPABILITY, msg, &cap);
     a.cc = s.status();
     a.value = read_container(cap);
-    EXPECT_TRUE(a.rc != TWRC_SUCCESS || cap.Cap == id || id >= 0x8000 || (id == 0x1119 && cap.Cap == 0x1119))
+    EXPECT_TRUE(a.rc != TWRC_SUCCESS || +cap.Cap == id || id >= 0x8000 || (id == 0x1119 && +cap.Cap == 0x1119))
         << std::hex << id << " answered as " << cap.Cap;
     if (cap.hContainer) s.free_handle(cap.hContainer);
     return a;
@@ -191,7 +191,7 @@ TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
   EXPECT_EQ(set_one(0x110C, TWTY_UINT16, TWFF_JFIF).rc, TWRC_SUCCESS);
   TW_SETUPFILEXFER setup{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &setup), TWRC_SUCCESS);
-  EXPECT_EQ(setup.Format, TWFF_JFIF);
+  EXPECT_EQ(+setup.Format, TWFF_JFIF);
   EXPECT_EQ(set_one(0x1153, TWTY_UINT16, 100).rc, TWRC_SUCCESS);
   EXPECT_EQ(ask(0x1153, MSG_RESET).value.items, std::vector<double>{80});
   EXPECT_EQ(current(0x1153), 100) << "a reset answers the default and keeps the value";
@@ -308,12 +308,12 @@ TEST_F(StandardCaps, TheResolutionSetIsTheResolutionScanned) {
   ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
   TW_IMAGEINFO info{};
   ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(info.XResolution.Whole, 150);
-  EXPECT_EQ(info.PixelType, TWPT_GRAY);
-  EXPECT_EQ(info.BitsPerPixel, 8);
-  EXPECT_NEAR(info.ImageWidth, 8.27 * 150, 20);
+  EXPECT_EQ(+info.XResolution.Whole, 150);
+  EXPECT_EQ(+info.PixelType, TWPT_GRAY);
+  EXPECT_EQ(+info.BitsPerPixel, 8);
+  EXPECT_NEAR(+info.ImageWidth, 8.27 * 150, 20);
   const answer width = ask(0x1111, MSG_GETCURRENT);
-  EXPECT_NEAR(width.value.items.at(0), info.ImageWidth / 150.0, 0.001);
+  EXPECT_NEAR(width.value.items.at(0), +info.ImageWidth / 150.0, 0.001);
   TW_PENDINGXFERS pending{};
   s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
   s.disable();

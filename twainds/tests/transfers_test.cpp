@@ -133,8 +133,8 @@ TEST_F(Transfers, NativeTransfersArePackedDibsOfTheScannedPages) {
     EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
     if (!h) return page{};
     const page p = from_dib(static_cast<uint8_t*>(h));
-    EXPECT_EQ(p.width, info.ImageWidth);
-    EXPECT_EQ(p.height, info.ImageLength);
+    EXPECT_EQ(p.width, +info.ImageWidth);
+    EXPECT_EQ(p.height, +info.ImageLength);
     s.free_handle(h);
     return p;
   });
@@ -155,8 +155,8 @@ TEST_F(Transfers, MemoryTransferStripsReassembleThePages) {
       xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
       const TW_UINT16 rc = s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
       EXPECT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << rc;
-      EXPECT_EQ(xfer.YOffset, next_row);
-      EXPECT_EQ(xfer.Columns, static_cast<TW_UINT32>(info.ImageWidth));
+      EXPECT_EQ(+xfer.YOffset, next_row);
+      EXPECT_EQ(+xfer.Columns, static_cast<TW_UINT32>(+info.ImageWidth));
       next_row += xfer.Rows;
       stride = xfer.BytesPerRow;
       rows.insert(rows.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
@@ -173,11 +173,11 @@ TEST_F(Transfers, GroupFourMemoryStripsConcatenateToThePagesGroupFourData) {
   ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
   TW_IMAGEINFO info{};
   ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(info.PixelType, TWPT_BW);
-  EXPECT_EQ(info.Compression, TWCP_GROUP4);
+  EXPECT_EQ(+info.PixelType, TWPT_BW);
+  EXPECT_EQ(+info.Compression, TWCP_GROUP4);
   TW_SETUPMEMXFER setup{};
   ASSERT_EQ(s.call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
-  EXPECT_EQ(setup.MinBufSize, setup.Preferred);
+  EXPECT_EQ(+setup.MinBufSize, +setup.Preferred);
   // Strips cut at any byte; concatenated they are the file.
   std::vector<uint8_t> buffer(4099), file;
   TW_UINT16 rc = TWRC_SUCCESS;
@@ -186,10 +186,10 @@ TEST_F(Transfers, GroupFourMemoryStripsConcatenateToThePagesGroupFourData) {
     xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
     rc = s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
     ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << rc;
-    EXPECT_EQ(xfer.Compression, TWCP_GROUP4);
+    EXPECT_EQ(+xfer.Compression, TWCP_GROUP4);
     file.insert(file.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
   }
-  EXPECT_EQ(file.size(), setup.Preferred);
+  EXPECT_EQ(file.size(), +setup.Preferred);
   // The SANE library stores the driver's Group 4 data without a TIFF header
   // (sane/sane_invoker.h): wrapped in a one-strip TIFF here, tiffinfo and
   // ImageMagick decode it at the page's size.
@@ -198,7 +198,7 @@ TEST_F(Transfers, GroupFourMemoryStripsConcatenateToThePagesGroupFourData) {
   const shell_result r = shell("tiffinfo '" + path + "'");
   EXPECT_NE(r.output.find("Compression Scheme: CCITT Group 4"), std::string::npos) << r.output;
   const shell_result decoded = shell("convert '" + path + "' -format '%wx%h' info:");
-  EXPECT_EQ(decoded.output, std::to_string(info.ImageWidth) + "x" + std::to_string(info.ImageLength));
+  EXPECT_EQ(decoded.output, std::to_string(+info.ImageWidth) + "x" + std::to_string(+info.ImageLength));
   TW_PENDINGXFERS pending{};
   s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
   s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
