@@ -60,3 +60,22 @@ function(kx_test)
 endfunction()
 
 find_package(Threads REQUIRED)
+
+# kx_sanitizer_runtime(<target>...)
+# Outside programs a test starts (scanimage) are not instrumented: in a
+# sanitizer build the runtime must be loaded ahead of them for our libraries
+# to load. The test reads its path from KX_SANITIZER_RUNTIME.
+function(kx_sanitizer_runtime)
+  if(NOT KX_SANITIZE)
+    return()
+  endif()
+  set(runtime libasan.so)
+  if(KX_SANITIZE STREQUAL "thread")
+    set(runtime libtsan.so)
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                  OUTPUT_VARIABLE sanitizer_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  foreach(target ${ARGN})
+    target_compile_definitions(${target} PRIVATE KX_SANITIZER_RUNTIME="${sanitizer_runtime}")
+  endforeach()
+endfunction()

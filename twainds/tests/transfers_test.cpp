@@ -6,29 +6,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "page_images.h"
-#include "twain_session.h"
+#include "scanimage_pages.h"
 
 namespace {
 
 using namespace ds_test;
-
-struct shell_result {
-  int code = -1;
-  std::string output;
-};
-
-shell_result shell(const std::string& command) {
-  shell_result r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0) r.output.append(buffer, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 const int sheets = 3;
 
@@ -59,25 +41,7 @@ class Transfers : public ::testing::Test {
  protected:
   // The pages of the same scenario through scanimage, once for the program.
   static const std::vector<page>& reference() {
-    static const std::vector<page> pages = [] {
-      std::vector<page> out;
-      const std::string folder = test_root() + "/scanimage/";
-      shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "sane.d'");
-      write_file(folder + "sane.d/dll.conf", "rysane\n");
-      write_file(folder + "scenario.json", nlohmann::json{{"devices", {fremo_device(sheets, true)}}}.dump());
-#ifdef KX_SANITIZER_RUNTIME
-      const std::string preload = " LD_PRELOAD='" KX_SANITIZER_RUNTIME "' ASAN_OPTIONS=detect_leaks=0";
-#else
-      const std::string preload;
-#endif
-      const shell_result r = shell("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
-                                   program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
-                                   "scenario.json' KX_TIME_SCALE=0.05" + preload +
-                                   " timeout 300 scanimage -d rysane --batch=p%d.pnm --format=pnm");
-      EXPECT_EQ(r.code, 0) << r.output;
-      for (int i = 1; i <= 2 * sheets; ++i) out.push_back(from_pnm(read_file(folder + "p" + std::to_string(i) + ".pnm")));
-      return out;
-    }();
+    static const std::vector<page> pages = scanimage_pages(fremo_device(sheets, true), 2 * sheets);
     return pages;
   }
 

@@ -2,13 +2,20 @@
 // finding windows, and screenshots into the build folder under xcb.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <atomic>
+#include <thread>
 
 #include <functional>
 #include <string>
@@ -48,6 +55,31 @@ inline void screenshot(QWidget* window, const std::string& name) {
   const QRect area = window->frameGeometry();
   const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
   shot.save(QString::fromStdString(std::string(KX_SCREENSHOT_DIR) + "/" + name + ".png"));
+}
+
+// Runs an export on a worker thread; act handles the modal window when it
+// shows (looked at from a timer, since the window runs its own loop here).
+// Message boxes are left alone.
+inline void run_modal(const std::function<void()>& call, const std::function<void(QWidget*)>& act) {
+  std::atomic<bool> returned{false};
+  bool acted = false;
+  QTimer look;
+  look.setInterval(20);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || qobject_cast<QMessageBox*>(modal)) return;
+    look.stop();
+    acted = true;
+    act(modal);
+  });
+  look.start();
+  std::thread caller([&] {
+    call();
+    returned = true;
+  });
+  EXPECT_TRUE(wait_until([&] { return returned.load(); }, 60000));
+  caller.join();
+  EXPECT_TRUE(acted);
 }
 
 }  // namespace uitest

@@ -23,29 +23,7 @@
 
 namespace {
 
-// Runs the export on a worker thread; act handles the modal window when it
-// shows (looked at from a timer, since the window runs its own loop here).
-void run_modal(const std::function<void()>& call, const std::function<void(QWidget*)>& act) {
-  std::atomic<bool> returned{false};
-  bool acted = false;
-  QTimer look;
-  look.setInterval(20);
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || qobject_cast<QMessageBox*>(modal)) return;
-    look.stop();
-    acted = true;
-    act(modal);
-  });
-  look.start();
-  std::thread caller([&] {
-    call();
-    returned = true;
-  });
-  EXPECT_TRUE(uitest::wait_until([&] { return returned.load(); }));
-  caller.join();
-  EXPECT_TRUE(acted);
-}
+using uitest::run_modal;
 
 QStringList rows_of(QWidget* dialog) {
   QStringList rows;

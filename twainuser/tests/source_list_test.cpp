@@ -15,28 +15,7 @@
 
 namespace {
 
-// Calls the export on another thread and acts on the modal list it shows.
-void run_modal(const std::function<void()>& call, const std::function<void(QWidget*)>& act) {
-    std::atomic<bool> returned{false};
-    bool acted = false;
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        look.stop();
-        acted = true;
-        act(modal);
-    });
-    look.start();
-    std::thread caller([&] {
-        call();
-        returned = true;
-    });
-    EXPECT_TRUE(uitest::wait_until([&] { return returned.load(); }, 60000));
-    caller.join();
-    EXPECT_TRUE(acted);
-}
+using uitest::run_modal;
 
 TEST(SourceList, TheRememberedSourceIsPreselectedAndTheChoiceRemembered) {
     ds_test::prepare_environment("");

@@ -1,15 +1,12 @@
 // The TWAIN application library end to end: our manager, the real data source,
 // SANE library and driver over the emulated DS-500, with no fake anywhere.
-#include <sys/wait.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
 #include "KxTwain.h"
-#include "page_images.h"
-#include "twain_session.h"
+#include "scanimage_pages.h"
 
 namespace {
 
@@ -18,42 +15,9 @@ using namespace ds_test;
 const int sheets = 3;
 KxTwainWindow const window = reinterpret_cast<KxTwainWindow>(0x5a);
 
-std::string shell(const std::string& command, int* code = nullptr) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int status = pclose(p);
-    if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
 // The pages scanimage gives for the same scenario, once for the program.
-const std::vector<page>& scanimage_pages() {
-    static const std::vector<page> pages = [] {
-        std::vector<page> out;
-        const std::string folder = test_root() + "/scanimage/";
-        shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "sane.d'");
-        write_file(folder + "sane.d/dll.conf", "rysane\n");
-        write_file(folder + "scenario.json", nlohmann::json{{"devices", {fremo_device(sheets, true)}}}.dump());
-#ifdef KX_SANITIZER_RUNTIME
-        const std::string preload = " LD_PRELOAD='" KX_SANITIZER_RUNTIME "' ASAN_OPTIONS=detect_leaks=0";
-#else
-        const std::string preload;
-#endif
-        int code = -1;
-        const std::string output =
-            shell("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
-                      program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
-                      "scenario.json' KX_TIME_SCALE=0.05" + preload +
-                      " timeout 300 scanimage -d rysane --batch=p%d.pnm --format=pnm",
-                  &code);
-        EXPECT_EQ(code, 0) << output;
-        for (int i = 1; i <= 2 * sheets; ++i) out.push_back(from_pnm(read_file(folder + "p" + std::to_string(i) + ".pnm")));
-        return out;
-    }();
+const std::vector<page>& scanimage_reference() {
+    static const std::vector<page> pages = scanimage_pages(fremo_device(sheets, true), 2 * sheets);
     return pages;
 }
 
@@ -117,7 +81,7 @@ struct recorder {
 class TwainUser : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(scanimage_pages().size(), 2u * sheets);  // before this process holds the device
+        ASSERT_EQ(scanimage_reference().size(), 2u * sheets);  // before this process holds the device
         prepare_environment("");
         // An administrator password of the test's own, read when the driver first loads.
         write_file(data_folder() + "/config/debug.cfg", read_file(data_folder() + "/config/debug.cfg") +
@@ -174,7 +138,7 @@ TEST_F(TwainUser, EnablingWithoutTheInterfaceDeliversEveryPageAsAnImage) {
     std::lock_guard<std::mutex> hold(r.lock);
     EXPECT_EQ(r.sequence, (std::vector<int>{-1, 0, 1, 2, 3, 4, 5, -2}));
     EXPECT_TRUE(r.on_transfer_thread);
-    const auto& expected = scanimage_pages();
+    const auto& expected = scanimage_reference();
     ASSERT_EQ(r.pages.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_TRUE(r.pages[i] == expected[i]) << "page " << i << " differs from scanimage's";
