@@ -81,9 +81,12 @@ CapHandler optionHandler(velkora_ds* ds, TW_UINT16 id, Shape shape) {
         return reply(cap, Capability::createEnumeration<Item>(id, items, index(current), index(def)));
       }
       case Shape::range:
+        // A ranged option may answer a single value (the scan count in
+        // continuous mode is -1 alone): that value is the container then.
         if constexpr (std::is_same_v<Item, TW_INT32> || std::is_same_v<Item, Fix32>)
-          return reply(cap, Capability::createRange<Item>(id, toItem(values[2]), toItem(values[3]), toItem(values[4]),
-                                                          toItem(current), toItem(def)));
+          if (record.kind == 2)
+            return reply(cap, Capability::createRange<Item>(id, toItem(values[2]), toItem(values[3]),
+                                                            toItem(values[4]), toItem(current), toItem(def)));
         break;
       case Shape::boolean:
         if constexpr (std::is_same_v<V, bool>)

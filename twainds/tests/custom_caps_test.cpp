@@ -133,6 +133,11 @@ TEST_F(CustomCaps, EveryOptionWithAFixedIdIsACapabilityOfItsShape) {
       EXPECT_EQ(a.value.type, TWON_ENUMERATION) << line;
       EXPECT_EQ(a.value.item_type, TWTY_BOOL) << line;
     } else if (std::regex_search(line, m, std::regex(R"((-?\d+(\.\d+)?)\.\.(-?\d+(\.\d+)?))"))) {
+      // The scan count is inactive in continuous mode and then answers its -1 alone.
+      if (line.find("[inactive]") != std::string::npos && a.value.type == TWON_ONEVALUE) {
+        EXPECT_EQ(a.value.items.at(0), -1) << line;
+        continue;
+      }
       EXPECT_EQ(a.value.type, TWON_RANGE) << line;
       EXPECT_NEAR(a.value.min, std::stod(m[1]), 0.001) << line;
       EXPECT_NEAR(a.value.max, std::stod(m[3]), 0.001) << line;

@@ -80,7 +80,6 @@ class SettingsWindow : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ASSERT_NE(maker(), nullptr) << "no display: run under xvfb-run";
-    set_twain_ui_for_test(twain_ui_binding{});
     set_fallback_dialog_maker(maker());
     // The SANE library takes its language from its configuration.
     const std::string config =
@@ -89,6 +88,9 @@ class SettingsWindow : public ::testing::TestWithParam<const char*> {
     sane_test::write_file(config + "debug.cfg", std::string("[language]\ncode-page=") +
                                                    (std::string(GetParam()) == "en" ? "20127" : "936") + "\n");
     ASSERT_EQ(initialize(0), 0);
+    // The settings library may lie beside the SANE library: initialize binds
+    // it, so the test takes it away again to reach the fallback window.
+    set_twain_ui_for_test(twain_ui_binding{});
     use_language(GetParam());
     ASSERT_TRUE(kxsim::plug(harness::fremo_device("fremo1", 2, 1)));
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
