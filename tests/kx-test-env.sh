@@ -15,5 +15,6 @@ export LANG=C LC_ALL=C
 unset LANGUAGE KX_USB_BACKEND KX_SIM_SCENARIO KX_SIM_CONTROL KX_TIME_SCALE
 here=$(cd "$(dirname "$0")" && pwd)
 export TSAN_OPTIONS="suppressions=$here/tsan.supp ${TSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp ${LSAN_OPTIONS:-}"
 cd "$root"
 exec "$@"

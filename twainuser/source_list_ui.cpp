@@ -16,8 +16,8 @@ using show_twain_srclist_ui_t = int (*)(const Twpp::TW_IDENTITY* list, int count
 show_twain_srclist_ui_t bind_source_list() {
     static std::once_flag once;
     static show_twain_srclist_ui_t show = nullptr;
+    static KxDll library = nullptr;
     std::call_once(once, [] {
-        KxDll library = nullptr;
         void* entry = nullptr;
         if (KxBase_CreateDll("libRyTwainUI.so", &library) == 0 &&
             KxBase_GetDllProcAddress(library, "show_twain_srclist_ui", &entry) == 0) {

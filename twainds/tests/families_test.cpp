@@ -11,6 +11,15 @@ namespace {
 
 using namespace ds_test;
 
+// scanimage is not instrumented: in a sanitizer build the runtime goes first.
+std::string sanitizer_preload() {
+#ifdef KX_SANITIZER_RUNTIME
+  return " LD_PRELOAD='" KX_SANITIZER_RUNTIME "' ASAN_OPTIONS=detect_leaks=0";
+#else
+  return "";
+#endif
+}
+
 std::string scanimage_options(const nlohmann::json& device) {
   const std::string folder = test_root() + "/scanimage-" + device["model"].get<std::string>() + "/";
   if (system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "sane.d'").c_str()) != 0) return {};
@@ -19,7 +28,7 @@ std::string scanimage_options(const nlohmann::json& device) {
   std::string out;
   FILE* p = popen(("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
                    program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
-                   "scenario.json' KX_TIME_SCALE=0.05 timeout 120 scanimage -d rysane -A 2>&1")
+                   "scenario.json' KX_TIME_SCALE=0.05" + sanitizer_preload() + " timeout 120 scanimage -d rysane -A 2>&1")
                       .c_str(),
                   "r");
   if (!p) return out;
