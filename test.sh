@@ -18,9 +18,9 @@ if [ -n "${CI:-}" ] || [ "${KX_SANITIZE_PASS:-}" = 1 ]; then
   # Left out of this pass until mended (they run in the pass above):
   # twainuser_test (AddressSanitizer reports a use-after-free in the driver's
   # hot-plug departure path), twainds_standard_caps (the test's container
-  # reader reads past a container), and t_models_fremo and t_sane_scan_ends,
-  # whose timing the sanitizer's slowdown breaks.
-  asan_pending='^(twainuser_test|twainds_standard_caps|t_models_fremo|t_sane_scan_ends)$'
+  # reader reads past a container), and t_models_fremo, t_sane_scan_ends and
+  # t_drv_cindra_limits, whose timing the sanitizer's slowdown breaks.
+  asan_pending='^(twainuser_test|twainds_standard_caps|t_models_fremo|t_sane_scan_ends|t_drv_cindra_limits)$'
   (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "$asan_pending") || status=$?
 fi
 

@@ -15,6 +15,15 @@ namespace {
 using namespace ds_test;
 
 // scanimage -A of the device: option name to its line.
+// scanimage is not instrumented: in a sanitizer build the runtime goes first.
+std::string sanitizer_preload() {
+#ifdef KX_SANITIZER_RUNTIME
+  return " LD_PRELOAD='" KX_SANITIZER_RUNTIME "' ASAN_OPTIONS=detect_leaks=0";
+#else
+  return "";
+#endif
+}
+
 std::map<std::string, std::string> scanimage_options(const nlohmann::json& device) {
   const std::string folder = test_root() + "/scanimage/";
   std::map<std::string, std::string> options;
@@ -23,7 +32,7 @@ std::map<std::string, std::string> scanimage_options(const nlohmann::json& devic
   write_file(folder + "scenario.json", nlohmann::json{{"devices", {device}}}.dump());
   FILE* p = popen(("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
                    program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
-                   "scenario.json' KX_TIME_SCALE=0.05 timeout 120 scanimage -d rysane -A 2>&1")
+                   "scenario.json' KX_TIME_SCALE=0.05" + sanitizer_preload() + " timeout 120 scanimage -d rysane -A 2>&1")
                       .c_str(),
                   "r");
   if (!p) return options;
