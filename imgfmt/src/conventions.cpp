@@ -51,6 +51,19 @@ int CloneWhole(KxImage image, uint32_t type, uint32_t origin, ImagePtr* copy) {
   return rc;
 }
 
+int CloneInFileOrder(KxImage image, FileOrderCopy* copy) {
+  KxImageInfo ii{};
+  int rc = KxBase_GetImageInfo(image, &ii);
+  if (rc != KXBASE_ERR_OK) return rc;
+  const uint32_t type = ii.type == KXBASE_IMGTYPE_BGR    ? KXBASE_IMGTYPE_RGB
+                        : ii.type == KXBASE_IMGTYPE_BGRA ? KXBASE_IMGTYPE_RGBA
+                                                         : ii.type;
+  if ((rc = CloneWhole(image, type, KXBASE_IMGORIGIN_TOP, &copy->image)) != KXBASE_ERR_OK) return rc;
+  KxBase_GetImageInfo(copy->image.get(), &copy->info);
+  KxBase_GetImageData(copy->image.get(), &copy->pixels);
+  return KXBASE_ERR_OK;
+}
+
 uint32_t DpiFromUnits(double value, double unitsPerInch) {
   const double dpi = value / unitsPerInch + 0.5;
   if (!(dpi >= 1.0)) return 0;

@@ -58,6 +58,15 @@ class RoiGuard {
 // the caller's region of interest kept.
 int CloneWhole(KxImage image, uint32_t type, uint32_t origin, ImagePtr* copy);
 
+// A top-down copy of the whole image in the sample order files store: BGR
+// becomes RGB and BGRA becomes RGBA, other types stay as they are.
+struct FileOrderCopy {
+  ImagePtr image;
+  KxImageInfo info{};
+  uint8_t* pixels = nullptr;
+};
+int CloneInFileOrder(KxImage image, FileOrderCopy* copy);
+
 // Resolution conversions: value / divisor + 0.5 truncated toward zero, a
 // negative value giving 0; and dpi x 39.3700787 + 0.5.
 uint32_t DpiFromUnits(double value, double unitsPerInch);

@@ -59,25 +59,18 @@ extern "C" KXIMGFMT_API int KxImgFmt_SavePngImage(KxImage image, const KxPngSave
   w.info = png_create_info_struct(w.png);
   if (w.info == nullptr) return KXIMGFMT_ERR_FAIL;
 
-  KxImageInfo ii{};
-  int rc = KxBase_GetImageInfo(image, &ii);
+  FileOrderCopy copy;
+  int rc = CloneInFileOrder(image, &copy);
   if (rc != KXBASE_ERR_OK) return rc;
-  const uint32_t type = ii.type == KXBASE_IMGTYPE_BGR ? KXBASE_IMGTYPE_RGB
-                        : ii.type == KXBASE_IMGTYPE_BGRA ? KXBASE_IMGTYPE_RGBA
-                                                         : ii.type;
-  ImagePtr copy;
-  if ((rc = CloneWhole(image, type, KXBASE_IMGORIGIN_TOP, &copy)) != KXBASE_ERR_OK) return rc;
-  KxImageInfo ci{};
-  uint8_t* pixels = nullptr;
-  KxBase_GetImageInfo(copy.get(), &ci);
-  KxBase_GetImageData(copy.get(), &pixels);
+  const KxImageInfo& ci = copy.info;
+  uint8_t* const pixels = copy.pixels;
 
   Phys phys{PNG_RESOLUTION_METER, 0, 0};
   if (saveInfo != nullptr) {
     phys = Phys{saveInfo->physUnitType, saveInfo->xPixelsPerUnit, saveInfo->yPixelsPerUnit};
   } else {
     uint32_t xDpi = 0, yDpi = 0;
-    KxBase_GetImageDpi(copy.get(), &xDpi, &yDpi);
+    KxBase_GetImageDpi(copy.image.get(), &xDpi, &yDpi);
     phys.x = PerMetreFromDpi(xDpi);
     phys.y = PerMetreFromDpi(yDpi);
   }

@@ -34,18 +34,12 @@ extern "C" KXIMGFMT_API int KxImgFmt_OpenTiffWriter(const char* fileName, KxTiff
 extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToTiffWriter(KxTiffWriter writer, KxImage image,
                                                            const KxTiffSaveInfo* saveInfo) {
   if (writer == nullptr || image == nullptr) return KXBASE_ERR_INVALIDARG;
-  KxImageInfo ii{};
-  int rc = KxBase_GetImageInfo(image, &ii);
+  FileOrderCopy copy;
+  int rc = CloneInFileOrder(image, &copy);
   if (rc != KXBASE_ERR_OK) return rc;
-  const uint32_t type = ii.type == KXBASE_IMGTYPE_BGR    ? KXBASE_IMGTYPE_RGB
-                        : ii.type == KXBASE_IMGTYPE_BGRA ? KXBASE_IMGTYPE_RGBA
-                                                         : ii.type;
-  ImagePtr copy;
-  if ((rc = CloneWhole(image, type, KXBASE_IMGORIGIN_TOP, &copy)) != KXBASE_ERR_OK) return rc;
-  KxImageInfo ci{};
-  uint8_t* pixels = nullptr;
-  KxBase_GetImageInfo(copy.get(), &ci);
-  KxBase_GetImageData(copy.get(), &pixels);
+  const KxImageInfo& ci = copy.info;
+  uint8_t* const pixels = copy.pixels;
+  const uint32_t type = ci.type;
 
   const uint16_t samples = type == KXBASE_IMGTYPE_RGB ? 3 : type == KXBASE_IMGTYPE_RGBA ? 4 : 1;
   TIFF* tif = AsTiff(writer);
@@ -70,7 +64,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToTiffWriter(KxTiffWriter writer, 
     yRes = saveInfo->yResolution;
   } else {
     uint32_t xDpi = 0, yDpi = 0;
-    KxBase_GetImageDpi(copy.get(), &xDpi, &yDpi);
+    KxBase_GetImageDpi(copy.image.get(), &xDpi, &yDpi);
     xRes = float(xDpi);
     yRes = float(yDpi);
   }
