@@ -236,6 +236,47 @@ KXIMGFMT_API int KxImgFmt_CloseGifWriter(KxGifWriter writer);
 KXIMGFMT_API int KxImgFmt_SaveGifImage(KxImage image, const KxGifSaveInfo* saveInfo, uint32_t interval,
                                        uint32_t bgColor, const char* fileName);
 
+/* ---- Pages of PDF and OFD documents ------------------------------------ */
+
+/* A PDF page: its size in points (rounded up); an OFD page: its image's
+ * size in pixels. bpp: bits per pixel of the page's image. */
+typedef struct KxPdfPageInfo {
+  uint32_t width;
+  uint32_t height;
+  uint32_t bpp;
+} KxPdfPageInfo;
+
+/* ---- PDF ---------------------------------------------------------------- */
+
+/* Reading goes through MuPDF and writing through the PDF library, both loaded
+ * from this library's own folder ("libmupdf.so", "libpdflib.so") for each
+ * reader or writer; without them the PDF functions answer 10. */
+typedef struct KxPdfReader_* KxPdfReader;
+typedef struct KxPdfImageWriterImpl* KxPdfImageWriter;
+
+KXIMGFMT_API int KxImgFmt_CheckPdfFile(const char* fileName, int* isPdf);
+KXIMGFMT_API int KxImgFmt_OpenPdfReader(const char* fileName, KxPdfReader* reader);
+KXIMGFMT_API int KxImgFmt_GetPdfPageCount(KxPdfReader reader, uint32_t* count);
+/* Pages count from 0. */
+KXIMGFMT_API int KxImgFmt_GetPdfPageInfo(KxPdfReader reader, uint32_t index, KxPdfPageInfo* info);
+/* Scales in pixels per point (1: 72 dpi); the image is RGB from the top by
+ * default and carries the resolution of the scales. */
+KXIMGFMT_API int KxImgFmt_LoadImageFromPdfReader(KxPdfReader reader, uint32_t index, float xScale,
+                                                 float yScale, uint32_t imgType, uint32_t imgOrigin,
+                                                 KxImage* image);
+KXIMGFMT_API int KxImgFmt_ClosePdfReader(KxPdfReader reader);
+/* The first page, rendered at 200 dpi; bpp 24. */
+KXIMGFMT_API int KxImgFmt_LoadPdfImage(const char* fileName, KxPdfPageInfo* info, uint32_t imgType,
+                                       uint32_t imgOrigin, KxImage* image);
+/* Each image becomes one page holding its JPEG (made with the save info, as
+ * KxImgFmt_SaveJpegImage does) at its natural size; pages are written out as
+ * they are added, the file is complete after the close. */
+KXIMGFMT_API int KxImgFmt_OpenPdfImageWriter(const char* fileName, KxPdfImageWriter* writer);
+KXIMGFMT_API int KxImgFmt_SaveJpegImageToPdfImageWriter(KxPdfImageWriter writer, KxImage image,
+                                                        const KxJpegSaveInfo* info);
+KXIMGFMT_API int KxImgFmt_ClosePdfImageWriter(KxPdfImageWriter writer);
+KXIMGFMT_API int KxImgFmt_SavePdfJpegImage(KxImage image, const KxJpegSaveInfo* info, const char* fileName);
+
 /* ---- Any format: by content when reading, by code or name when writing --- */
 
 typedef struct KxImgFmtReader_* KxImgFmtReader;
