@@ -17,9 +17,11 @@ struct KxImgFmtReader_ {
   KxTiffReader tiff = nullptr;
   KxGifReader gif = nullptr;
   KxGifLoadInfo gifInfo{};
+  KxPdfReader pdf = nullptr;
   ~KxImgFmtReader_() {
     if (tiff != nullptr) KxImgFmt_CloseTiffReader(tiff);
     if (gif != nullptr) KxImgFmt_CloseGifReader(gif);
+    if (pdf != nullptr) KxImgFmt_ClosePdfReader(pdf);
   }
 };
 
@@ -33,7 +35,7 @@ int OpenFormat(KxImgFmtReader_* r) {
   switch (r->fmtType) {
     case KXIMGFMT_TYPE_TIFF: return KxImgFmt_OpenTiffReader(r->fileName.c_str(), &r->tiff);
     case KXIMGFMT_TYPE_GIF: return KxImgFmt_OpenGifReader(r->fileName.c_str(), &r->gifInfo, &r->gif);
-    case KXIMGFMT_TYPE_PDF:
+    case KXIMGFMT_TYPE_PDF: return KxImgFmt_OpenPdfReader(r->fileName.c_str(), &r->pdf);
     case KXIMGFMT_TYPE_OFD: return kNotSupported;
     default: return KXBASE_ERR_OK;
   }
@@ -59,6 +61,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_OpenImageReader(const char* fileName, uint3
     static const Step kSteps[] = {
         {KXIMGFMT_TYPE_JPEG, KxImgFmt_CheckJpegFile}, {KXIMGFMT_TYPE_BMP, KxImgFmt_CheckBmpFile},
         {KXIMGFMT_TYPE_PNG, KxImgFmt_CheckPngFile},   {KXIMGFMT_TYPE_TIFF, nullptr},
+        {KXIMGFMT_TYPE_PDF, nullptr},
         {KXIMGFMT_TYPE_GIF, nullptr},                 {KXIMGFMT_TYPE_PNM, KxImgFmt_CheckPnmFile},
     };
     for (const Step& s : kSteps) {
@@ -75,6 +78,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_OpenImageReader(const char* fileName, uint3
 extern "C" KXIMGFMT_API int KxImgFmt_GetImagePageCount(KxImgFmtReader reader, uint32_t* count) {
   if (reader == nullptr || count == nullptr) return KXBASE_ERR_INVALIDARG;
   if (reader->fmtType == KXIMGFMT_TYPE_TIFF) return KxImgFmt_GetTiffPageCount(reader->tiff, count);
+  if (reader->fmtType == KXIMGFMT_TYPE_PDF) return KxImgFmt_GetPdfPageCount(reader->pdf, count);
   *count = reader->fmtType == KXIMGFMT_TYPE_GIF ? reader->gifInfo.imageCount : 1;
   return KXBASE_ERR_OK;
 }
@@ -89,6 +93,17 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromReader(KxImgFmtReader reader, 
       const int rc = KxImgFmt_LoadImageFromTiffReader(reader->tiff, index, &i, imgType, imgOrigin, image);
       if (rc == KXBASE_ERR_OK && info != nullptr) *info = FromTiff(i);
       return rc;
+    }
+    case KXIMGFMT_TYPE_PDF: {
+      if (info != nullptr) {
+        *info = KxImgFmtLoadInfo{};
+        KxPdfPageInfo i{};
+        const int rc = KxImgFmt_GetPdfPageInfo(reader->pdf, index, &i);
+        if (rc != KXBASE_ERR_OK) return rc;
+        *info = FromPageInfo(i);
+      }
+      if (image == nullptr) return KXBASE_ERR_OK;
+      return KxImgFmt_LoadImageFromPdfReader(reader->pdf, index, kPdfScale, kPdfScale, imgType, imgOrigin, image);
     }
     case KXIMGFMT_TYPE_GIF: {
       if (image == nullptr && (imgType != 0 || imgOrigin != 0)) return KXBASE_ERR_INVALIDARG;

@@ -66,6 +66,8 @@ KxImgFmtLoadInfo FromPnm(const KxPnmLoadInfo& i) {
   return KxImgFmtLoadInfo{i.width, i.height, bpp, 0, 0};
 }
 
+KxImgFmtLoadInfo FromPageInfo(const KxPdfPageInfo& i) { return KxImgFmtLoadInfo{i.width, i.height, i.bpp, 0, 0}; }
+
 void ImageDpi(KxImage image, uint32_t* x, uint32_t* y) {
   if (KxBase_GetImageDpi(image, x, y) != KXBASE_ERR_OK) *x = *y = 0;
 }
@@ -101,6 +103,10 @@ int SaveByCode(KxImage image, uint32_t fmtType, const KxImgFmtSaveInfo* s, const
     case KXIMGFMT_TYPE_TIFF: {
       const KxTiffSaveInfo r = s ? TiffRecord(*s, x, y) : KxTiffSaveInfo{};
       return KxImgFmt_SaveTiffImage(image, s ? &r : nullptr, fileName);
+    }
+    case KXIMGFMT_TYPE_PDF: {
+      const KxJpegSaveInfo r = s ? JpegRecord(*s, x, y) : KxJpegSaveInfo{};
+      return KxImgFmt_SavePdfJpegImage(image, s ? &r : nullptr, fileName);
     }
     case KXIMGFMT_TYPE_GIF:
       return KxImgFmt_SaveGifImage(image, nullptr, kGifInterval, kGifBackground, fileName);

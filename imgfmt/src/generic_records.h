@@ -17,6 +17,8 @@ KxImgFmtLoadInfo FromPng(const KxPngLoadInfo& i);
 KxImgFmtLoadInfo FromTiff(const KxTiffLoadInfo& i);
 KxImgFmtLoadInfo FromGif(const KxGifLoadInfo& i);
 KxImgFmtLoadInfo FromPnm(const KxPnmLoadInfo& i);
+// PDF and OFD pages: no resolution.
+KxImgFmtLoadInfo FromPageInfo(const KxPdfPageInfo& i);
 
 // The image's DPI, 0 and 0 when it cannot be read.
 void ImageDpi(KxImage image, uint32_t* x, uint32_t* y);
@@ -28,6 +30,8 @@ KxTiffSaveInfo TiffRecord(const KxImgFmtSaveInfo& s, uint32_t x, uint32_t y);
 // What the generic layer hands every GIF frame.
 constexpr uint32_t kGifInterval = 50;
 constexpr uint32_t kGifBackground = 0xFFFFFFFF;
+// PDF pages are rendered at 200 dpi.
+constexpr float kPdfScale = 200.0f / 72.0f;
 
 // Formats whose files cannot be read or written by this build answer this.
 constexpr int kNotSupported = KXBASE_ERR_NOTSUPPORT;

@@ -11,6 +11,7 @@ struct KxImgFmtWriter_ {
   uint32_t fmtType = 0;
   KxTiffWriter tiff = nullptr;
   KxGifWriter gif = nullptr;
+  KxPdfImageWriter pdf = nullptr;
   bool saved = false;
 };
 
@@ -52,7 +53,9 @@ extern "C" KXIMGFMT_API int KxImgFmt_OpenImageWriter(const char* fileName, uint3
     rc = KxImgFmt_OpenTiffWriter(fileName, &w->tiff);
   else if (code == KXIMGFMT_TYPE_GIF)
     rc = KxImgFmt_OpenGifWriter(fileName, nullptr, &w->gif);
-  else if (code == KXIMGFMT_TYPE_PDF || code == KXIMGFMT_TYPE_OFD)
+  else if (code == KXIMGFMT_TYPE_PDF)
+    rc = KxImgFmt_OpenPdfImageWriter(fileName, &w->pdf);
+  else if (code == KXIMGFMT_TYPE_OFD)
     rc = kNotSupported;
   if (rc == KXBASE_ERR_OK) *writer = w.release();
   return rc;
@@ -67,6 +70,12 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToWriter(KxImgFmtWriter writer, Kx
     const KxTiffSaveInfo r = saveInfo ? TiffRecord(*saveInfo, x, y) : KxTiffSaveInfo{};
     return KxImgFmt_SaveImageToTiffWriter(writer->tiff, image, saveInfo ? &r : nullptr);
   }
+  if (writer->fmtType == KXIMGFMT_TYPE_PDF) {
+    uint32_t x = 0, y = 0;
+    ImageDpi(image, &x, &y);
+    const KxJpegSaveInfo r = saveInfo ? JpegRecord(*saveInfo, x, y) : KxJpegSaveInfo{};
+    return KxImgFmt_SaveJpegImageToPdfImageWriter(writer->pdf, image, saveInfo ? &r : nullptr);
+  }
   if (writer->fmtType == KXIMGFMT_TYPE_GIF)
     return KxImgFmt_SaveImageToGifWriter(writer->gif, kGifInterval, kGifBackground, image);
   if (writer->saved) return KXBASE_ERR_FAIL;
@@ -79,6 +88,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_CloseImageWriter(KxImgFmtWriter writer) {
   if (writer == nullptr) return KXBASE_ERR_INVALIDARG;
   if (writer->tiff != nullptr) KxImgFmt_CloseTiffWriter(writer->tiff);
   if (writer->gif != nullptr) KxImgFmt_CloseGifWriter(writer->gif);
+  if (writer->pdf != nullptr) KxImgFmt_ClosePdfImageWriter(writer->pdf);
   delete writer;
   return KXBASE_ERR_OK;
 }

@@ -49,14 +49,21 @@ int Open(KxPdfReader_* r, const char* fileName) {
   fz_context* ctx = newContext != nullptr ? newContext(nullptr, nullptr, kStoreLimit, FZ_VERSION) : nullptr;
   if (ctx == nullptr) return KXIMGFMT_ERR_FAIL;
   fz_document* doc = nullptr;
+  fz_stream* stream = nullptr;
   const bool ok = MuPdfTry(dll, ctx, [&] {
     const auto registerHandlers = KX_ENTRY(dll, fz_register_document_handlers);
-    const auto openDocument = KX_ENTRY(dll, fz_open_document);
-    if (registerHandlers == nullptr || openDocument == nullptr) return;
+    const auto openFile = KX_ENTRY(dll, fz_open_file);
+    const auto openDocument = KX_ENTRY(dll, fz_open_document_with_stream);
+    if (registerHandlers == nullptr || openFile == nullptr || openDocument == nullptr) return;
     registerHandlers(ctx);
-    // Narrow file names are UTF-8 already.
-    doc = openDocument(ctx, fileName);
+    // The file begins with "%PDF": it is opened as PDF whatever its name
+    // (MuPDF would go by the extension). Narrow names are UTF-8 already.
+    stream = openFile(ctx, fileName);
+    doc = openDocument(ctx, "application/pdf", stream);
   });
+  // The document holds the stream as long as it needs it.
+  if (stream != nullptr)
+    if (const auto dropStream = KX_ENTRY(dll, fz_drop_stream)) dropStream(ctx, stream);
   if (!ok || doc == nullptr) {
     DropContext(dll, ctx);
     return KXIMGFMT_ERR_FAIL;

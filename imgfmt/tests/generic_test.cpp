@@ -137,8 +137,7 @@ TEST(Generic, the_one_call_save_builds_each_formats_record) {
   EXPECT_EQ(KxImgFmt_SaveImage(image.get(), 0, nullptr, TempPath("x.pnm").c_str()), 3);
   EXPECT_EQ(KxImgFmt_SaveImage(image.get(), 0, nullptr, TempPath("nodot").c_str()), 3);
   EXPECT_EQ(KxImgFmt_SaveImage(image.get(), 9, nullptr, TempPath("x.jpg").c_str()), 3);
-  // PDF and OFD are not written by this build: refused, never a success.
-  EXPECT_EQ(KxImgFmt_SaveImage(image.get(), 0, nullptr, TempPath("x.PDF").c_str()), KXBASE_ERR_NOTSUPPORT);
+  // OFD is not written by this build: refused, never a success.
   KxImgFmtWriter writer = nullptr;
   EXPECT_EQ(KxImgFmt_OpenImageWriter(TempPath("x.ofd").c_str(), 0, &writer), KXBASE_ERR_NOTSUPPORT);
   EXPECT_EQ(writer, nullptr);
