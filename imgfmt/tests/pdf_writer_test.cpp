@@ -165,14 +165,18 @@ bool UseCommaLocale() {
 }
 
 TEST(PdfWriter, NumbersDoNotFollowTheLocale) {
-  const std::vector<Page> pages = ScanPages();
+  // Page sizes with decimals: 827 x 1169 pixels at 100 dpi, 620 x 877 at 150.
+  std::vector<Page> pages;
+  pages.push_back(MakePage(827, 1169, KXBASE_IMGTYPE_RGB, 100, true));
+  pages.push_back(MakePage(620, 877, KXBASE_IMGTYPE_GRAY, 150, false));
   const std::string plain = TempPath("plain.pdf"), comma = TempPath("comma.pdf");
   WritePdf(plain, pages);
   if (!UseCommaLocale()) GTEST_SKIP() << "no comma locale could be made here";
   WritePdf(comma, pages);
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_TRUE(ReadFile(plain) == ReadFile(comma));
-  EXPECT_NE(ReadFile(plain).find("/MediaBox [0 0 595.44 842.04]"), std::string::npos);
+  EXPECT_NE(ReadFile(plain).find("/MediaBox [0 0 595.44 841.68]"), std::string::npos);
+  EXPECT_NE(ReadFile(plain).find("/MediaBox [0 0 297.6 420.96]"), std::string::npos);
 }
 
 }  // namespace

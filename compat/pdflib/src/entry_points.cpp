@@ -12,13 +12,14 @@ using pdflib::Fault;
 namespace {
 
 // Runs the operation unless the object has failed; memory running short
-// inside it raises.
+// inside it raises and, as the file may be half written, fails the object.
 template <typename Operation>
 Fault Run(PDF* p, Operation operation) {
   if (p->failed) return Fault::kRaise;
   try {
     return operation();
   } catch (const std::exception&) {
+    p->failed = true;
     return Fault::kRaise;
   }
 }
