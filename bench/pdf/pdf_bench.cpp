@@ -95,9 +95,12 @@ int main(int argc, char** argv) {
   KxImgFmt_ClosePdfImageWriter(writer);
   write += Since(start);
 
-  // 2. The same pages as JPEG files: encoding time, and the inputs of the
-  // container runs.
-  double encode = 0;
+  // 2. The same pages split: the JPEG encoding, then the container taking
+  // that JPEG from memory; the JPEGs are kept as files for the runs below.
+  double encode = 0, wrap = 0;
+  PDF* split = PDF_new();
+  PDF_set_parameter(split, "errorpolicy", "return");
+  PDF_begin_document(split, (dir + "/split.pdf").c_str(), 0, "");
   for (int i = 0; i < kPages; ++i) {
     Paint(page, i);
     start = Clock::now();
@@ -108,9 +111,22 @@ int main(int argc, char** argv) {
     size_t size = 0;
     KxBase_GetBufferData(buffer, &data);
     KxBase_GetBufferSize(buffer, &size);
+    start = Clock::now();
+    PDF_create_pvf(split, "virtual_file", 0, data, size, "");
+    const int image = PDF_load_image(split, "auto", "virtual_file", 0, "page 1");
+    PDF_begin_page_ext(split, 0, 0, "");
+    PDF_fit_image(split, image, 0, 0, "adjustpage");
+    PDF_end_page_ext(split, "");
+    PDF_close_image(split, image);
+    PDF_delete_pvf(split, "virtual_file", 0);
+    wrap += Since(start);
     std::ofstream(PagePath(dir, i), std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
     KxBase_DestroyBuffer(buffer);
   }
+  start = Clock::now();
+  PDF_end_document(split, "");
+  PDF_delete(split);
+  wrap += Since(start);
   KxBase_DestroyImage(page);
 
   // 3. The container alone: the JPEG files into a PDF through our PDF
@@ -140,7 +156,9 @@ int main(int argc, char** argv) {
 
   std::printf("| 100 A4 300 dpi colour pages | seconds | per page ms |\n|---|---|---|\n");
   std::printf("| writer, image in (JPEG encode + container) | %.2f | %.1f |\n", write, write * 1000 / kPages);
-  std::printf("| JPEG encode alone | %.2f | %.1f |\n", encode, encode * 1000 / kPages);
+  std::printf("| of which JPEG encode (second run, split) | %.2f | %.1f |\n", encode, encode * 1000 / kPages);
+  std::printf("| of which container, JPEG from memory (second run, split) | %.2f | %.1f |\n", wrap,
+              wrap * 1000 / kPages);
   std::printf("| container alone, JPEG files in (median of 3) | %.2f | %.1f |\n", Median(container),
               Median(container) * 1000 / kPages);
   std::printf("| img2pdf, same JPEG files (median of 3) | %.2f | %.1f |\n\n", Median(img2pdf),
