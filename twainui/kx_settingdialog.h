@@ -52,6 +52,8 @@ class kx_settingdialog : public QDialog {
   void slot_string_list_comboBoxClicked();
   void slot_pushButtonClicked();
   void slot_lineEditInput();
+  void slot_cutButtonClicked();
+  void slot_gammaButtonClicked();
   void slot_buttonAboutClicked();
   void slot_buttonScanClicked();
   void slot_buttonOkClicked();
@@ -86,6 +88,9 @@ class kx_settingdialog : public QDialog {
   SANE_Status get_option(int number, void* value);
   void prompt(const QString& text);
   int sender_option() const;
+
+  // The area and tone-curve tools (kx_settingdialog_tools.cpp).
+  bool gray_mode() const;
 
   // Schemes and closing (kx_settingdialog_schemes.cpp).
   void capture_settings(gb::sane_config_schm* scheme);

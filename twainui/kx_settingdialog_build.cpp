@@ -147,6 +147,7 @@ void kx_settingdialog::build_controls() {
   auto* scan = new QPushButton(tr("scan"));
   auto* ok = new QPushButton(tr("ok"));
   auto* cancel = new QPushButton(tr("cancel"));
+  about->setObjectName("about_button");
   scan->setObjectName("scan");
   ok->setObjectName("ok");
   cancel->setObjectName("cancel");
@@ -279,6 +280,8 @@ QWidget* kx_settingdialog::build_option(int n, const SANE_Option_Descriptor* d, 
       row->addWidget(box);
       row->addWidget(button);
       (named(d, "is-custom-area") ? area_button_ : gamma_button_) = button;
+      connect(button, SIGNAL(clicked(bool)), this,
+              named(d, "is-custom-area") ? SLOT(slot_cutButtonClicked()) : SLOT(slot_gammaButtonClicked()));
       if (named(d, "is-custom-area")) {
         area_label_ = new QLabel(label);
         form->addRow(area_label_, container);

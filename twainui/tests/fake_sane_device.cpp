@@ -116,6 +116,11 @@ custom_tone_record device::tone() const {
   return tone_;
 }
 
+void device::set_tone(const custom_tone_record& record) {
+  std::lock_guard<std::mutex> guard(lock_);
+  tone_ = record;
+}
+
 int device::number_of(const std::string& option) const {
   std::lock_guard<std::mutex> guard(lock_);
   return find(reinterpret_cast<uintptr_t>(option.c_str()));

@@ -76,6 +76,7 @@ class device {
   std::string value_of(const std::string& option) const;
   int32_t word_of(const std::string& option) const;
   custom_tone_record tone() const;
+  void set_tone(const custom_tone_record& record);
   // The option number of a name, -1 when absent.
   int number_of(const std::string& option) const;
 

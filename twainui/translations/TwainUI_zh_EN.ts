@@ -273,4 +273,98 @@
         <translation>Are you sure you want to delete all configurations?</translation>
     </message>
 </context>
+<context>
+    <name>CutPaperTool</name>
+    <message>
+        <source>自定义扫描区域</source>
+        <translation>Custom scan area</translation>
+    </message>
+    <message>
+        <source>纸张尺寸：</source>
+        <translation>Paper size:</translation>
+    </message>
+    <message>
+        <source>DPI(像素/英寸)：</source>
+        <translation>DPI(Primitive / inches):</translation>
+    </message>
+    <message>
+        <source>单位：</source>
+        <translation>Unit:</translation>
+    </message>
+    <message>
+        <source>毫米（mm）</source>
+        <translation>Millimeter(mm)</translation>
+    </message>
+    <message>
+        <source>英寸（in)</source>
+        <translation>Inch(in)</translation>
+    </message>
+    <message>
+        <source>像素（px）</source>
+        <translation>Primitive(px)</translation>
+    </message>
+    <message>
+        <source>初始化选择区域</source>
+        <translation>Initialize selected area</translation>
+    </message>
+</context>
+<context>
+    <name>setPicClrTool</name>
+    <message>
+        <source>自定义色调曲线</source>
+        <translation>Custom tone curve</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Customize</translation>
+    </message>
+    <message>
+        <source>负片（RGB）</source>
+        <translation>Negative(RGB)</translation>
+    </message>
+    <message>
+        <source>彩色负片（RGB）</source>
+        <translation>Color negative(RGB)</translation>
+    </message>
+    <message>
+        <source>较暗（RGB）</source>
+        <translation>Darker(RGB)</translation>
+    </message>
+    <message>
+        <source>较亮（RGB）</source>
+        <translation>Brighter(RGB)</translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>灰</source>
+        <translation>Gray</translation>
+    </message>
+    <message>
+        <source>红</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>蓝</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>绿</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>初始化</source>
+        <translation>Initialize</translation>
+    </message>
+    <message>
+        <source>输入：</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>输出：</source>
+        <translation>OutPut:</translation>
+    </message>
+</context>
 </TS>
