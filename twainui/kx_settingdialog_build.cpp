@@ -176,6 +176,8 @@ void kx_settingdialog::build_controls() {
     area->setWidgetResizable(true);
     page = new QWidget;
     form = new QFormLayout(page);
+    // A long title puts its field on the next line rather than out of sight.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   };
   QScrollArea* area;
   QWidget* page;
