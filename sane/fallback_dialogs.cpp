@@ -9,27 +9,19 @@
 #include <string>
 
 #include "headless_dialogs.h"
+#include "module_identity.h"
 #include "twain_log.h"
 
 namespace {
 
 std::atomic<fallback_dialogs*> registered{nullptr};
 
-// The folder of this library, ending with '/'.
-std::string own_folder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&own_folder), &info) || !info.dli_fname) return std::string();
-  const std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 void log_line(const char* line) { twain_log::line(0, "%s", line); }
 
 // Loaded once and never unloaded: its window thread outlives our unloads.
 fallback_dialogs* window_library_maker() {
   static fallback_dialogs* const maker = [] {
-    const std::string path = own_folder() + "libRySaneDialogs.so";
+    const std::string path = module_folder() + "libRySaneDialogs.so";
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!module) {
       const char* why = dlerror();

@@ -1,23 +1,16 @@
+// Loads the settings interface library from this library's folder and binds its entry points by name.
 #include "twain_ui_binding.h"
 
 #include <dlfcn.h>
 
 #include <string>
 
+#include "module_identity.h"
 #include "twain_log.h"
 
 namespace {
 
 twain_ui_binding binding;
-
-// The folder of this library, ending with '/'.
-std::string own_folder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&own_folder), &info) || !info.dli_fname) return std::string();
-  const std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 template <class Fn>
 void bind(void* module, const char* name, Fn& target) {
@@ -30,7 +23,7 @@ const twain_ui_binding& twain_ui() { return binding; }
 
 void load_twain_ui() {
   unload_twain_ui();
-  const std::string path = own_folder() + "libRyTwainUI.so";
+  const std::string path = module_folder() + "libRyTwainUI.so";
   // Both libraries carry RUNPATH $ORIGIN, so the settings interface finds
   // its own dependencies beside it without a retry.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
