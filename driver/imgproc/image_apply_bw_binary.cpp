@@ -8,7 +8,11 @@
 namespace kx::imgproc {
 
 CImageApplyBWBinaray::CImageApplyBWBinaray(int type, double threshold)
-    : threshold_(threshold), type_(type) {
+    : CImageApplyBWBinaray(type, threshold, 51, 41.0) {}
+
+CImageApplyBWBinaray::CImageApplyBWBinaray(int type, double threshold, int block_size,
+                                           double constant)
+    : threshold_(threshold), type_(type), block_size_(block_size), constant_(constant) {
   const double first_white = std::trunc(threshold);
   for (int v = 0; v < 256; ++v) edge_table_[v] = v < first_white ? 0 : 255;
 }

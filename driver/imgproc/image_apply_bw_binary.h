@@ -12,6 +12,9 @@ class CImageApplyBWBinaray : public CImageApply {
   // type 0 local mean, 1 Otsu, 2 adaptive Gaussian, 3 adaptive mean,
   // 4 error diffusion; other types leave the page gray.
   CImageApplyBWBinaray(int type, double threshold);
+  // block_size and constant drive the local-mean and adaptive methods; the
+  // scanner's pipeline uses 51 and 41.
+  CImageApplyBWBinaray(int type, double threshold, int block_size, double constant);
 
   using CImageApply::apply;
   void apply(cv::Mat& page, int side) override;
@@ -22,8 +25,8 @@ class CImageApplyBWBinaray : public CImageApply {
 
   double threshold_;
   int type_;
-  int block_size_ = 51;
-  double constant_ = 41.0;
+  int block_size_;
+  double constant_;
   std::array<uchar, 256> edge_table_;
 };
 

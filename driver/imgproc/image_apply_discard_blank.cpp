@@ -20,6 +20,11 @@ bool channel_passes(const cv::Mat& channel, const cv::Mat& mask, double deviatio
 }  // namespace
 
 bool is_blank_page(const cv::Mat& page, double threshold, int edge, double deviation, double mean) {
+  return is_blank_page(page, threshold, edge, deviation, mean, static_cast<int>(deviation / 20 + 1));
+}
+
+bool is_blank_page(const cv::Mat& page, double threshold, int edge, double deviation, double mean,
+                   int box) {
   if (page.empty()) return true;
   cv::Mat small = reduced_copy(page, 0.2, cv::INTER_LINEAR);
   cv::Mat bin;
@@ -42,8 +47,7 @@ bool is_blank_page(const cv::Mat& page, double threshold, int edge, double devia
   cv::Mat mask = cv::Mat::zeros(small.size(), CV_8UC1);
   fill_polygons(mask, {rect_corner_points(paper)}, cv::Scalar(255));
 
-  const int k = static_cast<int>(deviation / 20 + 1);
-  if (k > 1) cv::blur(small, small, cv::Size(k, k));
+  if (box > 1) cv::blur(small, small, cv::Size(box, box));
 
   if (small.channels() == 3) {
     cv::Mat planes[3];

@@ -8,7 +8,12 @@ namespace kx::imgproc {
 // True when the page is empty, or when under the paper (shrunk by the edge
 // margin) every channel is at least mean bright on average and spreads by
 // less than deviation.
+// The reduced page is smoothed with a box of deviation / 20 + 1 pixels when
+// that exceeds 1.
 bool is_blank_page(const cv::Mat& page, double threshold, int edge, double deviation, double mean);
+// The same test with a fixed smoothing box (1 or less: no smoothing).
+bool is_blank_page(const cv::Mat& page, double threshold, int edge, double deviation, double mean,
+                   int box);
 
 class CImageApplyDiscardBlank : public CImageApply {
  public:

@@ -1,6 +1,8 @@
-# Image pipeline operations of the driver.
+# Image pipeline operations of the driver. They form the static library
+# kximgops, which the driver and the image processing library (imgproc/) both
+# link, so each operation exists once.
 find_package(OpenCV REQUIRED COMPONENTS core imgproc)
-list(APPEND driver_sources
+add_library(kximgops STATIC
   ${CMAKE_CURRENT_LIST_DIR}/color_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contour_functions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply.cpp
@@ -19,11 +21,6 @@ list(APPEND driver_sources
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_resize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_rotation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_split.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/paper_size_table.cpp
-)
-list(APPEND driver_link opencv_core opencv_imgproc)
-list(APPEND driver_private_link kxedition)
-list(APPEND driver_sources
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_auto_crop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_bw_binary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply_detach_noise.cpp
@@ -35,3 +32,10 @@ list(APPEND driver_sources
   ${CMAKE_CURRENT_LIST_DIR}/page_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reduced_copy.cpp
 )
+kx_warnings(kximgops)
+target_include_directories(kximgops PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(kximgops PUBLIC opencv_core opencv_imgproc)
+# The paper-size table reads the edition's model codes; it stays with the driver.
+list(APPEND driver_sources ${CMAKE_CURRENT_LIST_DIR}/paper_size_table.cpp)
+list(APPEND driver_link opencv_core opencv_imgproc)
+list(APPEND driver_private_link kximgops kxedition)
