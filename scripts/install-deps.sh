@@ -27,8 +27,10 @@ packages=(
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-osd
   # outside programs that judge the image file formats library's files
   pngcheck netpbm jpeginfo libimage-exiftool-perl libjpeg-turbo-progs giflib-tools mupdf-tools img2pdf
-  # watermark text of the image processing library: fonts found through fontconfig
-  libfontconfig-dev
+  # watermark text of the image processing library: fonts found through
+  # fontconfig (the Chinese default face is fonts-wqy-microhei above; the
+  # tests draw Latin text in DejaVu Sans)
+  libfontconfig-dev fonts-dejavu-core
   # update library and its local test server
   libcurl4-openssl-dev python3 python3-venv
 )
