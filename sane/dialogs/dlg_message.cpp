@@ -18,7 +18,7 @@ constexpr int margin = 12, icon_size = 32, button_w = 75, button_h = 23, widest_
 }  // namespace
 
 dlg_message::dlg_message(host_window_handle owner, const std::string& text, const std::string& caption, int flags)
-    : dlg_base(owner, 0, 10, 10, caption), text_(text) {
+    : dlg_base(owner, 0, 10, 10, caption), text_(text), flags_(flags) {
   fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
   int tw = widest_text, th = 0;
   fl_measure(text.c_str(), tw, th, 0);

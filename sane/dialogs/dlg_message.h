@@ -14,6 +14,7 @@ class dlg_message : public dlg_base {
  public:
   dlg_message(host_window_handle owner, const std::string& text, const std::string& caption, int flags);
   std::string text() const { return text_; }
+  int flags() const { return flags_; }
   void press_ok();
   // Shows the box; it deletes itself at OK.
   static void show_alone(host_window_handle owner, const std::string& text, const std::string& caption, int flags);
@@ -21,6 +22,7 @@ class dlg_message : public dlg_base {
  private:
   static void on_ok(Fl_Widget*, void* self);
   std::string text_;
+  int flags_;
   bool alone_ = false;
 };
 

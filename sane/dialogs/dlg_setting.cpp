@@ -8,8 +8,11 @@
 #include <FL/Fl_Tabs.H>
 
 #include <algorithm>
+#include <cstring>
 
 #include "dialog_texts.h"
+#include "dlg_cfg_mgr.h"
+#include "dlg_input.h"
 #include "dlg_save_scheme.h"
 #include "lang.h"
 #include "sane_config_schm.h"
@@ -50,6 +53,7 @@ dlg_setting::dlg_setting(host_window_handle owner, const sane_api_table& api, SA
 
 dlg_setting::~dlg_setting() {
   pages_.clear();
+  if (working_scheme_) working_scheme_->release();
   if (store_) store_->save(cfg_path_.c_str());
 }
 
@@ -139,6 +143,7 @@ void dlg_setting::build_pages() {
       const int dx = id == id_scan ? 0 : w - client_w;
       offset_window(id, dx, h);
     }
+    item(id_manager)->show();
     item(id_menu)->show();
   }
   if (with_scan_) item(id_scan)->show();
@@ -174,9 +179,47 @@ void dlg_setting::set_config(gb::scanner_cfg* store, const std::string& path, un
   temporary_flag_ = temporary_flag;
   scheme_applied_ = std::move(apply);
   if (!store_) return;
-  if (gb::sane_config_schm* current = store_->get_scheme()) {
+  if (temporary_flag_ && *temporary_flag_) {
+    start_working_scheme();
+  } else if (gb::sane_config_schm* current = store_->get_scheme()) {
     current->begin_setting();
     current->release();
+  }
+}
+
+void dlg_setting::start_working_scheme() {
+  working_scheme_ = store_->create_scheme();
+  for (int n = 1;; ++n) {
+    const SANE_Option_Descriptor* d = nullptr;
+    if (ui_thread* ui = ui_thread::get()) {
+      ui->call_out([&] { d = api_.get_option_descriptor_ex(handle_, static_cast<uintptr_t>(n)); });
+    } else {
+      d = api_.get_option_descriptor_ex(handle_, static_cast<uintptr_t>(n));
+    }
+    if (!d) break;
+    if (d->type == SANE_TYPE_GROUP || d->type == SANE_TYPE_BUTTON) continue;
+    std::vector<char> value(static_cast<size_t>(std::max<SANE_Int>(d->size, 0)) + 8, '\0');
+    SANE_Int info = 0;
+    control(n, SANE_ACTION_GET_VALUE, value.data(), &info);
+    if (d->type == SANE_TYPE_STRING) {
+      const char* stored = to_default_language(value.data(), nullptr);
+      if (!stored) stored = value.data();
+      working_scheme_->config_changed(n, stored, strlen(stored), false);
+    } else if (d->type == SANE_TYPE_BOOL || d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) {
+      working_scheme_->config_changed(n, value.data(), 4, false);
+    } else {
+      working_scheme_->config_changed(n, value.data(), static_cast<size_t>(std::max<SANE_Int>(d->size, 0)), false);
+    }
+  }
+  store_->auto_name(working_scheme_, &shown_from_default, true);
+  working_scheme_->begin_setting();
+  int count = 0;
+  working_scheme_->has_changes(&count);
+  if (count > 0) {
+    const std::string line = "TWAIN-app has changed " + std::to_string(count) +
+                             " setting(s) after we applied stored scheme '" + store_->get_current_scheme_name() +
+                             "'\r\n";
+    window_log(line.c_str());
   }
 }
 
@@ -188,6 +231,12 @@ std::vector<std::string> dlg_setting::scheme_names() const {
 
 gb::sane_config_schm* dlg_setting::recording_scheme(bool create) {
   if (!store_) return nullptr;
+  if (working_scheme_) {
+    working_scheme_->add_ref();
+    const std::string line = "Return scheme '" + working_scheme_->get_scheme_name() + "' to user.\r\n";
+    window_log(line.c_str());
+    return working_scheme_;
+  }
   gb::sane_config_schm* scheme = store_->get_scheme();
   if (!scheme && create) {
     scheme = store_->new_scheme();
@@ -232,7 +281,25 @@ void dlg_setting::reload_options() {
 void dlg_setting::end_settings(int reason) {
   if (!store_) return;
   if (temporary_flag_ && *temporary_flag_ && reason != 0) *temporary_flag_ = 0;
-  if (gb::sane_config_schm* current = store_->get_scheme()) {
+  if (working_scheme_) {
+    if (working_scheme_->has_changes(nullptr)) {
+      dlg_save_scheme prompt(handle());
+      const std::string suggested = store_->auto_name(working_scheme_, &shown_from_default, false);
+      prompt.set_info(working_scheme_->get_scheme_name(), scheme_names(),
+                      dlg_save_scheme::allow_discard | dlg_save_scheme::allow_new, suggested.c_str());
+      prompt.run_modal(handle());
+      if (prompt.choice == dlg_save_scheme::choice_new) {
+        // Saved with the values it holds now.
+        working_scheme_->end_setting(false);
+        if (store_->add_scheme(working_scheme_, prompt.scheme_name.c_str()) && reason == 0) {
+          store_->select_scheme(prompt.scheme_name.c_str());
+          if (temporary_flag_) *temporary_flag_ = 0;
+        }
+      }
+    }
+    working_scheme_->release();
+    working_scheme_ = nullptr;
+  } else if (gb::sane_config_schm* current = store_->get_scheme()) {
     if (current->has_changes(nullptr)) {
       if (created_scheme_) {
         current->end_setting(false);
@@ -288,6 +355,9 @@ void dlg_setting::press(int id) {
     case id_menu:
       open_scheme_menu();
       return;
+    case id_manager:
+      manage_schemes();
+      return;
     case id_restore: {
       window_log("Press 'Restore' button to restore settings\r\n");
       end_settings(2);
@@ -314,14 +384,87 @@ std::vector<std::pair<std::string, bool>> dlg_setting::scheme_menu() const {
 
 void dlg_setting::open_scheme_menu() {
   const auto entries = scheme_menu();
-  std::vector<Fl_Menu_Item> items(entries.size() + 1, Fl_Menu_Item{});
+  const std::string save_text = tr("当前配置另存为");
+  // The save command, a separator, the schemes, the end mark.
+  std::vector<Fl_Menu_Item> items(entries.size() + 2, Fl_Menu_Item{});
+  items[0].text = save_text.c_str();
+  items[0].flags = FL_MENU_DIVIDER;
   for (size_t i = 0; i < entries.size(); ++i) {
-    items[i].text = entries[i].first.c_str();
-    items[i].flags = FL_MENU_RADIO | (entries[i].second ? FL_MENU_VALUE : 0);
+    items[i + 1].text = entries[i].first.c_str();
+    items[i + 1].flags = FL_MENU_RADIO | (entries[i].second ? FL_MENU_VALUE : 0);
   }
   Fl_Widget* button = item(id_menu);
-  const Fl_Menu_Item* picked = items.front().popup(button->x(), button->y() - static_cast<int>(items.size()) * 20);
-  if (picked) choose_scheme(picked->text);
+  // Opens upwards from the button, as its bottom-aligned menu does.
+  const Fl_Menu_Item* picked =
+      items.front().popup(button->x(), button->y() - static_cast<int>(items.size() - 1) * 20 - 6);
+  if (picked == &items[0]) {
+    save_as_new_scheme();
+  } else if (picked) {
+    choose_scheme(picked->text);
+  }
+}
+
+void dlg_setting::apply_scheme(gb::sane_config_schm* scheme) {
+  if (!scheme_applied_) return;
+  if (ui_thread* ui = ui_thread::get()) {
+    ui->call_out([&] { scheme_applied_(scheme); });
+  } else {
+    scheme_applied_(scheme);
+  }
+}
+
+void dlg_setting::save_as_new_scheme() {
+  if (!store_) return;
+  gb::sane_config_schm* scheme = working_scheme_;
+  bool fresh = scheme != nullptr;
+  // From here on the window no longer records into the working scheme.
+  working_scheme_ = nullptr;
+  if (!scheme) scheme = store_->get_scheme();
+  if (!scheme) {
+    scheme = store_->create_scheme();
+    scheme->set_scheme_name(shown_from_default(gb::scanner_cfg::default_scheme_name()).c_str());
+    fresh = true;
+  }
+  dlg_input input(handle(), scheme->get_scheme_name());
+  input.taken_names = scheme_names();
+  if (input.run_modal(handle()) != 1) {
+    scheme->release();
+    return;
+  }
+  gb::sane_config_schm* saved = scheme;
+  if (fresh) {
+    scheme->end_setting(false);
+  } else {
+    saved = scheme->copy();
+    saved->end_setting(false);
+    scheme->end_setting(true);
+    scheme->release();
+  }
+  if (store_->add_scheme(saved, input.value.c_str())) {
+    store_->select_scheme(input.value.c_str());
+    saved->begin_setting();
+  }
+  saved->release();
+}
+
+void dlg_setting::manage_schemes() {
+  if (!store_) return;
+  gb::sane_config_schm* before = store_->get_scheme();
+  const std::string before_name = before ? before->get_scheme_name() : "default";
+  {
+    dlg_cfg_mgr manager(store_, handle());
+    manager.run_modal(handle());
+  }
+  gb::sane_config_schm* after = store_->get_scheme();
+  if (after != before) {
+    const std::string line = "Current scheme has changed from '" + before_name + "' to '" +
+                             (after ? after->get_scheme_name() : std::string("default")) + "' in management UI\r\n";
+    window_log(line.c_str());
+    apply_scheme(after);
+    reload_options();
+  }
+  if (before) before->release();
+  if (after) after->release();
 }
 
 void dlg_setting::choose_scheme(const std::string& name) {
@@ -331,13 +474,7 @@ void dlg_setting::choose_scheme(const std::string& name) {
   end_settings(1);
   store_->select_scheme(name.c_str());
   gb::sane_config_schm* chosen = store_->get_scheme();
-  if (scheme_applied_) {
-    if (ui_thread* ui = ui_thread::get()) {
-      ui->call_out([&] { scheme_applied_(chosen); });
-    } else {
-      scheme_applied_(chosen);
-    }
-  }
+  apply_scheme(chosen);
   if (chosen) {
     chosen->begin_setting();
     chosen->release();

@@ -1,9 +1,10 @@
 // The fallback settings window: one tab per SANE option group, each a
-// generated page, and the button row OK, Scan, Restore defaults and Help.
-// Changes are recorded in the current scheme of the device's scheme store
-// (a new one while the default scheme is current); leaving a changed named
-// scheme asks how to keep the change. The store is saved when the window
-// goes away.
+// generated page, and the button row OK, Scan, Restore defaults, Help, the
+// scheme manager and the scheme menu. Changes are recorded in the current
+// scheme of the device's scheme store (a new one while the default scheme
+// is current), or in a working scheme outside the store when the window was
+// last left without saving; leaving a changed scheme asks how to keep the
+// change. The store is saved when the window goes away.
 #pragma once
 
 #include <functional>
@@ -40,6 +41,13 @@ class dlg_setting : public dlg_base, public settings_host {
   std::vector<std::pair<std::string, bool>> scheme_menu() const;
   // A scheme chosen in the menu; the default's name selects the defaults.
   void choose_scheme(const std::string& name);
+  // The menu's first entry: the current settings saved under a name asked for.
+  void save_as_new_scheme();
+  // The scheme manager, run modally.
+  void manage_schemes();
+  // The scheme recording the device's values of a window opened after its
+  // changes were left unsaved; null otherwise.
+  gb::sane_config_schm* working_scheme() const { return working_scheme_; }
   const std::vector<std::unique_ptr<dlg_page>>& pages() const { return pages_; }
   void show_page(size_t index);
 
@@ -54,6 +62,8 @@ class dlg_setting : public dlg_base, public settings_host {
   void open_scheme_menu();
   SANE_Status control(int n, SANE_Action action, void* value, SANE_Int* info);
   void build_pages();
+  void start_working_scheme();
+  void apply_scheme(gb::sane_config_schm* scheme);
 
   sane_api_table api_;
   SANE_Handle handle_;
@@ -62,6 +72,7 @@ class dlg_setting : public dlg_base, public settings_host {
   std::string cfg_path_;
   unsigned char* temporary_flag_ = nullptr;
   std::function<void(gb::sane_config_schm*)> scheme_applied_;
+  gb::sane_config_schm* working_scheme_ = nullptr;  // one reference of the window's own
   bool created_scheme_ = false;
   Fl_Tabs* tabs_ = nullptr;
   std::vector<std::unique_ptr<dlg_page>> pages_;

@@ -15,6 +15,8 @@
 
 #include "dialog_texts.h"
 #include "ui_thread.h"
+#include "dlg_cfg_mgr.h"
+#include "dlg_input.h"
 #include "dlg_message.h"
 #include "dlg_save_scheme.h"
 #include "sane_config_schm.h"
@@ -127,12 +129,16 @@ class Pages : public ::testing::TestWithParam<const char*> {
     window = on_ui([&] { return new dlg_setting(nullptr, api, nullptr, false, "Fake"); });
   }
   void TearDown() override {
+    close_window();
+    use_language("zh");
+  }
+  // The window saves its store as it goes: before the store is released.
+  void close_window() {
     on_ui([&] {
       delete window;
       return 0;
     });
     window = nullptr;
-    use_language("zh");
   }
   // Presses OK on the message box the page shows; answers its text.
   std::string answer_box() {
@@ -306,6 +312,153 @@ TEST_P(Pages, ChangesAreRecordedInSchemesAndTheMenuSelectsThem) {
   EXPECT_EQ(saved->load_file(path.c_str()), 0) << "saved when the window went away";
   EXPECT_EQ(stored_resolution(saved, first), 400);
   saved->release();
+  store->release();
+}
+
+// A store whose option table knows the fake device's resolution (default
+// 200), holding "Office" at 300 as its current scheme.
+gb::scanner_cfg* office_store() {
+  auto* store = new gb::scanner_cfg(gb::store_form::base64_members);
+  store->set_translator([](const std::string& text) { return tr(text.c_str()); });
+  const SANE_Word initial = 200, office = 300;
+  store->record_default(4, "resolution", "Resolution", 1, &initial, 4);
+  gb::sane_config_schm* scheme = store->create_scheme();
+  scheme->config_changed(4, &office, 4, false);
+  store->add_scheme(scheme, "Office");
+  scheme->release();
+  store->select_scheme("Office");
+  return store;
+}
+
+// Waits for the newest save prompt and answers (the choices it enables,
+// the name its field offers).
+std::pair<std::vector<bool>, std::string> prompt_offer(dlg_save_scheme*& prompt) {
+  EXPECT_TRUE(wait_until([&] { return (prompt = newest<dlg_save_scheme>()) != nullptr && prompt->hwnd->shown(); }));
+  if (!prompt) return {};
+  return on_ui([&] {
+    std::vector<bool> enabled;
+    for (int id : {1035, 1036, 1037}) enabled.push_back(prompt->item(id)->active() != 0);
+    return std::make_pair(enabled, std::string(static_cast<Fl_Input*>(prompt->item(1038))->value()));
+  });
+}
+
+TEST_P(Pages, TheOpeningAfterADiscardStartsFromAWorkingScheme) {
+  gb::scanner_cfg* store = office_store();
+  unsigned char temporary = 0;
+  const std::string path = std::string(getenv("TMPDIR")) + "/working.cfg";
+  auto change_resolution = [&](dlg_setting* w, int dpi) {
+    dlg_page* page = w->pages()[0].get();
+    static_cast<Fl_Spinner*>(page->rows()[1].main)->value(dpi);
+    page->value_changed(page->rows()[1].main);
+  };
+  on_ui([&] {
+    window->set_config(store, path, &temporary, [](gb::sane_config_schm*) {});
+    EXPECT_EQ(window->working_scheme(), nullptr);
+    change_resolution(window, 500);
+  });
+  // Discarded: the scheme keeps 300, the device keeps 500 for this scan.
+  ui_thread::get()->post([&] { window->press(dlg_setting::id_ok); });
+  dlg_save_scheme* prompt = nullptr;
+  EXPECT_EQ(prompt_offer(prompt).first, (std::vector<bool>{true, true, true}));
+  on_ui([&] { prompt->click(1); });
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_save_scheme>() == nullptr; }));
+  ASSERT_EQ(temporary, 1);
+  EXPECT_EQ(stored_resolution(store, "Office"), 300);
+  EXPECT_EQ(device.resolution, 500);
+  on_ui([&] {
+    delete window;
+    window = new dlg_setting(nullptr, api, nullptr, true, "Fake");
+    window->set_config(store, path, &temporary, [](gb::sane_config_schm*) {});
+  });
+
+  // The next opening records into a working scheme holding the device's values.
+  on_ui([&] {
+    gb::sane_config_schm* working = window->working_scheme();
+    ASSERT_NE(working, nullptr);
+    EXPECT_EQ(working->get_scheme_name(), "Resolution(500)");
+    for (const auto& entry : window->scheme_menu()) EXPECT_FALSE(entry.second) << "nothing checked: " << entry.first;
+  });
+  EXPECT_NE(logged().find("TWAIN-app has changed 1 setting(s) after we applied stored scheme 'Office'\r\n"),
+            std::string::npos);
+  on_ui([&] { change_resolution(window, 560); });
+  EXPECT_EQ(stored_resolution(store, "Office"), 300) << "the store's scheme records nothing";
+
+  // Scan: only discarding and saving as a new scheme, and the window stays.
+  ui_thread::get()->post([&] { window->press(dlg_setting::id_scan); });
+  const auto offer = prompt_offer(prompt);
+  EXPECT_EQ(offer.first, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(offer.second, "Resolution(560)");
+  on_ui([&] {
+    prompt->click(1037);
+    static_cast<Fl_Input*>(prompt->item(1038))->value("Scan 560");
+    prompt->click(1);
+  });
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_save_scheme>() == nullptr; }));
+  EXPECT_EQ(on_ui([&] { return newest<dlg_setting>(); }), window);
+  EXPECT_EQ(temporary, 0);
+  EXPECT_EQ(on_ui([&] { return store->get_current_scheme_name(); }), "Scan 560");
+  EXPECT_EQ(stored_resolution(store, "Scan 560"), 560);
+  EXPECT_EQ(on_ui([&] { return window->working_scheme(); }), nullptr);
+
+  // After the Scan, further changes go into the saved scheme without a prompt.
+  on_ui([&] {
+    change_resolution(window, 580);
+    window->press(dlg_setting::id_ok);
+    EXPECT_EQ(newest<dlg_save_scheme>(), nullptr);
+  });
+  EXPECT_EQ(stored_resolution(store, "Scan 560"), 580);
+  close_window();
+  store->release();
+}
+
+TEST_P(Pages, SchemesSavedAsNewAndManagedFromTheWindow) {
+  gb::scanner_cfg* store = office_store();
+  unsigned char temporary = 0;
+  std::vector<bool> applied;
+  on_ui([&] {
+    window->set_config(store, std::string(getenv("TMPDIR")) + "/managed.cfg", &temporary,
+                       [&](gb::sane_config_schm* scheme) {
+                         applied.push_back(scheme != nullptr);
+                         if (!scheme) device.resolution = 200;
+                       });
+    dlg_page* page = window->pages()[0].get();
+    static_cast<Fl_Spinner*>(page->rows()[1].main)->value(400);
+    page->value_changed(page->rows()[1].main);
+  });
+
+  // The menu's first command: the current settings under a new name, the
+  // scheme they were changed in kept as it was.
+  ui_thread::get()->post([&] { window->save_as_new_scheme(); });
+  dlg_input* input = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (input = newest<dlg_input>()) != nullptr && input->hwnd->shown(); }));
+  on_ui([&] {
+    EXPECT_EQ(input->typed(), "Office");
+    EXPECT_EQ(input->taken_names, (std::vector<std::string>{tr("默认设置"), "Office"}));
+    input->type("Copy");
+    input->click(dlg_input::id_ok);
+  });
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_input>() == nullptr; }));
+  EXPECT_EQ(on_ui([&] { return store->get_current_scheme_name(); }), "Copy");
+  EXPECT_EQ(stored_resolution(store, "Copy"), 400);
+  EXPECT_EQ(stored_resolution(store, "Office"), 300);
+
+  // The manager deletes the current scheme: the device returns to its
+  // defaults and the pages are reloaded.
+  ui_thread::get()->post([&] { window->press(dlg_setting::id_manager); });
+  dlg_cfg_mgr* manager = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (manager = newest<dlg_cfg_mgr>()) != nullptr && manager->hwnd->shown(); }));
+  on_ui([&] {
+    EXPECT_EQ(manager->names(), (std::vector<std::string>{"Office", "Copy"}));
+    manager->select({1});
+    manager->click(dlg_cfg_mgr::id_delete);
+    manager->click(dlg_cfg_mgr::id_ok);
+  });
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_cfg_mgr>() == nullptr; }));
+  EXPECT_NE(logged().find("Current scheme has changed from 'Copy' to 'default' in management UI\r\n"),
+            std::string::npos);
+  EXPECT_EQ(applied, std::vector<bool>{false});
+  EXPECT_EQ(on_ui([&] { return static_cast<Fl_Spinner*>(window->pages()[0]->rows()[1].main)->value(); }), 200);
+  close_window();
   store->release();
 }
 

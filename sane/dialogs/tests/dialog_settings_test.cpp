@@ -3,6 +3,7 @@
 // option group, a changed resolution recorded in a new scheme, Scan and OK
 // reaching the data source's event function, the pages scanned at the new
 // resolution, and the store saved when the window goes away.
+#include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Spinner.H>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "binding_harness.h"
@@ -76,23 +78,51 @@ class events_seen {
   std::vector<int> events_;
 };
 
-class SettingsWindow : public ::testing::TestWithParam<const char*> {
+// An emulated scanner of a family: its entry for the emulator and the
+// driver's device id.
+struct family_device {
+  const char* family;
+  nlohmann::json entry;
+  int id;
+};
+
+family_device device_of(const std::string& family) {
+  if (family == "brelo")
+    return {"brelo",
+            {{"id", "brelo1"}, {"model", "brelo"}, {"vendor_id", kx::edition::brand_vendor_id},
+             {"product_id", 0x0210}, {"serial", "DS2100000075"}, {"ports", {3}}, {"firmware", "BR210A01"},
+             {"paper", {{"sheets", 1}, {"size", "A4"}}}},
+            harness::device_id(0x0210)};
+  if (family == "cindra")
+    return {"cindra",
+            {{"id", "cindra1"}, {"model", "cindra"}, {"vendor_id", kx::edition::brand_vendor_id},
+             {"product_id", 0x0430}, {"serial", "CD0123456789AB"}, {"ports", {4}}, {"firmware", "CDRA230801"},
+             {"paper", {{"sheets", 1}, {"size", "A4"}}}},
+            harness::device_id(0x0430)};
+  return {"fremo", harness::fremo_device("fremo1", 2, 1), harness::device_id(harness::ds500)};
+}
+
+// The SANE library initialised without the settings library, one emulated
+// scanner of a family opened through it, in one language.
+class window_over_device {
  protected:
-  void SetUp() override {
+  void open(const std::string& family, const std::string& language) {
     ASSERT_NE(maker(), nullptr) << "no display: run under xvfb-run";
     set_fallback_dialog_maker(maker());
     // The SANE library takes its language from its configuration.
     const std::string config =
         std::string(getenv("XDG_DATA_HOME")) + "/" + kx::edition::product_folder_word + "/config/";
     ASSERT_EQ(system(("mkdir -p '" + config + "'").c_str()), 0);
-    sane_test::write_file(config + "debug.cfg", std::string("[language]\ncode-page=") +
-                                                   (std::string(GetParam()) == "en" ? "20127" : "936") + "\n");
+    sane_test::write_file(config + "debug.cfg",
+                          std::string("[language]\ncode-page=") + (language == "en" ? "20127" : "936") + "\n");
     ASSERT_EQ(initialize(0), 0);
     // The settings library may lie beside the SANE library: initialize binds
     // it, so the test takes it away again to reach the fallback window.
     set_twain_ui_for_test(twain_ui_binding{});
-    use_language(GetParam());
-    ASSERT_TRUE(kxsim::plug(harness::fremo_device("fremo1", 2, 1)));
+    use_language(language);
+    const family_device plugged = device_of(family);
+    id = plugged.id;
+    ASSERT_TRUE(kxsim::plug(plugged.entry));
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!is_scanner_online(id)) {
       ASSERT_LT(std::chrono::steady_clock::now(), limit);
@@ -100,10 +130,10 @@ class SettingsWindow : public ::testing::TestWithParam<const char*> {
     }
     ASSERT_EQ(open_scanner(id, &device, false), 0);
     // Opening applies the device's defaults, its language among them.
-    use_language(GetParam());
+    use_language(language);
     device->set_event_callback(&events_seen::handler, &events);
   }
-  void TearDown() override {
+  void close() {
     if (device) device->release();
     kxsim::reset();
     uninitialize(0);
@@ -122,9 +152,15 @@ class SettingsWindow : public ::testing::TestWithParam<const char*> {
     return current;
   }
 
-  const int id = harness::device_id(harness::ds500);
+  int id = 0;
   ISaneInvoker* device = nullptr;
   events_seen events;
+};
+
+class SettingsWindow : public ::testing::TestWithParam<const char*>, public window_over_device {
+ protected:
+  void SetUp() override { open("fremo", GetParam()); }
+  void TearDown() override { close(); }
 };
 
 TEST_P(SettingsWindow, ResolutionChangedOnThePageIsScannedAndRecorded) {
@@ -200,5 +236,45 @@ TEST_P(SettingsWindow, ResolutionChangedOnThePageIsScannedAndRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, SettingsWindow, ::testing::Values("zh", "en"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The other families' windows, pictured: each group a page, the scheme
+// buttons shown, OK closing the window through the SANE library.
+class FamilyWindow : public ::testing::TestWithParam<std::tuple<const char*, const char*>>,
+                     public window_over_device {
+ protected:
+  void SetUp() override { open(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+  void TearDown() override { close(); }
+};
+
+TEST_P(FamilyWindow, ShowsAPagePerGroup) {
+  ASSERT_TRUE(device->ui_show_setting(nullptr, false, false));
+  dlg_setting* window = nullptr;
+  ASSERT_TRUE(wait_until([&] {
+    window = newest<dlg_setting>();
+    return window && window->hwnd->shown();
+  }));
+  on_ui([&] {
+    EXPECT_GE(window->pages().size(), 2u);
+    EXPECT_FALSE(window->item(dlg_setting::id_scan)->visible());
+    for (int id : {dlg_setting::id_manager, dlg_setting::id_menu}) EXPECT_TRUE(window->item(id)->visible()) << id;
+    bool resolution = false;
+    for (const auto& p : window->pages()) resolution = resolution || p->resolution_option > 0;
+    EXPECT_TRUE(resolution);
+    shoot(*window, std::string("settings-") + std::get<0>(GetParam()) + "-" + std::get<1>(GetParam()));
+    // Below the desktop's bottom edge by at least 100 pixels.
+    int sx, sy, sw, sh;
+    Fl::screen_work_area(sx, sy, sw, sh, 0);
+    EXPECT_LE(window->hwnd->h(), sh - 100);
+    window->press(dlg_setting::id_ok);
+  });
+  ASSERT_TRUE(events.wait_for(SCANNER_EVENT_UI_CLOSE_SETTING));
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_setting>() == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyWindow,
+                         ::testing::Combine(::testing::Values("brelo", "cindra"), ::testing::Values("zh", "en")),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
+                           return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
 
 }  // namespace
