@@ -10,6 +10,8 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 
+#include <algorithm>
+
 #include "dialog_texts.h"
 #include "dlg_message.h"
 #include "lang.h"
