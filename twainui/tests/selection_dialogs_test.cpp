@@ -60,6 +60,21 @@ TEST(device_selection, coinciding_names_carry_their_serial_and_each_row_returns_
   EXPECT_EQ(-1, chosen);
 }
 
+TEST(device_selection, english_texts_follow_the_catalogue) {
+  const std::vector<device_candidate> devices{{1, "DS-500 - 1", "DN5A"}, {2, "DS-500 - 1", "DN5B"}};
+  lang_set_code_page(LANG_CP_ENGLISH);
+  int chosen = -2;
+  run_modal([&] { chosen = choose_scanner(&devices); },
+            [](QWidget* dialog) {
+              EXPECT_EQ(QString("Select device"), dialog->windowTitle());
+              EXPECT_EQ(QString("OK"), dialog->findChild<QPushButton*>("pbtn_ok")->text());
+              uitest::screenshot(dialog, "device_select_en");
+              pick(dialog, 1, "pbtn_ok");
+            });
+  EXPECT_EQ(2, chosen);
+  lang_set_code_page(LANG_CP_CHINESE);
+}
+
 Twpp::TW_IDENTITY identity(uint32_t id, const char* product, uint16_t major, uint16_t minor) {
   Twpp::TW_IDENTITY out{};
   out.Id = id;
@@ -170,6 +185,15 @@ TEST(sane_source_selection, only_a_complete_back_end_is_taken) {
   EXPECT_EQ(nullptr, library);
   EXPECT_STREQ("", name);
   for (size_t i = 0; i < 15; ++i) EXPECT_EQ(nullptr, entries[i]);
+
+  lang_set_code_page(LANG_CP_ENGLISH);
+  run_modal([&] { show_srclist_ui(names, paths, nullptr, &library, &table, name); },
+            [](QWidget* dialog) {
+              EXPECT_EQ(QString("Cancel"), dialog->findChild<QPushButton*>("pushButton_Cancel")->text());
+              uitest::screenshot(dialog, "sane_source_select_en");
+              QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_Cancel"), Qt::LeftButton);
+            });
+  lang_set_code_page(LANG_CP_CHINESE);
 }
 
 }  // namespace
