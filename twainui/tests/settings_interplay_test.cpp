@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -67,6 +68,7 @@ std::vector<fake::option_row> rows() {
   restore.type = SANE_TYPE_BUTTON;
   r.push_back(restore);
   r.push_back(fake::group("Image"));
+  r.push_back(fake::int_range("brightness", "Brightness", {-100, 100, 1}, 0));
   r.push_back(fake::bool_option("is-rid-morr", "Remove moire", false));
   r.push_back(fake::bool_option("is-custom-gamma", "Custom tone curve", false));
   r.push_back(fake::bool_option("is-custom-area", "Custom area", false));
@@ -180,6 +182,25 @@ TEST_F(settings_interplay, choosing_a_sheet_count_scan_sets_a_count_below_two_to
   control<QComboBox>("scan-mode")->setCurrentText("扫描指定张数");
   EXPECT_TRUE(sets_of("scan-count").empty()) << "a count of 5 stays";
   EXPECT_EQ(5, device.word_of("scan-count"));
+}
+
+TEST_F(settings_interplay, an_unsupported_value_puts_back_boxes_sliders_and_lists_but_not_typed_values) {
+  for (const char* option : {"brightness", "mode", "note", "scan-count"})
+    device.set_rule(option, [](const std::string&) { return fake::set_answer{SANE_STATUS_UNSUPPORTED, 0, {}}; });
+  open();
+  box_answerer boxes;
+  control<QSlider>("brightness")->setValue(40);
+  EXPECT_EQ(0, control<QSlider>("brightness")->value());
+  EXPECT_EQ(0, control<QSpinBox>("brightness")->value());
+  control<QComboBox>("mode")->setCurrentText("黑白");
+  EXPECT_EQ(QString("24位彩色"), control<QComboBox>("mode")->currentText());
+  control<QLineEdit>("note")->setText("xyz");
+  EXPECT_EQ(QString("xyz"), control<QLineEdit>("note")->text()) << "a typed text stays";
+  control<QSpinBox>("scan-count")->setValue(7);
+  EXPECT_EQ(7, control<QSpinBox>("scan-count")->value()) << "a lone box stays";
+  EXPECT_EQ(4, boxes.texts.size());
+  EXPECT_EQ(4, boxes.texts.count(QString("此版本不支持该功能")));
+  EXPECT_EQ(0, device.word_of("brightness"));
 }
 
 TEST_F(settings_interplay, the_about_box_shows_not_supported_per_unreadable_line) {
