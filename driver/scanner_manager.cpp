@@ -53,7 +53,9 @@ void scanner_manager::destroy() {
   delete gone;
 }
 
-scanner_manager::scanner_manager() {
+scanner_manager::scanner_manager()
+    : rows_(kx::edition::supported_devices()),
+      settle_ids_(kx::edition::settle_delay_product_ids()) {
   configured_name_ = read_config_value("devs_name", "name");
   const auto web = kx::edition::maker_web(lang_get_cur_code_page());
   web_text_ = web.text;

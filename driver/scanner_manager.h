@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "admin_login.h"
+#include "edition.h"
 #include "kx_scanner.h"
 #include "usb/usb_backend.h"
 
@@ -82,9 +83,18 @@ class scanner_manager {
   int export_device_log(kx_scanner* handle, const char* path);
   int copy_driver_log_path(void* data);
 
+  // The manager's own copy of the edition's device rows and settle-delay ids.
+  // Hot-plug threads read them and may still run while the process ends
+  // (a front end that exits without uninitialising, an emulated device that
+  // leaves as the process ends), after the edition's tables are destroyed;
+  // the manager lives until destroy() has joined those threads.
+  const std::vector<kx::edition::supported_device> rows_;
+  const std::vector<uint16_t> settle_ids_;
+
   // Guards the list, the name counter and the entries' scanner pointers.
   // Recursive: events 4 and 5 are sent while it is held, and a
-  // callback may enumerate, open or close on the same thread.
+  // callback may enumerate, open or close on the same thread. Taken before
+  // a scanner object's own locks (their order: engine/kx_scanner.h).
   std::recursive_mutex list_lock_;
   std::vector<device_entry> devices_;
   unsigned name_counter_ = 1;

@@ -30,7 +30,7 @@ int scanner_manager::enum_devices(scanner_info* array, int* count) {
   } else {
     const char* maker = from_default_language(kx::edition::maker_name, nullptr);
     for (size_t i = 0; i < list.size(); ++i) {
-      const auto& row = kx::edition::supported_devices()[list[i].row];
+      const auto& row = rows_[list[i].row];
       scanner_info& info = array[i];
       info.vid = row.vendor_id;
       info.pid = row.product_id;
@@ -62,7 +62,7 @@ int scanner_manager::open(kx_scanner** handle, const char* name) {
   int status = usb_->open(entry->device, &io, &failure);
   kx_scanner* scanner = nullptr;
   if (status == 0) {
-    const auto& row = kx::edition::supported_devices()[entry->row];
+    const auto& row = rows_[entry->row];
     scanner = create_scanner(row, name, io, handle);
     if (scanner) {
       scanner->set_event_callback(&scanner_manager::forward_event);

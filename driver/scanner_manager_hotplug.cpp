@@ -21,7 +21,7 @@ void scanner_manager::on_hotplug(int event, usbscan::libusb_device* device, int 
 }
 
 int scanner_manager::find_row(int vid, int pid) const {
-  const auto& rows = kx::edition::supported_devices();
+  const auto& rows = rows_;
   const bool choose_by_name = vid == kx::edition::brand_vendor_id && !configured_name_.empty();
   int found = -1;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -34,7 +34,7 @@ int scanner_manager::find_row(int vid, int pid) const {
 
 void scanner_manager::send_device_event(int code, kx_scanner* handle, const std::string& name,
                                         int row, int reconnected, unsigned* len) {
-  const auto& r = kx::edition::supported_devices()[row];
+  const auto& r = rows_[row];
   char vendor[8], product[8];
   snprintf(vendor, sizeof vendor, "%x", unsigned(r.vendor_id));
   snprintf(product, sizeof product, "%x", unsigned(r.product_id));
@@ -68,7 +68,7 @@ void scanner_manager::device_arrived(usbscan::libusb_device* device, int vid, in
   }
 
   unsigned len = sizeof(device_event_info);
-  const char* product_name = kx::edition::supported_devices()[row].product_name;
+  const char* product_name = rows_[row].product_name;
   if (entry != devices_.end()) {
     entry->present = true;
     send_device_event(SCANNER_EVENT_DEVICE_ARRIVED, nullptr, product_name, row, 0, &len);
@@ -96,13 +96,12 @@ void scanner_manager::reattach(device_entry& entry, usbscan::libusb_device* devi
   usbscan::libusb_unref_device(entry.device);
   entry.device = device;
   entry.present = true;
-  const auto& settle = kx::edition::settle_delay_product_ids();
-  if (std::find(settle.begin(), settle.end(), pid) != settle.end())
+  if (std::find(settle_ids_.begin(), settle_ids_.end(), pid) != settle_ids_.end())
     kx::clock::sleep_for(std::chrono::milliseconds(1000));
 
   usb_io* io = nullptr;
   *status = usb_->open(device, &io);
-  const auto& row = kx::edition::supported_devices()[entry.row];
+  const auto& row = rows_[entry.row];
   log_printf(LOG_LEVEL_WARNING, "[%04x:%04x]%s re-connected.\n", unsigned(pid),
              unsigned(row.vendor_id), entry.name.c_str());
   if (*status == 0) {

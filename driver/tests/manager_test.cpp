@@ -1,6 +1,7 @@
 // The device manager over the emulator: names, enumeration, open, unplug and
 // replug of an open device, a device held by another process, and the end.
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "event_recorder.h"
 #include "live_handles.h"
@@ -331,6 +334,52 @@ TEST_F(manager_test, uninitialize_leaves_nothing_running) {
   ASSERT_TRUE(kxsim::unplug("a"));
   EXPECT_EQ(thread_count(), before);
   EXPECT_EQ(events().events().size(), seen);
+}
+
+TEST_F(manager_test, a_departure_while_the_process_ends_reads_nothing_destroyed) {
+  // The program's device leaves while it ends, after its static objects are
+  // destroyed. A read of any of them is caught by the sanitizer build, else
+  // by valgrind.
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+#ifdef KX_SANITIZER_RUNTIME
+  std::vector<std::string> words{EXIT_DEPARTURE};
+#else
+  std::vector<std::string> words{"valgrind", "-q", "--error-exitcode=99", EXIT_DEPARTURE};
+#endif
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  // Its output closes when it ends; a process that hangs while ending is
+  // killed at the limit.
+  std::string said;
+  const auto limit = std::chrono::steady_clock::now() + 120s;
+  pollfd ready{out[0], POLLIN, 0};
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - std::chrono::steady_clock::now());
+    char c;
+    if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0 || read(out[0], &c, 1) != 1)
+      break;
+    said += c;
+  }
+  close(out[0]);
+  const bool ended = std::chrono::steady_clock::now() < limit;
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(ended) << "the process did not end";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(said, "left\n");
 }
 
 }  // namespace
