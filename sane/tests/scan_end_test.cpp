@@ -230,6 +230,69 @@ TEST_F(ScanEnds, AnUnplugEndsACindraScanAtOnce) {
   EXPECT_TRUE(contains(scan, "Batch terminated, " + std::to_string(pages) + " pages scanned")) << scan;
 }
 
+TEST_F(ScanEnds, ASecondProcessIsToldTheDeviceIsBusyAndTheFirstScansOn) {
+  // The first scanimage holds the device while it waits at its prompt before
+  // each page; the second opens the same emulated device meanwhile.
+  const int sheets = 2;
+  set_scenario(device("fremo", sheets));
+  const result r = shell(
+      "mkfifo keys; (" + environment("0.1") +
+      " timeout 300 scanimage -d rysane --duplex=yes --format=png --batch=p%d.png --batch-prompt"
+      " < keys > first.txt 2>&1; echo $? > first-code.txt) & "
+      "exec 3> keys; "
+      "for i in $(seq 2400); do grep -q 'Place document no. 1' first.txt && break; sleep 0.05; done; " +
+      environment("0.1") + " timeout 300 scanimage -d rysane --format=png -o second.png; echo second=$?; "
+      "printf '\\n\\n\\n\\n\\n\\n' >&3; exec 3>&-; wait");
+  EXPECT_TRUE(contains(r.output, "scanimage: open of device rysane failed: Device busy")) << r.output;
+  EXPECT_FALSE(contains(r.output, "second=0")) << r.output;
+  EXPECT_TRUE(sane_test::read_file(folder_ + "second.png").empty());
+
+  const std::string first = sane_test::read_file(folder_ + "first.txt");
+  EXPECT_EQ(atoi(sane_test::read_file(folder_ + "first-code.txt").c_str()), 0) << first;
+  EXPECT_EQ(pages_in_order("fremo"), 2 * sheets) << first;
+  EXPECT_TRUE(contains(first, "Batch terminated, " + std::to_string(2 * sheets) + " pages scanned")) << first;
+}
+
+TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
+  // scanimage cancels on its first SIGINT and scans on at its next prompt: the
+  // batch is cancelled after page 1 (the front of sheet 1; its back is read
+  // already), then started again. Sheets are fed in real time, slowly enough
+  // that the stack is not empty when the cancel comes.
+  const int sheets = 8;
+  set_scenario(device("fremo", sheets, "[]", R"("timing": {"feed_ms": 2000}, )"));
+  const std::string wait_for = "for i in $(seq 2400); do grep -q \"$0\" scan.txt && break; sleep 0.05; done";
+  const result r = shell(
+      "mkfifo keys; (" + environment("1") +
+      " timeout 300 scanimage -d rysane --duplex=yes --format=png --batch=p%d.png --batch-prompt"
+      " < keys > scan.txt 2>&1 & echo $! > pid; wait $!; echo $? > code.txt) & "
+      "exec 3> keys; "
+      "sh -c '" + wait_for + "' 'Place document no. 1'; echo >&3; "
+      "sh -c '" + wait_for + "' 'Place document no. 2'; kill -INT $(cat pid); "
+      "sh -c '" + wait_for + "' 'trying to stop scanner'; "
+      "yes '' | head -n 40 >&3; exec 3>&-; wait");
+  const std::string scan = sane_test::read_file(folder_ + "scan.txt");
+  EXPECT_EQ(atoi(sane_test::read_file(folder_ + "code.txt").c_str()), 0) << r.output << scan;
+
+  std::vector<std::pair<int, int>> read;  // sheet and side of p1.png, p2.png...
+  for (;;) {
+    const std::string bytes = sane_test::read_file(folder_ + "p" + std::to_string(read.size() + 1) + ".png");
+    if (bytes.empty()) break;
+    int sheet = 0, side = 0;
+    EXPECT_TRUE(kxsim::fremo::read_page_marker(std::vector<uint8_t>(bytes.begin(), bytes.end()), sheet, side));
+    read.emplace_back(sheet, side);
+  }
+  ASSERT_GE(read.size(), 3u) << "a sheet scanned after the cancel\n" << scan;
+  EXPECT_EQ(read[0], std::make_pair(1, 0));
+  // After the cancel: whole sheets fed by the new scan, in order, to the last
+  // one; never the back of sheet 1 nor anything else the cancelled scan read.
+  const int first = read[1].first;
+  EXPECT_GT(first, 1) << scan;
+  for (size_t i = 1; i < read.size(); ++i)
+    EXPECT_EQ(read[i], std::make_pair(first + int(i - 1) / 2, int(i - 1) % 2)) << "page " << i + 1 << "\n" << scan;
+  EXPECT_EQ(read.back(), std::make_pair(sheets, 1)) << scan;
+  EXPECT_TRUE(contains(scan, "Batch terminated, " + std::to_string(read.size()) + " pages scanned")) << scan;
+}
+
 TEST_F(ScanEnds, APlainFrontendSetsOnlyValuesTheDeviceHonours) {
   set_scenario(device("fremo", 1));
   // Texts outside the list, also the same mode in the driver's other language.
