@@ -31,6 +31,8 @@ packages=(
   # fontconfig (the Chinese default face is fonts-wqy-microhei above; the
   # tests draw Latin text in DejaVu Sans)
   libfontconfig-dev fonts-dejavu-core
+  # outside readers that judge the OCR kit layer's RTF and XLS documents
+  unrtf catdoc python3-xlrd
   # update library and its local test server
   libcurl4-openssl-dev python3 python3-venv
 )
