@@ -181,6 +181,20 @@ TEST_F(OcrKit, BatchPutsThePagesIntoOneDocumentInOrder) {
   ASSERT_NE(three, std::string::npos) << text;
   EXPECT_LT(one, two);
   EXPECT_LT(two, three);
+
+  // RTF: a page break between inputs.
+  const std::string rtf = work_path("kit-batch.rtf");
+  ASSERT_EQ(ZtOCR_RecognizeFileBatch(list.data(), rtf.c_str(), QUORBIT_KIND_RTF, handle_, nullptr,
+                                     tmp_dir_.c_str(), no_progress, no_progress),
+            0);
+  const std::string body = read_file(rtf);
+  std::size_t breaks = 0;
+  for (auto at = body.find("\\page"); at != std::string::npos; at = body.find("\\page", at + 1)) ++breaks;
+  EXPECT_EQ(breaks, 2u);
+  const std::string words = unrtf_text(rtf);
+  EXPECT_LT(words.find("number 1"), words.find("number 2"));
+  EXPECT_LT(words.find("number 2"), words.find("number 3"));
+  EXPECT_NE(words.find("number 3"), std::string::npos) << words;
 }
 
 TEST_F(OcrKit, FailuresWriteNothingAndReportAnError) {
