@@ -95,7 +95,54 @@ KXIMGPROC_API int KxImgProc_AddImageWatermark(KxImage image, const char* text, u
                                               const KxImgWatermarkFont* font);
 
 /* ---- OCR ---------------------------------------------------------------- */
-/* (the OCR manager and its result are declared here) */
+
+/* An engine failed to start (the OCR kit's handle or Tesseract's data). */
+#define KXIMGPROC_ERR_OCRINIT 0x3002
+/* A recognition failed. */
+#define KXIMGPROC_ERR_OCR 0x3003
+/* The Tesseract engine cannot write a single image into this output kind. */
+#define KXIMGPROC_ERR_OCRKIND 7
+
+/* Engine choice. */
+#define KXIMGPROC_OCRMGR_AUTO 0u      /* the OCR kit's engine, else Tesseract */
+#define KXIMGPROC_OCRMGR_KIT 1u       /* the OCR kit's engine only */
+#define KXIMGPROC_OCRMGR_TESSERACT 2u /* Tesseract only (text direction) */
+
+/* Output kinds of the file exports (KxOCRRetFileType); 0 takes the kind from
+ * the file name's extension (".rtf", ".xls", ".txt", ".pdf", ".ofd", case
+ * ignored). */
+#define KXIMGPROC_OCRFILE_BYNAME 0u
+#define KXIMGPROC_OCRFILE_RTF 1u
+#define KXIMGPROC_OCRFILE_XLS 2u
+#define KXIMGPROC_OCRFILE_TXT 3u
+#define KXIMGPROC_OCRFILE_PDF 4u
+#define KXIMGPROC_OCRFILE_OFD 5u
+
+typedef struct KxOCRMgr_* KxOCRMgr;
+/* A list of text blocks (UTF-8), owned by the caller until
+ * KxImgProc_DestroyOCRRet. */
+typedef struct KxOCRRet_* KxOCRRet;
+/* Accepted by KxImgProc_ImageListOCRToFile and never called. */
+typedef int (*KxOCRProgressFunc)(void* context, uint32_t done, uint32_t total);
+
+/* A manager is used by one thread at a time. Text direction: 1 upright,
+ * 2 turned a quarter clockwise, 4 upside down, 3 turned a quarter
+ * anticlockwise; left unchanged when the page gives no direction. */
+KXIMGPROC_API int KxImgProc_CreateOCRMgr(uint32_t type, KxOCRMgr* mgr);
+KXIMGPROC_API int KxImgProc_DestroyOCRMgr(KxOCRMgr mgr);
+KXIMGPROC_API int KxImgProc_ImageOCR(KxOCRMgr mgr, KxImage image, KxOCRRet* ret);
+KXIMGPROC_API int KxImgProc_ImageOCRToFile(KxOCRMgr mgr, KxImage image, uint32_t outType,
+                                           const char* fileName);
+KXIMGPROC_API int KxImgProc_ImageTextDirectOCR(KxOCRMgr mgr, KxImage image, uint32_t* direct);
+KXIMGPROC_API int KxImgProc_AddToImageOCRList(KxOCRMgr mgr, KxImage image);
+KXIMGPROC_API int KxImgProc_ClearImageOCRList(KxOCRMgr mgr);
+/* Recognises the listed images in order into one file and empties the list
+ * (1 when it is empty). */
+KXIMGPROC_API int KxImgProc_ImageListOCRToFile(KxOCRMgr mgr, uint32_t outType, const char* fileName,
+                                               KxOCRProgressFunc progress, void* context);
+KXIMGPROC_API int KxImgProc_DestroyOCRRet(KxOCRRet ret);
+KXIMGPROC_API int KxImgProc_GetOCRRetBlockCount(KxOCRRet ret, uint32_t* count);
+KXIMGPROC_API int KxImgProc_GetOCRRetBlockText(KxOCRRet ret, uint32_t index, const char** text);
 
 #ifdef __cplusplus
 }
