@@ -39,7 +39,8 @@ TEST(font_beside_library, is_read_from_the_librarys_folder) {
   fs::remove(folder / "Beside Face.ttf");
   EXPECT_EQ(watermark(image, "Beside", 0xff000000, 9, 0, 0, &font), KXBASE_ERR_FAIL);
   KxBase_DestroyImage(image);
-  dlclose(library);
+  // The library stays loaded: fontconfig, which it loaded, keeps its
+  // process-wide configuration to the end.
 }
 
 }  // namespace
