@@ -1,17 +1,20 @@
 #include "device_matching.h"
 
 #include "edition.h"
+#include "source_device.h"
 #include "kx_scanner.h"
 
 // The edition has one row, for its own vendor id: it answers requests for
-// that vendor; a requested product of a product group accepts every product
-// of the group, a requested product of the supported-device table only
-// itself. A device of a vendor without a row matches every request.
+// that vendor; the edition's "any product" id accepts every product of the
+// vendor, a requested product of a product group every product of the group,
+// a requested product of the supported-device table only itself. A device of
+// a vendor without a row matches every request.
 bool device_id_matches(uint16_t vendor_id, uint16_t product_id, int device_id) {
   if (vendor_id != kx::edition::brand_vendor_id) return true;
   const auto requested_vendor = static_cast<uint16_t>(static_cast<uint32_t>(device_id) >> 16);
   const auto requested_product = static_cast<uint16_t>(device_id & 0xFFFF);
   if (requested_vendor != kx::edition::brand_vendor_id) return false;
+  if (requested_product == kx::edition::any_product_id) return true;
   for (int group = 1; group <= 4; ++group) {
     const auto& ids = kx::edition::product_group(group);
     bool knows = false, accepts = false;

@@ -8,6 +8,7 @@
 
 #include "edition.h"
 #include "registry.h"
+#include "source_device.h"
 #include "twpp/log_sink.h"
 
 namespace {
@@ -33,10 +34,7 @@ void resolve() {
 
 const DriverBinding& driverBinding() { return s_binding.entries; }
 
-int editionDeviceId() {
-  const auto& row = kx::edition::supported_devices().front();
-  return static_cast<int>(static_cast<uint32_t>(row.vendor_id) << 16 | row.product_id);
-}
+int editionDeviceId() { return static_cast<int>(kx::edition::source_device_id); }
 
 void showMessageBox(const char* caption, const char* text) {
   fprintf(stderr, "%s %s\n", caption, text);

@@ -28,7 +28,7 @@ void addDriverHold();
 // The registry value; path_text receives "Software\<key>\DriverPath64".
 std::string readDriverPath(std::string* path_text);
 
-// The edition's device: USB vendor id in the high 16 bits, product id in the low.
+// The edition's device id for the source (every product of the brand).
 int editionDeviceId();
 
 // The message box: stderr and the log unless a test replaced it.

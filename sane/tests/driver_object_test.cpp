@@ -27,6 +27,7 @@
 #include "image_storage.h"
 #include "sane_ex.h"
 #include "scanner.h"
+#include "source_device.h"
 #include "test_support.h"
 #include "twain_log.h"
 #include "twain_ui_binding.h"
@@ -545,6 +546,10 @@ TEST(DeviceMatching, EditionTableDecidesWhichDevicesAnswerARequest) {
       {brand, 0x0320, request(0x0210), false},         // another group
       {brand, 0x0501, request(0x7777), false},         // a product the row does not know
       {brand, 0x0501, 0x1111 << 16 | 0x0501, false},   // another vendor requested
+      {brand, 0x0210, request(kx::edition::any_product_id), true},  // the TWAIN source's id: every family
+      {brand, 0x0430, request(kx::edition::any_product_id), true},
+      {brand, 0x0501, static_cast<int>(kx::edition::source_device_id), true},
+      {brand, 0x0501, 0x1111 << 16 | kx::edition::any_product_id, false},
       {0x1234, 0x5678, request(0x0501), true},         // a vendor without a row
       {0x1234, 0x5678, 0x4321 << 16 | 0x0001, true},
   };

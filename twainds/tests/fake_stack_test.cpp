@@ -10,6 +10,7 @@
 
 #include "fake_sane/fake_script.h"
 #include "sane_invoker.h"
+#include "source_device.h"
 #include "page_images.h"
 #include "twain_session.h"
 
@@ -119,7 +120,7 @@ TEST_F(FakeStack, AnOpenWaitsForTheDeviceAndGivesUpAfterAHundredTries) {
   EXPECT_EQ(script().open_calls_showing_error, 1) << "only the last attempt shows the library's box";
   EXPECT_TRUE(script().logged("OpenDS: wait and try 101 times.\r\n"));
   char line[64];
-  snprintf(line, sizeof(line), "OpenDS(%04x) error: 56832\r\n", kx::edition::supported_devices().front().product_id);
+  snprintf(line, sizeof(line), "OpenDS(%04x) error: 56832\r\n", kx::edition::source_device_id & 0xFFFF);
   EXPECT_TRUE(script().logged(line));
 
   script().reset_counts();

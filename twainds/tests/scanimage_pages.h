@@ -32,7 +32,7 @@ inline shell_result shell(const std::string& command) {
 // Scans the device with scanimage's default options into PNM files and reads
 // back the expected number of pages. Run before the test process itself opens
 // the device: it serves one process at a time.
-inline std::vector<page> scanimage_pages(const nlohmann::json& device, int pages) {
+inline std::vector<page> scanimage_pages(const nlohmann::json& device, int pages, const std::string& time_scale = "0.05") {
   std::vector<page> out;
   const std::string folder = test_root() + "/scanimage/";
   shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "sane.d'");
@@ -45,7 +45,7 @@ inline std::vector<page> scanimage_pages(const nlohmann::json& device, int pages
 #endif
   const shell_result r = shell("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
                                program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
-                               "scenario.json' KX_TIME_SCALE=0.05" + preload +
+                               "scenario.json' KX_TIME_SCALE=" + time_scale + preload +
                                " timeout 300 scanimage -d rysane --batch=p%d.pnm --format=pnm");
   EXPECT_EQ(r.code, 0) << r.output;
   for (int i = 1; i <= pages; ++i) out.push_back(from_pnm(read_file(folder + "p" + std::to_string(i) + ".pnm")));

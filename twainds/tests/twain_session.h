@@ -86,6 +86,28 @@ inline nlohmann::json fremo_device(int sheets, bool duplex, const std::string& s
           {"paper", {{"sheets", sheets}, {"size", size}, {"dpi", dpi}, {"duplex", duplex}}}};
 }
 
+// An emulated scanner of a model family ("fremo", "brelo" or "cindra") holding
+// duplex A4 sheets; the ids come from the edition's rows and product groups.
+inline nlohmann::json family_device(const std::string& family, int sheets) {
+  if (family == "fremo") return fremo_device(sheets, true);
+  const bool brelo = family == "brelo";
+  nlohmann::json device = {{"id", family + "1"},
+                           {"model", family},
+                           {"vendor_id", kx::edition::brand_vendor_id},
+                           {"product_id", kx::edition::product_group(brelo ? 1 : 3).front()},
+                           {"serial", brelo ? "DS2100000001" : "CD0123456789AB"},
+                           {"firmware", brelo ? "BR210A01" : "CDRA230801"},
+                           {"paper", {{"sheets", sheets}, {"size", "A4"}, {"duplex", true}}}};
+  if (brelo) device["paper"]["color"] = true;
+  if (!brelo) device["ports"] = {4};
+  return device;
+}
+
+// The scale of the driver's and the emulator's waits for scans of a family:
+// the Cindra family's short limits, scaled down, run out on a loaded machine
+// before the emulator has drawn a page, so it scans at its own pace.
+inline std::string scan_time_scale(const std::string& family) { return family == "cindra" ? "1" : "0.05"; }
+
 // Where the environment points the stack; called before the manager loads.
 // driver_folder: the folder DriverPath64 names, the program's own by default.
 inline void prepare_environment(const std::string& twain_app = "log-all-triple=1\n",

@@ -1,5 +1,6 @@
 // The TWAIN application library end to end: our manager, the real data source,
-// SANE library and driver over the emulated DS-500, with no fake anywhere.
+// SANE library and driver over the emulated scanners of each model family,
+// with no fake anywhere.
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -14,12 +15,6 @@ using namespace ds_test;
 
 const int sheets = 3;
 KxTwainWindow const window = reinterpret_cast<KxTwainWindow>(0x5a);
-
-// The pages scanimage gives for the same scenario, once for the program.
-const std::vector<page>& scanimage_reference() {
-    static const std::vector<page> pages = scanimage_pages(fremo_device(sheets, true), 2 * sheets);
-    return pages;
-}
 
 // A base-library image as top-down RGB or gray rows.
 page from_image(KxImage image) {
@@ -81,7 +76,6 @@ struct recorder {
 class TwainUser : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(scanimage_reference().size(), 2u * sheets);  // before this process holds the device
         prepare_environment("");
         // An administrator password of the test's own, read when the driver first loads.
         write_file(data_folder() + "/config/debug.cfg", read_file(data_folder() + "/config/debug.cfg") +
@@ -123,26 +117,6 @@ TEST_F(TwainUser, TheEditionsSourceIsListedAndRemembered) {
     ASSERT_EQ(KxTwain_GetDSName(ds, buf, sizeof buf), 0);
     EXPECT_EQ(buf, name);
     EXPECT_EQ(KxTwain_CloseDS(ds), KXTWAIN_ERR_FAIL) << "never opened";
-}
-
-TEST_F(TwainUser, EnablingWithoutTheInterfaceDeliversEveryPageAsAnImage) {
-    ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
-    ASSERT_EQ(KxTwain_OpenDS(ds), 0);
-    EXPECT_EQ(KxTwain_OpenDS(ds), KXTWAIN_ERR_FAIL);
-    recorder r;
-    ASSERT_EQ(KxTwain_EnableDS(ds, 0, window, recorder::event, &r, recorder::image, &r), 0);
-    ASSERT_TRUE(r.wait_for_end());
-    EXPECT_EQ(KxTwain_DisableDS(ds), 0);
-    EXPECT_EQ(KxTwain_CloseDS(ds), 0);
-
-    std::lock_guard<std::mutex> hold(r.lock);
-    EXPECT_EQ(r.sequence, (std::vector<int>{-1, 0, 1, 2, 3, 4, 5, -2}));
-    EXPECT_TRUE(r.on_transfer_thread);
-    const auto& expected = scanimage_reference();
-    ASSERT_EQ(r.pages.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(r.pages[i] == expected[i]) << "page " << i << " differs from scanimage's";
-    }
 }
 
 TEST_F(TwainUser, ASingleSheetScanPutsTheTransferCountBack) {
@@ -203,6 +177,62 @@ TEST_F(TwainUser, DeviceInformationAndAdministrationGoThroughTheSource) {
     EXPECT_EQ(KxTwain_LogoutDS(ds), 0);
     EXPECT_EQ(KxTwain_ClearDSRollerCount(ds), KXTWAIN_ERR_FAIL) << "signed out";
 }
+
+// Each model family through the same source: event 1, every page equal pixel
+// for pixel to scanimage's for the same scenario, event 2; and the device's
+// own ids in the device information.
+class EachFamily : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override {
+        if (ds) KxTwain_DestroyDS(ds);
+        if (dsm) {
+            EXPECT_EQ(KxTwain_DestroyDSM(dsm), 0);
+        }
+        kxsim::reset();
+    }
+    KxTwainDSM dsm = nullptr;
+    KxTwainDS ds = nullptr;
+};
+
+TEST_P(EachFamily, EnablingWithoutTheInterfaceDeliversEveryPageAsAnImage) {
+    const nlohmann::json device = family_device(GetParam(), sheets);
+    // Before this process holds the device: it serves one process at a time.
+    const std::vector<page> expected = scanimage_pages(device, 2 * sheets, scan_time_scale(GetParam()));
+    ASSERT_EQ(expected.size(), 2u * sheets);
+    prepare_environment("");
+    setenv("KX_TIME_SCALE", scan_time_scale(GetParam()).c_str(), 1);
+    kxsim::reset();
+    ASSERT_TRUE(kxsim::plug(device));
+    ASSERT_EQ(KxTwain_CreateDSM(window, &dsm), 0);
+    ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
+    ASSERT_EQ(KxTwain_OpenDS(ds), 0);
+    EXPECT_EQ(KxTwain_OpenDS(ds), KXTWAIN_ERR_FAIL);
+
+    KxTwainDeviceCustomInfo info;
+    ASSERT_EQ(KxTwain_GetDSDeviceCustomInfo(ds, &info), 0);
+    EXPECT_EQ(info.vid, device["vendor_id"].get<uint32_t>());
+    EXPECT_EQ(info.pid, device["product_id"].get<uint32_t>());
+    EXPECT_EQ(info.sn, device["serial"].get<std::string>());
+
+    recorder r;
+    ASSERT_EQ(KxTwain_EnableDS(ds, 0, window, recorder::event, &r, recorder::image, &r), 0);
+    ASSERT_TRUE(r.wait_for_end());
+    EXPECT_EQ(KxTwain_DisableDS(ds), 0);
+    EXPECT_EQ(KxTwain_CloseDS(ds), 0);
+
+    std::lock_guard<std::mutex> hold(r.lock);
+    EXPECT_EQ(r.sequence, (std::vector<int>{-1, 0, 1, 2, 3, 4, 5, -2}));
+    EXPECT_TRUE(r.on_transfer_thread);
+    ASSERT_EQ(r.pages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(r.pages[i] == expected[i])
+            << "page " << i << " differs from scanimage's: " << r.pages[i].width << "x" << r.pages[i].height << "x"
+            << r.pages[i].channels << " against " << expected[i].width << "x" << expected[i].height << "x"
+            << expected[i].channels;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EachFamily, ::testing::Values("fremo", "brelo", "cindra"));
 
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
