@@ -68,8 +68,8 @@ class IRef {
 };
 
 // One scanned page. Its stored image is a BMP file image (headers, palette,
-// rows) or, for a memory transfer with Group 4 compression, the driver's
-// compressed bytes without header.
+// rows) or, for a memory transfer with Group 4 compression, a CCITT Group 4
+// TIFF file image (one strip, 1 bit per pixel).
 class IScanImg : public virtual IRef {
  public:
   virtual int width() = 0;           // pixels per line

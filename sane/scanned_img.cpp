@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "group4_tiff.h"
 #include "sane_handle.h"
 
 namespace {
@@ -161,10 +162,21 @@ void scanned_img::convert_to_group4() {
   kx_scanner* driver = to_driver_handle(handle_);
   if (!driver || kx_scanner_control(driver, IO_CTRL_CODE_CONVERT_IMAGE_FORMAT, &record, nullptr) != 0) return;
 
+  // The driver hands over the bare strip; the page is the whole TIFF file.
+  const group4_tiff tiff(static_cast<uint32_t>(params_.pixels_per_line), static_cast<uint32_t>(params_.lines),
+                         static_cast<uint32_t>(dpi_ > 0 ? dpi_ : 0), record.dst_length);
   auto converted = std::make_unique<image_storage>();
-  const bool keep = converted->allocate(path_, record.dst_length, false) != nullptr;
-  size_t n = record.dst_length;
-  const bool filled = keep && converted->write(record.dst_data, &n, 0);
+  const auto put = [&](const void* bytes, size_t length, uint64_t at) {
+    size_t n = length;
+    return converted->write(bytes, &n, at);
+  };
+  const uint8_t pad = 0;
+  const bool filled = converted->allocate(path_, tiff.total, false) != nullptr &&
+                      put(tiff.header.data(), tiff.header.size(), 0) &&
+                      put(record.dst_data, record.dst_length, group4_tiff::strip_offset) &&
+                      (tiff.directory_offset == group4_tiff::strip_offset + record.dst_length ||
+                       put(&pad, 1, group4_tiff::strip_offset + record.dst_length)) &&
+                      put(tiff.directory.data(), tiff.directory.size(), tiff.directory_offset);
   unsigned free_length = record.dst_length;
   kx_scanner_control(driver, IO_CTRL_CODE_FREE_BUFFER, record.dst_data, &free_length);
   if (!filled) return;  // the BMP stays as it was

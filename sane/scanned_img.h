@@ -1,7 +1,7 @@
 // One page received from the driver, copied at once (the driver's buffer
 // lives only during its event) into the form the data source hands on: a BMP
 // file image in the row and pixel order of the transfer mechanism, or for a
-// memory transfer with Group 4 compression the driver's compressed bytes.
+// memory transfer with Group 4 compression a Group 4 TIFF file image.
 #pragma once
 
 #include <sane/sane.h>

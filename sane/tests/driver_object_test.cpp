@@ -667,7 +667,7 @@ TEST_F(EmulatedDevice, RollerWarningFromNinetyNinePercentOfItsLife) {
   }
 }
 
-TEST_F(EmulatedDevice, MemoryTransferWithGroup4HoldsTheDriversGroup4Strip) {
+TEST_F(EmulatedDevice, MemoryTransferWithGroup4HoldsAGroup4TiffFile) {
   plug(harness::fremo_device("fremo1", 2, 1, false));
   ASSERT_EQ(open_scanner(id, &device, false), 0);
   device->set_transfer_mechanism(TRANSFER_MEMORY);
@@ -685,19 +685,24 @@ TEST_F(EmulatedDevice, MemoryTransferWithGroup4HoldsTheDriversGroup4Strip) {
   std::string bytes(static_cast<size_t>(img->bytes()), '\0');
   uint64_t length = bytes.size();
   ASSERT_EQ(img->read(&bytes[0], &length, 0), 0);
+  const int dpi = img->dpi();
   img->release();
-  // The driver hands over the Group 4 strip (MSB first); a fax reader
-  // decodes every line of it.
-  const std::string strip = std::string(getenv("KX_TEST_ROOT")) + "/page.g4";
+  // The stored page is a whole TIFF file: tiffinfo reads its tags and
+  // decodes every line of its strip.
   const std::string tiff = std::string(getenv("KX_TEST_ROOT")) + "/page.tif";
-  write_file(strip, bytes);
-  const std::string decoded = run("fax2tiff -4 -M -X " + std::to_string(p.pixels_per_line) + " -o '" + tiff + "' '" +
-                                  strip + "' 2>&1");
-  EXPECT_EQ(decoded.find("Fax4Decode"), std::string::npos) << decoded;
-  const std::string info = run("tiffinfo '" + tiff + "' 2>&1");
-  const size_t at = info.find("Image Length: ");
-  ASSERT_NE(at, std::string::npos) << info;
-  EXPECT_GE(std::stoi(info.substr(at + 14)), p.lines) << info;
+  write_file(tiff, bytes);
+  const std::string info = run("tiffinfo -D '" + tiff + "' 2>&1");
+  EXPECT_NE(info.find("Compression Scheme: CCITT Group 4"), std::string::npos) << info;
+  EXPECT_NE(info.find("Image Width: " + std::to_string(p.pixels_per_line) + " Image Length: " +
+                      std::to_string(p.lines)),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("Resolution: " + std::to_string(dpi) + ", " + std::to_string(dpi) + " pixels/inch"),
+            std::string::npos)
+      << info;
+  EXPECT_EQ(info.find("Fax4Decode"), std::string::npos) << info;
+  EXPECT_EQ(run("convert '" + tiff + "' -format '%wx%h' info: 2>&1"),
+            std::to_string(p.pixels_per_line) + "x" + std::to_string(p.lines));
   while (device->wait_image(-1) > 0) device->discard_image();
   EXPECT_EQ(run("ls '" + object_folder() + "'"), "") << "no .tmp file is left";
 }

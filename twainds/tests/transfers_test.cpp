@@ -14,29 +14,6 @@ using namespace ds_test;
 
 const int sheets = 3;
 
-// A little-endian TIFF holding Group 4 data as its one strip.
-std::string group4_tiff(const std::vector<uint8_t>& data, int width, int height) {
-  std::string t("II*\0\x08\0\0\0", 8);
-  auto put16 = [&](uint16_t v) { t.append(reinterpret_cast<const char*>(&v), 2); };
-  auto put32 = [&](uint32_t v) { t.append(reinterpret_cast<const char*>(&v), 4); };
-  const struct {
-    uint16_t tag, type;
-    uint32_t value;
-  } entries[] = {{256, 4, static_cast<uint32_t>(width)}, {257, 4, static_cast<uint32_t>(height)}, {258, 3, 1},
-                 {259, 3, 4}, {262, 3, 0}, {273, 4, 8 + 2 + 8 * 12 + 4}, {278, 4, static_cast<uint32_t>(height)},
-                 {279, 4, static_cast<uint32_t>(data.size())}};
-  put16(8);
-  for (const auto& e : entries) {
-    put16(e.tag);
-    put16(e.type);
-    put32(1);
-    put32(e.value);
-  }
-  put32(0);
-  t.append(data.begin(), data.end());
-  return t;
-}
-
 class Transfers : public ::testing::Test {
  protected:
   // The pages of the same scenario through scanimage, once for the program.
@@ -131,7 +108,7 @@ TEST_F(Transfers, MemoryTransferStripsReassembleThePages) {
   expect_reference(pages);
 }
 
-TEST_F(Transfers, GroupFourMemoryStripsConcatenateToThePagesGroupFourData) {
+TEST_F(Transfers, GroupFourMemoryStripsConcatenateToATiffFile) {
   ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY), TWRC_SUCCESS);
   ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_COMPRESSION, TWTY_UINT16, TWCP_GROUP4), TWRC_SUCCESS);
   ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
@@ -154,13 +131,13 @@ TEST_F(Transfers, GroupFourMemoryStripsConcatenateToThePagesGroupFourData) {
     file.insert(file.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
   }
   EXPECT_EQ(file.size(), +setup.Preferred);
-  // The SANE library stores the driver's Group 4 data without a TIFF header
-  // (sane/sane_invoker.h): wrapped in a one-strip TIFF here, tiffinfo and
-  // ImageMagick decode it at the page's size.
+  // The strips together are a Group 4 TIFF file of the page: tiffinfo reads
+  // and decodes it, ImageMagick at the page's size.
   const std::string path = test_root() + "/strips.tif";
-  write_file(path, group4_tiff(file, info.ImageWidth, info.ImageLength));
-  const shell_result r = shell("tiffinfo '" + path + "'");
+  write_file(path, std::string(file.begin(), file.end()));
+  const shell_result r = shell("tiffinfo -D '" + path + "'");
   EXPECT_NE(r.output.find("Compression Scheme: CCITT Group 4"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Fax4Decode"), std::string::npos) << r.output;
   const shell_result decoded = shell("convert '" + path + "' -format '%wx%h' info:");
   EXPECT_EQ(decoded.output, std::to_string(+info.ImageWidth) + "x" + std::to_string(+info.ImageLength));
   TW_PENDINGXFERS pending{};
