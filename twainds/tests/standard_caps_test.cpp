@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "container_reader.h"
+#include "fixed_ids.h"
 #include "twain_session.h"
 
 namespace {
@@ -73,6 +74,13 @@ class StandardCaps : public ::testing::Test {
   double current(TW_UINT16 id) {
     const answer a = ask(id, MSG_GETCURRENT);
     return a.value.items.empty() ? -99999 : a.value.items[0];
+  }
+  // What the driver holds for one of its options, read through the option's
+  // own custom capability (no scaling there).
+  double driver_value(const char* option) {
+    const int id = fixed_id_of_name(option);
+    EXPECT_GE(id, 0x8801) << option;
+    return current(static_cast<TW_UINT16>(id));
   }
 
   session s;
@@ -176,7 +184,13 @@ TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
     EXPECT_EQ(a.rc, TWRC_FAILURE) << r.what;
     EXPECT_EQ(a.cc, r.cc) << r.what;
   }
-  EXPECT_EQ(send(0x1134, MSG_SET, TWON_RANGE, TWTY_INT32, {}).cc, TWCC_BADVALUE) << "a range for blank pages";
+  // A whole range (five 32-bit fields), so that neither side reads past it.
+  std::vector<uint8_t> range_body;
+  for (uint32_t v : {0u, 10u, 1u, 0u, 5u}) {
+    const auto field = u32(v);
+    range_body.insert(range_body.end(), field.begin(), field.end());
+  }
+  EXPECT_EQ(send(0x1134, MSG_SET, TWON_RANGE, TWTY_INT32, range_body).cc, TWCC_BADVALUE) << "a range for blank pages";
 
   // Accepted values read back.
   EXPECT_EQ(set_one(0x0103, TWTY_UINT16, TWSX_MEMORY).rc, TWRC_SUCCESS);
@@ -300,6 +314,114 @@ TEST_F(StandardCaps, ImageAndFeederSettingsMapAsTheirTablesSay) {
     }
   }
   EXPECT_EQ(served, static_cast<int>(sizeof(rows) / sizeof(rows[0])));
+}
+
+// Brightness and contrast spread -1000..1000 over the driver's integer range
+// (1..255 and 1..7 here): each row sets a TWAIN value and reads what the
+// driver stores, then what the capability answers for it.
+struct mapping_row {
+  const char* what;
+  TW_UINT16 id;
+  const char* option;
+  double value;
+  double stored;
+  double answered;
+};
+
+TEST_F(StandardCaps, BrightnessAndContrastMapOverTheDriversRange) {
+  const answer range = ask(0x1101, MSG_GET);
+  ASSERT_EQ(range.value.type, TWON_RANGE);
+  ASSERT_EQ(range.value.item_type, TWTY_FIX32);
+  // 1..255 in steps of 1: {7, 57280}, exactly as a Fix32 holds 2000 / 254.
+  EXPECT_EQ(range.value.step, 7 + 57280 / 65536.0);
+  EXPECT_EQ(range.value.range_current, 0) << "the driver's 128 is the middle";
+  const mapping_row rows[] = {
+      {"brightness 500", 0x1101, "brightness", 500, 192, (192 - 1) / 254.0 * 2000 - 1000},
+      {"brightness 1000", 0x1101, "brightness", 1000, 255, 1000},
+      {"brightness -1000", 0x1101, "brightness", -1000, 1, -1000},
+      {"brightness 0", 0x1101, "brightness", 0, 128, (128 - 1) / 254.0 * 2000 - 1000},
+      {"contrast 500", 0x1103, "contrast", 500, 6, (6 - 1) / 6.0 * 2000 - 1000},
+      {"contrast -1000", 0x1103, "contrast", -1000, 1, -1000},
+      {"contrast 1000", 0x1103, "contrast", 1000, 7, 1000},
+  };
+  for (const mapping_row& r : rows) {
+    ASSERT_EQ(send(r.id, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(r.value)).rc, TWRC_SUCCESS) << r.what;
+    EXPECT_EQ(driver_value(r.option), r.stored) << r.what;
+    // Single precision, then a Fix32.
+    EXPECT_NEAR(current(r.id), r.answered, 1e-4) << r.what;
+  }
+  // A reset puts the driver's default back and answers it mapped.
+  const answer reset = ask(0x1101, MSG_RESET);
+  EXPECT_EQ(reset.rc, TWRC_SUCCESS);
+  EXPECT_EQ(reset.value.items, std::vector<double>{0});
+  EXPECT_EQ(driver_value("brightness"), 128);
+  const answer contrast = ask(0x1103, MSG_GET);
+  EXPECT_NEAR(contrast.value.step, 2000 / 6.0, 1.0 / 65536);
+}
+
+TEST_F(StandardCaps, LanguageIndexesNameTheDriversCodes) {
+  const answer list = ask(0x102C, MSG_GET);
+  ASSERT_EQ(list.rc, TWRC_SUCCESS);
+  ASSERT_EQ(list.value.type, TWON_ENUMERATION);
+  EXPECT_EQ(list.value.item_type, TWTY_UINT16);
+  // The driver offers simplified Chinese and English.
+  ASSERT_EQ(list.value.items, (std::vector<double>{TWLG_CHINESE_SIMPLIFIED, TWLG_ENGLISH}));
+  EXPECT_EQ(list.value.items.at(list.value.current), current(0x102C));
+  EXPECT_EQ(list.value.items.at(list.value.def), ask(0x102C, MSG_GETDEFAULT).value.items.at(0));
+  for (TW_UINT16 code : {TWLG_ENGLISH, TWLG_CHINESE_SIMPLIFIED}) {
+    ASSERT_EQ(set_one(0x102C, TWTY_UINT16, code).rc, TWRC_SUCCESS) << code;
+    const answer after = ask(0x102C, MSG_GET);
+    EXPECT_EQ(after.value.items.at(after.value.current), code);
+    EXPECT_EQ(current(0x102C), code);
+  }
+  EXPECT_EQ(set_one(0x102C, TWTY_UINT16, TWLG_CHINESE_TRADITIONAL).rc, TWRC_FAILURE) << "not offered";
+}
+
+TEST_F(StandardCaps, MultiOutputTypeAnswersMinusOneWhileMultiOutputIsOff) {
+  ASSERT_EQ(driver_value("is-multiout"), 0);
+  EXPECT_EQ(current(0x8113), -1);
+  const answer list = ask(0x8113, MSG_GET);
+  ASSERT_EQ(list.value.type, TWON_ENUMERATION);
+  const auto minus_one = std::find(list.value.items.begin(), list.value.items.end(), -1);
+  EXPECT_EQ(list.value.current, static_cast<uint32_t>(minus_one - list.value.items.begin()))
+      << "the position of -1, or the list size without it";
+}
+
+// The boolean form of the double-feed check, chosen by "double-check=2".
+class DoubleFeedBoolean : public StandardCaps {
+ protected:
+  void SetUp() override {
+    prepare_environment("double-check=2\nlog-all-triple=1\n");
+    kxsim::reset();
+    ASSERT_TRUE(kxsim::plug(fremo_device(1, true)));
+    ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+    ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  }
+};
+
+TEST_F(DoubleFeedBoolean, AnswersABooleanEnumerationForEveryMessage) {
+  for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_RESET}) {
+    const answer a = ask(0x103F, msg);
+    EXPECT_EQ(a.rc, TWRC_SUCCESS) << msg;
+    EXPECT_EQ(a.value.type, TWON_ENUMERATION) << msg;
+    EXPECT_EQ(a.value.item_type, TWTY_BOOL) << msg;
+    EXPECT_EQ(a.value.items, (std::vector<double>{0, 1})) << msg;
+  }
+  // Any non-zero value switches the ultrasonic check on, zero off.
+  const struct {
+    uint32_t value;
+    double on;
+    const char* logged;
+  } rows[] = {{0, 0, "FALSE"}, {TWDF_BYLENGTH, 1, "TRUE"}, {TWDF_INFRARED, 1, "TRUE"}};
+  for (const auto& r : rows) {
+    ASSERT_EQ(set_one(0x103F, TWTY_UINT16, r.value).rc, TWRC_SUCCESS) << r.value;
+    EXPECT_EQ(driver_value("is-ultrosonic"), r.on) << r.value;
+    EXPECT_EQ(ask(0x103F, MSG_GETCURRENT).value.current, r.on) << r.value;
+    EXPECT_NE(twain_log().find(std::string("DoubleFeedDetection parameter is boolean for Ultrasonic. set to ") +
+                               r.logged + "\r\n"),
+              std::string::npos)
+        << r.value;
+  }
 }
 
 TEST_F(StandardCaps, TheResolutionSetIsTheResolutionScanned) {
