@@ -1,7 +1,8 @@
 // The custom capabilities of the driver's options and of the device's
 // information, through our manager over the real SANE library and the
-// emulated DS-500; what to expect is computed from scanimage's option list
-// and the SANE library's own table of fixed ids.
+// emulated scanner of each model family; what to expect is computed from
+// scanimage's option list and the SANE library's own table of fixed ids.
+#include <cmath>
 #include <map>
 #include <regex>
 #include <set>
@@ -53,10 +54,10 @@ std::map<std::string, std::string> scanimage_options(const nlohmann::json& devic
   return options;
 }
 
-class CustomCaps : public ::testing::Test {
+class CustomCaps : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    device_ = fremo_device(1, true);
+    device_ = family_device(GetParam(), 1);
     options_ = scanimage_options(device_);
     ASSERT_FALSE(options_.empty());
     prepare_environment("");
@@ -113,7 +114,7 @@ class CustomCaps : public ::testing::Test {
   session s;
 };
 
-TEST_F(CustomCaps, EveryOptionWithAFixedIdIsACapabilityOfItsShape) {
+TEST_P(CustomCaps, EveryOptionWithAFixedIdIsACapabilityOfItsShape) {
   std::set<int> expected;
   for (const auto& option : options_) {
     const int id = fixed_id_of_name(option.first);
@@ -165,14 +166,84 @@ TEST_F(CustomCaps, EveryOptionWithAFixedIdIsACapabilityOfItsShape) {
     }
   }
 
-  // A legacy id answers with the current one.
-  if (expected.count(0x880D)) {
-    EXPECT_EQ(s.query_support(0x8101), 31);
-    EXPECT_EQ(ask(0x8101, MSG_GET).id, 0x880D);
+  // A legacy id exists exactly with its current one and answers as it does,
+  // under the current id.
+  const std::pair<TW_UINT16, TW_UINT16> legacy[] = {
+      {0x8094, 0x881A}, {0x8005, 0x8831}, {0x8004, 0x882B}, {0x8098, 0x8825}, {0x8099, 0x8824}, {0x8100, 0x8823},
+      {0x8018, 0x8829}, {0x8101, 0x880D}, {0x8102, 0x880E}, {0x8026, 0x8805}, {0x8095, 0x8806}, {0x8006, 0x8834},
+      {0x8021, 0x8835}, {0x8090, 0x882D}, {0x8096, 0x8832}, {0x8016, 0x8822}, {0x8108, 0x881B}, {0x8109, 0x8807},
+      {0x8110, 0x8808}, {0x8103, 0x8815}, {0x8112, 0x8801}};
+  for (const auto& pair : legacy) {
+    const bool current = registered.count(pair.second) > 0;
+    EXPECT_EQ(s.query_support(pair.first), current ? 31 : 0) << std::hex << pair.first;
+    if (!current) continue;
+    const answer old_id = ask(pair.first, MSG_GET), new_id = ask(pair.second, MSG_GET);
+    EXPECT_EQ(old_id.id, pair.second) << std::hex << pair.first;
+    EXPECT_EQ(old_id.value.type, new_id.value.type) << std::hex << pair.first;
+    EXPECT_EQ(old_id.value.items, new_id.value.items) << std::hex << pair.first;
+    EXPECT_EQ(old_id.value.texts, new_id.value.texts) << std::hex << pair.first;
+    EXPECT_EQ(old_id.value.current, new_id.value.current) << std::hex << pair.first;
   }
 }
 
-TEST_F(CustomCaps, DeviceInformationComesFromTheDevice) {
+// A value beyond either end of an option's range is clamped by the driver
+// and the set answers success; the count and the scan mode switch each other.
+TEST_P(CustomCaps, RangesClampAndTheScanCountSwitchesTheScanMode) {
+  const int scan_mode = fixed_id_of_name("scan-mode"), scan_count = fixed_id_of_name("scan-count");
+  int ranges = 0;
+  for (const auto& option : options_) {
+    const int id = fixed_id_of_name(option.first);
+    if (id < 0x8801 || id > 0x8848 || id == scan_count || s.query_support(static_cast<TW_UINT16>(id)) != 31) continue;
+    const answer range = ask(static_cast<TW_UINT16>(id), MSG_GET);
+    if (range.value.type != TWON_RANGE) continue;
+    ++ranges;
+    const bool fixed = range.value.item_type == TWTY_FIX32;
+    for (const double beyond : {range.value.min - 1, range.value.max + 1}) {
+      TW_HANDLE h = allocate(sizeof(TW_ONEVALUE));
+      auto* one = static_cast<TW_ONEVALUE*>(h);
+      one->ItemType = range.value.item_type;
+      if (fixed) {
+        const int32_t n = static_cast<int32_t>(std::lround(beyond * 65536));
+        const TW_UINT16 whole = static_cast<TW_UINT16>(n >> 16), frac = static_cast<TW_UINT16>(n & 0xFFFF);
+        const TW_UINT32 item = whole | static_cast<TW_UINT32>(frac) << 16;
+        one->Item = item;
+      } else {
+        one->Item = static_cast<TW_UINT32>(static_cast<int32_t>(beyond));
+      }
+      const answer set = ask(static_cast<TW_UINT16>(id), MSG_SET, h, TWON_ONEVALUE);
+      s.free_handle(h);
+      EXPECT_EQ(set.rc, TWRC_SUCCESS) << option.first << " " << beyond;
+      const answer now = ask(static_cast<TW_UINT16>(id), MSG_GETCURRENT);
+      const double end = beyond < range.value.min ? range.value.min : range.value.max;
+      EXPECT_NEAR(now.value.items.at(0), end, fixed ? 1.0 / 65536 : 0) << option.first << " " << beyond;
+    }
+  }
+  EXPECT_GT(ranges, 5);
+
+  // The count reads -1 while the mode scans continuously; a count sets the
+  // mode to a given number of sheets, -1 puts it back.
+  const answer modes = ask(static_cast<TW_UINT16>(scan_mode), MSG_GET);
+  ASSERT_EQ(modes.value.texts.size(), 2u);
+  const std::string continuous = modes.value.texts[0], counted = modes.value.texts[1];
+  auto mode_now = [&] { return ask(static_cast<TW_UINT16>(scan_mode), MSG_GETCURRENT).value.texts.at(0); };
+  auto set_count = [&](int32_t n) {
+    TW_HANDLE h = allocate(sizeof(TW_ONEVALUE));
+    *static_cast<TW_ONEVALUE*>(h) = TW_ONEVALUE{TWTY_INT32, static_cast<TW_UINT32>(n)};
+    const answer a = ask(static_cast<TW_UINT16>(scan_count), MSG_SET, h, TWON_ONEVALUE);
+    s.free_handle(h);
+    return a.rc;
+  };
+  ASSERT_EQ(mode_now(), continuous);
+  EXPECT_EQ(ask(static_cast<TW_UINT16>(scan_count), MSG_GETCURRENT).value.items.at(0), -1);
+  ASSERT_EQ(set_count(10), TWRC_SUCCESS);
+  EXPECT_EQ(mode_now(), counted);
+  EXPECT_EQ(ask(static_cast<TW_UINT16>(scan_count), MSG_GETCURRENT).value.items.at(0), 10);
+  ASSERT_EQ(set_count(-1), TWRC_SUCCESS);
+  EXPECT_EQ(mode_now(), continuous);
+  EXPECT_EQ(ask(static_cast<TW_UINT16>(scan_count), MSG_GETCURRENT).value.items.at(0), -1);
+}
+
+TEST_P(CustomCaps, DeviceInformationComesFromTheDevice) {
   const struct {
     TW_UINT16 id;
     TW_INT32 support;
@@ -181,9 +252,8 @@ TEST_F(CustomCaps, DeviceInformationComesFromTheDevice) {
   for (const auto& row : supports) EXPECT_EQ(s.query_support(row.id), row.support) << std::hex << row.id;
   EXPECT_EQ(ask(0x8849, MSG_GETDEFAULT).cc, TWCC_CAPUNSUPPORTED);
 
-  const auto& row = kx::edition::supported_devices().front();
-  EXPECT_EQ(ask(0x8852, MSG_GETCURRENT).value.items, std::vector<double>{static_cast<double>(row.vendor_id)});
-  EXPECT_EQ(ask(0x8853, MSG_GETCURRENT).value.items, std::vector<double>{static_cast<double>(row.product_id)});
+  EXPECT_EQ(ask(0x8852, MSG_GETCURRENT).value.items, std::vector<double>{device_["vendor_id"].get<double>()});
+  EXPECT_EQ(ask(0x8853, MSG_GETCURRENT).value.items, std::vector<double>{device_["product_id"].get<double>()});
   EXPECT_EQ(ask(0x1024, MSG_GETCURRENT).value.texts, std::vector<std::string>{device_["serial"]});
   const answer serial_copy = ask(0x8856, MSG_GET);
   EXPECT_EQ(serial_copy.id, 0x1024);
@@ -196,7 +266,7 @@ TEST_F(CustomCaps, DeviceInformationComesFromTheDevice) {
   EXPECT_EQ(login_form.value.texts, (std::vector<std::string>{"", ""}));
 }
 
-TEST_F(CustomCaps, TheRollerCountIsClearedOnlyAfterLoginAndNeverByResetAll) {
+TEST_P(CustomCaps, TheRollerCountIsClearedOnlyAfterLoginAndNeverByResetAll) {
   EXPECT_EQ(ask(0x9902, MSG_RESET).cc, TWCC_DENIED);
   EXPECT_EQ(account(0x9900, std::string(32, 'a'), "test-word").cc, TWCC_BADVALUE) << "a name of 32 bytes";
   EXPECT_EQ(account(0x9900, kx::edition::admin_user_name, std::string(40, 'p')).cc, TWCC_BADVALUE);
@@ -228,5 +298,7 @@ TEST_F(CustomCaps, TheRollerCountIsClearedOnlyAfterLoginAndNeverByResetAll) {
   EXPECT_EQ(account(0x9901, "", "").rc, TWRC_SUCCESS);
   EXPECT_EQ(ask(0x9902, MSG_RESET).cc, TWCC_DENIED) << "logged out with empty texts";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFamily, CustomCaps, ::testing::Values("fremo", "brelo", "cindra"));
 
 }  // namespace
