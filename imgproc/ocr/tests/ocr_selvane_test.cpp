@@ -58,6 +58,24 @@ TEST_F(KitEngine, BatchIntoOfdAsTheMainProgramAsks) {
     EXPECT_NE(listing.find(part), std::string::npos) << part;
   const std::string second = shell("unzip -p " + ofd + " Doc_0/Pages/Page_1/Content.xml");
   EXPECT_NE(second.find(">2<"), std::string::npos) << second;
+
+  // The image-format library's own reader shows the pages (it answers
+  // "not supported" until it reads OFD).
+  KxImgFmtReader reader = nullptr;
+  const int opened = KxImgFmt_OpenImageReader(ofd.c_str(), KXIMGFMT_TYPE_OFD, &reader);
+  if (opened == KXBASE_ERR_NOTSUPPORT) return;
+  ASSERT_EQ(opened, 0);
+  uint32_t count = 0;
+  EXPECT_EQ(KxImgFmt_GetImagePageCount(reader, &count), 0);
+  EXPECT_EQ(count, 2u);
+  KxImage first = nullptr;
+  ASSERT_EQ(KxImgFmt_LoadImageFromReader(reader, 0, nullptr, 0, 0, &first), 0);
+  KxImageInfo info{};
+  KxBase_GetImageInfo(first, &info);
+  EXPECT_EQ(info.width, 1000u);
+  EXPECT_EQ(info.height, 300u);
+  KxBase_DestroyImage(first);
+  KxImgFmt_CloseImageReader(reader);
 }
 
 TEST_F(KitEngine, FailedBatchEmptiesTheListAndKeepsNoFile) {
