@@ -1,6 +1,7 @@
 #include "models/kx_scanner_brelo.h"
 
 #include "edition.h"
+#include "models/brelo_wire.h"
 #include "models/option_sets.h"
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"
@@ -59,7 +60,7 @@ int kx_scanner_brelo::writedown_device_configuration(bool send, const uint32_t* 
   int ret;
   {
     std::lock_guard<std::recursive_mutex> io(io_lock_);
-    ret = write_block(9, value, 0, false);
+    ret = write_block(brelo::command::configuration, value, 0, false);
   }
   log_printf(LOG_LEVEL_WARNING, "writedown_device_configuration is .(%s)\n", kx_scanner_err_name(ret));
   return ret;

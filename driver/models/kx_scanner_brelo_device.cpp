@@ -1,29 +1,13 @@
 // Request blocks and the device-information operations.
 #include "models/kx_scanner_brelo.h"
 
+#include "models/brelo_wire.h"
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"
 
 #include <vector>
 
-namespace {
-
-constexpr uint32_t cmd_get_firmware = 7;
-constexpr uint32_t cmd_get_scanned = 12;
-constexpr uint32_t cmd_get_paper_on = 13;
-constexpr uint32_t cmd_set_serial = 28;
-constexpr uint32_t cmd_get_serial = 29;
-constexpr uint32_t cmd_get_roller = 30;
-constexpr uint32_t cmd_reset_roller = 31;
-constexpr uint32_t cmd_set_sleep = 39;
-constexpr uint32_t cmd_get_sleep = 40;
-constexpr uint32_t cmd_set_word1 = 52;
-constexpr uint32_t cmd_get_word1 = 53;
-constexpr uint32_t cmd_is_sleep = 256;
-
-constexpr uint32_t serial_length = 14;
-
-}  // namespace
+namespace command = brelo::command;
 
 int kx_scanner_brelo::write_block(uint32_t command, uint32_t data, uint32_t length, bool store) {
   if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
@@ -87,14 +71,15 @@ std::string kx_scanner_brelo::read_text(uint32_t command, uint32_t data, uint32_
   return out;
 }
 
-std::string kx_scanner_brelo::get_firmware_version() { return read_text(cmd_get_firmware, 8, 8); }
+std::string kx_scanner_brelo::get_firmware_version() { return read_text(command::firmware_version, brelo::firmware_version_size,
+                   brelo::firmware_version_size); }
 
-std::string kx_scanner_brelo::get_serial_num() { return read_text(cmd_get_serial, 12, 12); }
+std::string kx_scanner_brelo::get_serial_num() { return read_text(command::get_serial, brelo::get_serial_size, brelo::get_serial_size); }
 
 int kx_scanner_brelo::set_serial_num(const std::string& sn) {
-  if (sn.size() > serial_length) return SCANNER_ERR_INVALID_PARAMETER;
+  if (sn.size() > brelo::serial_size) return SCANNER_ERR_INVALID_PARAMETER;
   std::lock_guard<std::recursive_mutex> io(io_lock_);
-  int ret = write_block(cmd_set_serial, 0, serial_length, false);
+  int ret = write_block(command::set_serial, 0, brelo::serial_size, false);
   if (ret != SCANNER_ERR_OK) return ret;
   std::vector<char> text(sn.begin(), sn.end());
   int len = static_cast<int>(text.size());
@@ -105,12 +90,12 @@ int kx_scanner_brelo::set_serial_num(const std::string& sn) {
 
 int kx_scanner_brelo::set_device_word1(int value) {
   std::lock_guard<std::recursive_mutex> io(io_lock_);
-  return write_block(cmd_set_word1, static_cast<uint32_t>(value), 0, false);
+  return write_block(command::set_word1, static_cast<uint32_t>(value), 0, false);
 }
 
 int kx_scanner_brelo::get_device_word1(int& value) {
   uint32_t out = 0;
-  const int ret = query(cmd_get_word1, out, false);
+  const int ret = query(command::get_word1, out, false);
   if (ret == SCANNER_ERR_OK) value = static_cast<int>(out);
   return ret;
 }
@@ -122,30 +107,30 @@ int kx_scanner_brelo::start_one_paper_test(unsigned code, void* data, unsigned* 
 
 int kx_scanner_brelo::set_roller_num(unsigned, void*, unsigned*) {
   std::lock_guard<std::recursive_mutex> io(io_lock_);
-  return write_block(cmd_reset_roller, 0, 4, true);
+  return write_block(command::roller_reset, 0, brelo::roller_reset_length, true);
 }
 
 int kx_scanner_brelo::get_scanner_paperon(int& on) {
   uint32_t out = 0;
-  const int ret = query(cmd_get_paper_on, out, true);
+  const int ret = query(command::paper_on, out, true);
   on = ret == SCANNER_ERR_OK && out != 0;
   return ret;
 }
 
 int kx_scanner_brelo::get_scan_is_sleep(int& awake) {
   uint32_t out = 0;
-  const int ret = query(cmd_is_sleep, out, true);
+  const int ret = query(command::is_sleep, out, true);
   if (ret != SCANNER_ERR_OK) return ret;
-  if (out == 16)
+  if (out == brelo::sleep_answer::awake)
     awake = 1;
-  else if (out == 256)
+  else if (out == brelo::sleep_answer::asleep)
     awake = 0;
   return ret;
 }
 
 int kx_scanner_brelo::get_sleep_time(int& seconds) {
   uint32_t out = 0;
-  const int ret = query(cmd_get_sleep, out, true);
+  const int ret = query(command::get_sleep, out, true);
   if (ret != SCANNER_ERR_OK) return ret;
   log_printf(LOG_LEVEL_DEBUG, "usbcb.u32_Data = %d\r\n", static_cast<int>(out));
   seconds = static_cast<int>(out);
@@ -154,19 +139,19 @@ int kx_scanner_brelo::get_sleep_time(int& seconds) {
 
 int kx_scanner_brelo::set_sleep_time(int seconds) {
   std::lock_guard<std::recursive_mutex> io(io_lock_);
-  return write_block(cmd_set_sleep, static_cast<uint32_t>(seconds), 0, true);
+  return write_block(command::set_sleep, static_cast<uint32_t>(seconds), 0, true);
 }
 
 int kx_scanner_brelo::get_scanned_num(int& count) {
   uint32_t out = 0;
-  const int ret = query(cmd_get_scanned, out, false);
+  const int ret = query(command::scanned_count, out, false);
   if (ret == SCANNER_ERR_OK) count = static_cast<int>(out);
   return ret;
 }
 
 int kx_scanner_brelo::get_roller_num(int& count) {
   uint32_t out = 0;
-  const int ret = query(cmd_get_roller, out, false);
+  const int ret = query(command::roller_count, out, false);
   if (ret == SCANNER_ERR_OK) count = static_cast<int>(out);
   return ret;
 }

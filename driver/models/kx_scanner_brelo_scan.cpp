@@ -1,6 +1,7 @@
 // The scan: start, stop, the status poll and image reads of the reading loop.
 #include "models/kx_scanner_brelo.h"
 
+#include "models/brelo_wire.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"
@@ -12,14 +13,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr uint32_t cmd_status = 1;
-constexpr uint32_t cmd_read_image = 2;
-constexpr uint32_t cmd_pop_image = 3;
-constexpr uint32_t cmd_start = 4;
-constexpr uint32_t cmd_stop = 5;
+namespace command = brelo::command;
+namespace state = brelo::state;
 
-constexpr uint32_t state_image = 71;
-constexpr uint32_t state_stopped = 70;
 constexpr uint32_t image_piece = 0x80000;
 constexpr int status_message_end = 0xDE15;
 constexpr int status_message = 0xDE16;
@@ -29,24 +25,27 @@ constexpr milliseconds idle_limit{30000};
 constexpr milliseconds poll_pause{2};
 constexpr milliseconds second_chance{2000};
 
-int state_status(uint32_t state) {
-  switch (static_cast<int32_t>(state)) {
-    case 1: return SCANNER_ERR_DEVICE_COVER_OPENNED;
-    case 2: return SCANNER_ERR_DEVICE_NO_PAPER;
-    case 4: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
-    case 8: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
-    case 16: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
-    case 32: return SCANNER_ERR_DEVICE_STAPLE_ON;
-    case 64: return SCANNER_ERR_DEVICE_PAPER_SKEW;
-    case 67: return SCANNER_ERR_DEVICE_COUNT_MODE;
-    case 68: return SCANNER_ERR_DEVICE_NOT_SUPPORT;
-    case 70:
-    case 201:
-    case -2: return SCANNER_ERR_DEVICE_STOPPED;
-    case 73: return SCANNER_ERR_DEVICE_PC_BUSY;
-    case 75: return SCANNER_ERR_DEVICE_SIZE_CHECK;
-    case 198: return status_message;
-    case 202: return status_message_end;
+// The device state of a status answer.
+int32_t state_of(const usbcb& answer) { return static_cast<int32_t>(answer.u32_Data); }
+
+int state_status(int32_t device_state) {
+  switch (device_state) {
+    case state::cover_open: return SCANNER_ERR_DEVICE_COVER_OPENNED;
+    case state::no_paper: return SCANNER_ERR_DEVICE_NO_PAPER;
+    case state::feeding: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
+    case state::jammed: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
+    case state::double_feed: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
+    case state::staple: return SCANNER_ERR_DEVICE_STAPLE_ON;
+    case state::skew: return SCANNER_ERR_DEVICE_PAPER_SKEW;
+    case state::count_mode: return SCANNER_ERR_DEVICE_COUNT_MODE;
+    case state::not_support: return SCANNER_ERR_DEVICE_NOT_SUPPORT;
+    case state::stopped:
+    case state::stopped_too:
+    case state::stopped_broken: return SCANNER_ERR_DEVICE_STOPPED;
+    case state::pc_busy: return SCANNER_ERR_DEVICE_PC_BUSY;
+    case state::size_check: return SCANNER_ERR_DEVICE_SIZE_CHECK;
+    case state::calibration_message: return status_message;
+    case state::calibration_done: return status_message_end;
     default: return SCANNER_ERR_OK;
   }
 }
@@ -55,17 +54,17 @@ int state_status(uint32_t state) {
 
 int kx_scanner_brelo::get_scanner_status(usbcb& answer) {
   std::lock_guard<std::recursive_mutex> io(io_lock_);
-  int ret = write_block(cmd_status, 0, 0, true);
+  int ret = write_block(command::status, 0, 0, true);
   if (ret != SCANNER_ERR_OK) return ret;
   usb_->set_timeout(500);
   ret = read_block(answer, true);
   if (ret != SCANNER_ERR_OK) return ret;
-  return state_status(answer.u32_Data);
+  return state_status(state_of(answer));
 }
 
 int kx_scanner_brelo::pop_first_image() {
   std::lock_guard<std::recursive_mutex> io(io_lock_);
-  return write_block(cmd_pop_image, 0, 0, true);
+  return write_block(command::pop_image, 0, 0, true);
 }
 
 int kx_scanner_brelo::get_img_data(uint32_t size, int image_status) {
@@ -76,7 +75,7 @@ int kx_scanner_brelo::get_img_data(uint32_t size, int image_status) {
   int ret;
   {
     std::lock_guard<std::recursive_mutex> io(io_lock_);
-    ret = write_block(cmd_read_image, 0, size, true);
+    ret = write_block(command::read_image, 0, size, true);
     if (ret != SCANNER_ERR_OK) return ret;
     usb_->set_timeout(500);
     uint32_t offset = 0;
@@ -180,7 +179,7 @@ void kx_scanner_brelo::thread_handle_usb_read() {
       status_ = ret;
       break;
     }
-    if (ret == SCANNER_ERR_OK && answer.u32_Data == state_image) {
+    if (ret == SCANNER_ERR_OK && state_of(answer) == state::image_ready) {
       if (!take_image(answer, SANE_Image_Statu_OK)) break;
       kx::clock::sleep_for(poll_pause);
       continue;
@@ -189,9 +188,9 @@ void kx_scanner_brelo::thread_handle_usb_read() {
       status_ = earlier_error;
       // Only state 70 is the device's normal end; the other stopped states
       // break a batch off, which is no success unless the user asked.
-      if (earlier_error == SCANNER_ERR_OK && answer.u32_Data != state_stopped && !user_cancel_) {
+      if (earlier_error == SCANNER_ERR_OK && state_of(answer) != state::stopped && !user_cancel_) {
         log_printf(LOG_LEVEL_WARNING, "device stopped with state %d\n",
-                   static_cast<int>(static_cast<int32_t>(answer.u32_Data)));
+                   static_cast<int>(state_of(answer)));
         status_ = SCANNER_ERR_DEVICE_STOPPED;
       }
       break;
@@ -205,7 +204,7 @@ void kx_scanner_brelo::thread_handle_usb_read() {
     if (first_image && earlier_error == SCANNER_ERR_OK) {
       kx::clock::sleep_for(second_chance);
       usbcb again;
-      if (get_scanner_status(again) == SCANNER_ERR_OK && again.u32_Data == state_image) {
+      if (get_scanner_status(again) == SCANNER_ERR_OK && state_of(again) == state::image_ready) {
         const bool double_feed =
             ret == SCANNER_ERR_DEVICE_DOUBLE_FEEDING && double_feed_mode_ == 2;
         const int error = ret;
@@ -269,7 +268,7 @@ int kx_scanner_brelo::start(unsigned, void*, unsigned*) {
 
   {
     std::lock_guard<std::recursive_mutex> io(io_lock_);
-    ret = write_block(cmd_start, scannum, 0, true);
+    ret = write_block(command::start, scannum, 0, true);
     if (usb_) usb_->set_timeout(500);
   }
   log_printf(LOG_LEVEL_WARNING, "write start command = %s\n", kx_scanner_err_name(ret));
@@ -289,7 +288,7 @@ int kx_scanner_brelo::stop() {
   int ret;
   {
     std::lock_guard<std::recursive_mutex> io(io_lock_);
-    ret = write_block(cmd_stop, 0, 0, true);
+    ret = write_block(command::stop, 0, 0, true);
   }
   if (ret == SCANNER_ERR_DEVICE_BUSY) {
     log_printf(LOG_LEVEL_DEBUG, "stop status is busy\r\n");
@@ -307,11 +306,11 @@ int kx_scanner_brelo::discard_prev_scan_data() {
   for (;;) {
     usbcb answer;
     if (get_scanner_status(answer) != SCANNER_ERR_OK) break;
-    if (answer.u32_Data == state_image) {
+    if (state_of(answer) == state::image_ready) {
       pop_first_image();
       ++images;
       idle_run = 0;
-    } else if (answer.u32_Data == 0) {
+    } else if (state_of(answer) == state::idle) {
       if (++idle_run >= 12) break;
     } else {
       ++packets;

@@ -5,6 +5,7 @@
 
 #include "edition.h"
 #include "engine/image_prc_param.h"
+#include "models/cindra_wire.h"
 #include "models/option_sets.h"
 #include "platform/scanner_log.h"
 
@@ -77,9 +78,12 @@ int kx_scanner_cindra::on_paper_check_changed(bool& on) {
 }
 
 int kx_scanner_cindra::dpi_class(int dpi, bool sup_300, bool sup_600) {
-  if (sup_600) return dpi == 600 ? 3 : (dpi >= 300 && dpi <= 598 ? 2 : 1);
-  if (sup_300) return dpi < 300 ? 1 : 2;
-  return 1;
+  if (sup_600) {
+    if (dpi == 600) return cindra::dpi_class_600;
+    return dpi >= 300 && dpi <= 598 ? cindra::dpi_class_300 : cindra::dpi_class_200;
+  }
+  if (sup_300) return dpi < 300 ? cindra::dpi_class_200 : cindra::dpi_class_300;
+  return cindra::dpi_class_200;
 }
 
 int kx_scanner_cindra::on_resolution_changed(int& dpi) {
@@ -153,7 +157,7 @@ int kx_scanner_cindra::writedown_device_configuration(bool apply) {
     set(w, enableSizeDetect, 0);
   if (is_quality_ == 0 && resolution_ >= 300) {
     log_printf(LOG_LEVEL_DEBUG, "writedown_device_configuration is_quality_ is .(%d)\n", is_quality_);
-    set(w, dpi, 1);
+    set(w, dpi, cindra::dpi_class_200);
   }
   set(w, morr, image_prc_param_.is_on(prc::rid_morr) && firmware_sup_morr_);
   const unsigned paper = image_prc_param_.get(prc::paper);
@@ -165,7 +169,7 @@ int kx_scanner_cindra::writedown_device_configuration(bool apply) {
   set(dsp_config_, dstHeight, static_cast<uint32_t>((a4.second + 200) / 100));
 
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  const int ret = command(9, w, 0);
+  const int ret = command(cindra::command::configuration, w, 0);
   log_dsp_config(w);
   log_printf(LOG_LEVEL_DEBUG, "writedown_device_configuration is .(%s)\n", kx_scanner_err_name(ret));
   return ret;

@@ -3,6 +3,7 @@
 // the reading loop waits for.
 #include <cstring>
 
+#include "models/cindra_wire.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"
@@ -10,10 +11,11 @@
 namespace {
 
 using io_guard = std::lock_guard<std::recursive_mutex>;
+namespace cmd = cindra::command;
 
 // Device texts are a few lines at most.
 constexpr uint32_t max_text_size = 65536;
-constexpr uint32_t serial_size = 14;
+constexpr uint32_t serial_size = cindra::serial_size;
 
 uint32_t float_bits(float value) {
   uint32_t bits;
@@ -86,7 +88,8 @@ std::string kx_scanner_cindra::get_firmware_version() {
   std::string text;
   {
     io_guard lock(io_lock_);
-    if (command(7, 10, 0) == SCANNER_ERR_OK) read_text(10, text);
+    if (command(cmd::firmware_version, cindra::firmware_version_size, 0) == SCANNER_ERR_OK)
+      read_text(cindra::firmware_version_size, text);
   }
   log_printf(LOG_LEVEL_DEBUG, "get_firmware_version:%s\n",
              text.empty() ? "not find devs firmware_version" : text.c_str());
@@ -97,7 +100,7 @@ std::string kx_scanner_cindra::get_serial_num() {
   std::string text;
   {
     io_guard lock(io_lock_);
-    if (command(29, serial_size, 0) == SCANNER_ERR_OK) read_text(serial_size, text);
+    if (command(cmd::get_serial, serial_size, 0) == SCANNER_ERR_OK) read_text(serial_size, text);
   }
   log_printf(LOG_LEVEL_DEBUG, "get_serial_num:%s\n",
              text.empty() ? "not find devs get_serial_num" : text.c_str());
@@ -111,7 +114,7 @@ int kx_scanner_cindra::set_serial_num(const std::string& sn) {
   // would run on into its command stream.
   if (sn.size() > serial_size) return SCANNER_ERR_INVALID_PARAMETER;
   io_guard lock(io_lock_);
-  int ret = command(28, 0, serial_size);
+  int ret = command(cmd::set_serial, 0, serial_size);
   if (ret != SCANNER_ERR_OK) return ret;
   std::vector<char> bytes(sn.begin(), sn.end());
   int len = static_cast<int>(bytes.size());
@@ -123,13 +126,13 @@ int kx_scanner_cindra::set_serial_num(const std::string& sn) {
 
 int kx_scanner_cindra::set_device_word1(int value) {
   io_guard lock(io_lock_);
-  return command(52, static_cast<uint32_t>(value), 0);
+  return command(cmd::set_word1, static_cast<uint32_t>(value), 0);
 }
 
 int kx_scanner_cindra::get_device_word1(int& value) {
   io_guard lock(io_lock_);
   usbcb answer{};
-  const int ret = query(53, 0, 0, answer);
+  const int ret = query(cmd::get_word1, 0, 0, answer);
   if (ret == SCANNER_ERR_OK) value = static_cast<int>(answer.u32_Data);
   return ret;
 }
@@ -141,13 +144,13 @@ int kx_scanner_cindra::start_one_paper_test(unsigned code, void* data, unsigned*
 
 int kx_scanner_cindra::set_roller_num(unsigned, void*, unsigned*) {
   io_guard lock(io_lock_);
-  return command(31, 0, 4);
+  return command(cmd::roller_reset, 0, cindra::reset_length);
 }
 
 int kx_scanner_cindra::get_history_count(unsigned, void*, unsigned*) {
   if (!firmware_sup_history_clear_) return SCANNER_ERR_DEVICE_NOT_SUPPORT;
   io_guard lock(io_lock_);
-  return command(32, 0, 4);
+  return command(cmd::history_reset, 0, cindra::reset_length);
 }
 
 int kx_scanner_cindra::get_scanner_paperon(int& on) {
@@ -155,7 +158,7 @@ int kx_scanner_cindra::get_scanner_paperon(int& on) {
   int ret;
   {
     io_guard lock(io_lock_);
-    ret = query(13, 0, 0, answer);
+    ret = query(cmd::paper_on, 0, 0, answer);
   }
   if (ret == SCANNER_ERR_OK) on = answer.u32_Data != 0;
   log_printf(LOG_LEVEL_DEBUG, "get_scanner_paperon is(%s)\n",
@@ -168,13 +171,16 @@ int kx_scanner_cindra::get_scan_is_sleep(int& awake) {
   int ret;
   {
     io_guard lock(io_lock_);
-    ret = query(256, 0, 0, answer);
+    ret = query(cmd::is_sleep, 0, 0, answer);
   }
-  if (ret == SCANNER_ERR_OK && answer.u32_Data == 16) awake = 1;
-  if (ret == SCANNER_ERR_OK && answer.u32_Data == 256) awake = 0;
+  const uint32_t said = answer.u32_Data;
+  if (ret == SCANNER_ERR_OK && said == cindra::sleep_answer::awake) awake = 1;
+  if (ret == SCANNER_ERR_OK && said == cindra::sleep_answer::asleep) awake = 0;
   log_printf(LOG_LEVEL_DEBUG, "get_scan_is_sleep is(%s)\n",
              ret ? kx_scanner_err_name(ret)
-                 : answer.u32_Data == 16 ? "awake" : answer.u32_Data == 256 ? "asleep" : "unknown");
+                 : said == cindra::sleep_answer::awake    ? "awake"
+                   : said == cindra::sleep_answer::asleep ? "asleep"
+                                                          : "unknown");
   return ret;
 }
 
@@ -183,7 +189,7 @@ int kx_scanner_cindra::get_sleep_time(int& seconds) {
   int ret;
   {
     io_guard lock(io_lock_);
-    ret = query(40, 0, 0, answer);
+    ret = query(cmd::get_sleep, 0, 0, answer);
   }
   if (ret == SCANNER_ERR_OK) {
     seconds = static_cast<int>(answer.u32_Data);
@@ -194,13 +200,13 @@ int kx_scanner_cindra::get_sleep_time(int& seconds) {
 
 int kx_scanner_cindra::set_sleep_time(int seconds) {
   io_guard lock(io_lock_);
-  return command(39, static_cast<uint32_t>(seconds), 0);
+  return command(cmd::set_sleep, static_cast<uint32_t>(seconds), 0);
 }
 
 int kx_scanner_cindra::get_scanned_num(int& count) {
   io_guard lock(io_lock_);
   usbcb answer{};
-  const int ret = query(12, 0, 0, answer);
+  const int ret = query(cmd::scanned_count, 0, 0, answer);
   if (ret == SCANNER_ERR_OK) count = static_cast<int>(answer.u32_Data);
   return ret;
 }
@@ -208,32 +214,36 @@ int kx_scanner_cindra::get_scanned_num(int& count) {
 int kx_scanner_cindra::get_roller_num(int& count) {
   io_guard lock(io_lock_);
   usbcb answer{};
-  const int ret = query(30, 0, 0, answer);
+  const int ret = query(cmd::roller_count, 0, 0, answer);
   if (ret == SCANNER_ERR_OK) count = static_cast<int>(answer.u32_Data);
   return ret;
 }
 
 int kx_scanner_cindra::set_device_word3(int value) {
   io_guard lock(io_lock_);
-  return command(73, static_cast<uint32_t>(value), 0);
+  return command(cmd::set_word3, static_cast<uint32_t>(value), 0);
 }
 
 int kx_scanner_cindra::set_device_word2(int value) {
   io_guard lock(io_lock_);
-  command(42, static_cast<uint32_t>(value), 0);
+  command(cmd::set_word2, static_cast<uint32_t>(value), 0);
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_cindra::get_device_word2(int& value) {
   io_guard lock(io_lock_);
   usbcb answer{};
-  const int ret = query(43, 0, 0, answer);
+  const int ret = query(cmd::get_word2, 0, 0, answer);
   if (ret == SCANNER_ERR_OK) value = static_cast<int>(answer.u32_Data);
   return ret;
 }
 
 namespace {
-uint32_t resolution_class(int dpi) { return dpi == 200 ? 1 : dpi == 300 ? 2 : 3; }
+uint32_t resolution_class(int dpi) {
+  return dpi == 200   ? cindra::distortion_class::dpi_200
+         : dpi == 300 ? cindra::distortion_class::dpi_300
+                      : cindra::distortion_class::other;
+}
 }  // namespace
 
 int kx_scanner_cindra::set_devs_distortion_check_val(float value) {
@@ -243,13 +253,13 @@ int kx_scanner_cindra::set_devs_distortion_check_val(float value) {
              resolution_, int(cls), double(value));
   io_guard lock(io_lock_);
   if (usb_) usb_->set_timeout(5000);
-  return command(65, float_bits(value), cls);
+  return command(cmd::set_distortion, float_bits(value), cls);
 }
 
 int kx_scanner_cindra::get_devs_distortion_check_val(float& value) {
   const uint32_t cls = resolution_class(resolution_);
   io_guard lock(io_lock_);
-  int ret = command(66, 0, cls);
+  int ret = command(cmd::get_distortion, 0, cls);
   if (ret != SCANNER_ERR_OK) return ret;
   usb_->set_timeout(3000);
   usbcb answer{};

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "models/cindra_wire.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/clock.h"
 #include "platform/driver_paths.h"
@@ -11,12 +12,10 @@
 namespace {
 
 using io_guard = std::lock_guard<std::recursive_mutex>;
+namespace cmd = cindra::command;
 constexpr uint32_t firmware_piece = 1048576;
 // The date whose firmware takes the update beside the driver at once.
 const char* const auto_update_date = "230303";
-// End states of the update's result poll.
-constexpr uint32_t update_done = 2;
-constexpr uint32_t update_failed = 3;
 // The device did not take the firmware (the driver's status for a refusal).
 constexpr int update_refused = 0xDE14;
 
@@ -38,7 +37,8 @@ void kx_scanner_cindra::check_device_at_open() {
     io_guard lock(io_lock_);
     if (usb_) usb_->set_timeout(2000);
     usbcb answer{};
-    if (query(256, 0, 0, answer) == SCANNER_ERR_OK && answer.u32_Data != 16) {
+    if (query(cmd::is_sleep, 0, 0, answer) == SCANNER_ERR_OK &&
+        answer.u32_Data != cindra::sleep_answer::awake) {
       status_ = SCANNER_ERR_DEVICE_SLEEPING;
       refresh_ = true;
       return;
@@ -91,11 +91,11 @@ int kx_scanner_cindra::update_firmware(const std::string& path) {
   file.seekg(0);
   const uint32_t total = static_cast<uint32_t>(size);
 
-  int ret = command(33, 0, total);
+  int ret = command(cmd::firmware_announce, 0, total);
   if (ret != SCANNER_ERR_OK) return ret;
 
   // Each piece goes out behind the device's answer to the previous one.
-  usbcb header{34, 0, total};
+  usbcb header{cmd::firmware_piece, 0, total};
   std::vector<char> piece(firmware_piece);
   for (uint32_t left = total; left > 0;) {
     const uint32_t n = left < firmware_piece ? left : firmware_piece;
@@ -110,11 +110,11 @@ int kx_scanner_cindra::update_firmware(const std::string& path) {
     kx::clock::sleep_for(kx::clock::milliseconds(10));
     left -= n;
   }
-  if ((ret = command(72, 0, 0)) != SCANNER_ERR_OK) return ret;
+  if ((ret = command(cmd::firmware_sent, 0, 0)) != SCANNER_ERR_OK) return ret;
 
   // The device ends with done or failed; running out of time is a time-out,
   // not a success.
-  usbcb poll{81, 0, 0};
+  usbcb poll{cmd::firmware_result, 0, 0};
   ret = SCANNER_ERR_TIMEOUT;
   const auto deadline = kx::clock::deadline_after(kx::clock::milliseconds(60000));
   while (kx::clock::now() < deadline) {
@@ -130,10 +130,11 @@ int kx_scanner_cindra::update_firmware(const std::string& path) {
     }
     poll = answer;
     ret = SCANNER_ERR_TIMEOUT;
-    if (answer.u32_Data == update_done || answer.u32_Data == update_failed) {
+    if (answer.u32_Data == cindra::update_state::done ||
+        answer.u32_Data == cindra::update_state::failed) {
       log_printf(LOG_LEVEL_DEBUG, "updata result:%d\n", int(answer.u32_Data));
       // Only the done state says the device took the firmware.
-      ret = answer.u32_Data == update_done ? SCANNER_ERR_OK : update_refused;
+      ret = answer.u32_Data == cindra::update_state::done ? SCANNER_ERR_OK : update_refused;
       break;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "edition.h"
 #include "lang.h"
+#include "models/cindra_wire.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
@@ -16,15 +17,12 @@ using io_guard = std::lock_guard<std::recursive_mutex>;
 using kx::clock::milliseconds;
 
 constexpr uint32_t image_piece = 524288;
-constexpr uint32_t length_flags = 0xC0000000;
+constexpr uint32_t length_flags = cindra::image_length_flags;
 constexpr int calibration_message = 0xDE16;
 constexpr int calibration_done = 0xDE15;
 constexpr size_t message_buffer = 1024;
 // The paper code of the device's largest scan size.
 constexpr uint16_t largest_paper = 54;
-// The states of a device with nothing to report.
-constexpr uint32_t state_idle = 0;
-constexpr uint32_t state_idle_too = 99;
 // Reads of an image piece that time out with no byte at all before the
 // transfer counts as broken.
 constexpr int idle_read_limit = 3;
@@ -113,8 +111,8 @@ void kx_scanner_cindra::thread_handle_usb_read() {
       send_event(SCANNER_EVENT_DEVICE_MESSAGE, message, &code);
     } else if (s != SCANNER_ERR_OK && s != SCANNER_ERR_NO_DATA) {
       status_list_.push_back(s);
-    } else if (s == SCANNER_ERR_NO_DATA && block.u32_Data != state_idle &&
-               block.u32_Data != state_idle_too) {
+    } else if (s == SCANNER_ERR_NO_DATA && block.u32_Data != cindra::state::idle &&
+               block.u32_Data != cindra::state::idle_too) {
       // A state the table does not name is still a condition of the device:
       // the batch must not end as if it went well.
       log_printf(LOG_LEVEL_WARNING, "unknown device state %u\n", block.u32_Data);
@@ -170,7 +168,7 @@ void kx_scanner_cindra::thread_handle_usb_read() {
     }
     {
       io_guard lock(io_lock_);
-      r = command(3, 0, 0);
+      r = command(cindra::command::pop_image, 0, 0);
     }
     progress = kx::clock::now();
     if (r != SCANNER_ERR_OK) {
@@ -206,7 +204,7 @@ int kx_scanner_cindra::get_img_data(const usb_image& image) {
   int ret;
   {
     io_guard lock(io_lock_);
-    ret = command(2, 0, size);
+    ret = command(cindra::command::read_image, 0, size);
     if (ret != SCANNER_ERR_OK) {
       log_printf(LOG_LEVEL_WARNING, "get_img_data setting3288dsp::GET_IMAGE write usb: %s\n",
                  kx_scanner_err_name(ret));

@@ -1,5 +1,6 @@
 // Starting, stopping and calibrating a scan, and the device's status poll.
 #include "engine/image_prc_param.h"
+#include "models/cindra_wire.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
@@ -9,27 +10,29 @@ namespace {
 
 using io_guard = std::lock_guard<std::recursive_mutex>;
 using kx::clock::milliseconds;
+namespace cmd = cindra::command;
+namespace state = cindra::state;
 
 }  // namespace
 
 int kx_scanner_cindra::status_of_state(uint32_t state) {
   switch (state) {
-    case 1: return SCANNER_ERR_DEVICE_COVER_OPENNED;
-    case 2: return SCANNER_ERR_DEVICE_NO_PAPER;
-    case 4: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
-    case 8: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
-    case 16: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
-    case 32: return SCANNER_ERR_DEVICE_STAPLE_ON;
-    case 64: return SCANNER_ERR_DEVICE_PAPER_SKEW;
-    case 67: return SCANNER_ERR_DEVICE_COUNT_MODE;
-    case 68: return SCANNER_ERR_DEVICE_NOT_SUPPORT;
-    case 70: return SCANNER_ERR_DEVICE_STOPPED;
-    case 71: return SCANNER_ERR_OK;
-    case 73: return SCANNER_ERR_DEVICE_PC_BUSY;
-    case 75: return SCANNER_ERR_DEVICE_SIZE_CHECK;
-    case 84: return SCANNER_ERR_DEVICE_MAYBE_IS_HOLE;
-    case 198: return 0xDE16;
-    case 202: return 0xDE15;
+    case state::cover_open: return SCANNER_ERR_DEVICE_COVER_OPENNED;
+    case state::no_paper: return SCANNER_ERR_DEVICE_NO_PAPER;
+    case state::feeding: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
+    case state::jammed: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
+    case state::double_feed: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
+    case state::staple: return SCANNER_ERR_DEVICE_STAPLE_ON;
+    case state::skew: return SCANNER_ERR_DEVICE_PAPER_SKEW;
+    case state::count_mode: return SCANNER_ERR_DEVICE_COUNT_MODE;
+    case state::not_support: return SCANNER_ERR_DEVICE_NOT_SUPPORT;
+    case state::stopped: return SCANNER_ERR_DEVICE_STOPPED;
+    case state::image_ready: return SCANNER_ERR_OK;
+    case state::pc_busy: return SCANNER_ERR_DEVICE_PC_BUSY;
+    case state::size_check: return SCANNER_ERR_DEVICE_SIZE_CHECK;
+    case state::maybe_hole: return SCANNER_ERR_DEVICE_MAYBE_IS_HOLE;
+    case state::calibration_message: return 0xDE16;
+    case state::calibration_done: return 0xDE15;
     default: return SCANNER_ERR_NO_DATA;
   }
 }
@@ -37,7 +40,7 @@ int kx_scanner_cindra::status_of_state(uint32_t state) {
 int kx_scanner_cindra::get_scanner_status(usbcb& block) {
   io_guard lock(io_lock_);
   if (usb_) usb_->set_timeout(2000);
-  block = usbcb{1, 0, 0};
+  block = usbcb{cmd::status, 0, 0};
   int ret = write_block(block);
   if (ret != SCANNER_ERR_OK) {
     log_printf(LOG_LEVEL_DEBUG, "get_scanner_status write usb: %s\n", kx_scanner_err_name(ret));
@@ -61,7 +64,8 @@ int kx_scanner_cindra::start(unsigned, void*, unsigned*) {
   {
     io_guard lock(io_lock_);
     usbcb answer{};
-    if (query(256, 0, 0, answer) == SCANNER_ERR_OK && answer.u32_Data == 256)
+    if (query(cmd::is_sleep, 0, 0, answer) == SCANNER_ERR_OK &&
+        answer.u32_Data == cindra::sleep_answer::asleep)
       return status_ = SCANNER_ERR_DEVICE_SLEEPING;
   }
   int paper = 0;
@@ -95,7 +99,7 @@ int kx_scanner_cindra::start(unsigned, void*, unsigned*) {
 
   {
     io_guard lock(io_lock_);
-    if ((ret = command(4, img_param_.scannum, 0)) != SCANNER_ERR_OK) return ret;
+    if ((ret = command(cmd::start, img_param_.scannum, 0)) != SCANNER_ERR_OK) return ret;
   }
   wake_usb_thread();
   kx::clock::sleep_for(milliseconds(300));
@@ -113,7 +117,7 @@ int kx_scanner_cindra::stop() {
   int ret;
   {
     io_guard lock(io_lock_);
-    ret = command(5, 0, 0);
+    ret = command(cmd::stop, 0, 0);
   }
   log_printf(LOG_LEVEL_DEBUG, "Write stop command = %d\n", ret);
   if (status_ == SCANNER_ERR_DEVICE_BUSY) {
@@ -142,7 +146,7 @@ int kx_scanner_cindra::set_auto_flat(int value) {
   int ret;
   {
     io_guard lock(io_lock_);
-    ret = command(18, static_cast<uint32_t>(value), 0);
+    ret = command(cmd::auto_flat, static_cast<uint32_t>(value), 0);
   }
   if (ret == SCANNER_ERR_OK && usb_thread_waiting()) {
     wake_usb_thread();

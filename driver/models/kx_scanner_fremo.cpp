@@ -1,3 +1,5 @@
+// The Fremo family's registers: construction, the option handlers that
+// shape the configuration word, and the device's queries and settings.
 #include "models/kx_scanner_fremo.h"
 
 #include <cinttypes>
@@ -12,10 +14,8 @@
 
 namespace {
 
-constexpr uint8_t request_type_out = 0x40;
-constexpr uint8_t request_type_in = 0xC0;
-constexpr uint8_t request_write = 100;
-constexpr uint8_t request_read = 99;
+namespace reg = fremo::reg;
+namespace config = fremo::config;
 
 struct paper_row {
   int paper;
@@ -57,7 +57,7 @@ int kx_scanner_fremo::write_register(uint16_t reg, uint32_t value) {
   uint8_t data[4];
   for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(value >> (8 * i));
   int len = 4;
-  return usb_->control_io(request_type_out, request_write, reg, 0, data, &len);
+  return usb_->control_io(fremo::request::type_write, fremo::request::write, reg, 0, data, &len);
 }
 
 int kx_scanner_fremo::read_register(uint16_t reg, uint32_t& value) {
@@ -65,7 +65,7 @@ int kx_scanner_fremo::read_register(uint16_t reg, uint32_t& value) {
   if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
   uint8_t data[4] = {0, 0, 0, 0};
   int len = 4;
-  int ret = usb_->control_io(request_type_in, request_read, reg, 0, data, &len);
+  int ret = usb_->control_io(fremo::request::type_read, fremo::request::read, reg, 0, data, &len);
   if (ret == SCANNER_ERR_OK && len != 4) ret = SCANNER_ERR_TIMEOUT;
   if (ret == SCANNER_ERR_OK)
     value = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
@@ -105,7 +105,7 @@ std::string kx_scanner_fremo::control_fetch(uint16_t reg, int n) {
 
 int kx_scanner_fremo::get_device_status() {
   uint32_t value = 0;
-  const int ret = read_register_stored(1, value);
+  const int ret = read_register_stored(reg::device_status, value);
   if (ret != SCANNER_ERR_OK) {
     log_printf(LOG_LEVEL_WARNING, "get status error: %s\n", kx_scanner_err_name(ret));
     return -1;
@@ -115,12 +115,12 @@ int kx_scanner_fremo::get_device_status() {
 
 int kx_scanner_fremo::get_image_count() {
   uint32_t value = 0;
-  return read_register_stored(7, value) == SCANNER_ERR_OK ? static_cast<int>(value) : -1;
+  return read_register_stored(reg::image_count, value) == SCANNER_ERR_OK ? static_cast<int>(value) : -1;
 }
 
 bool kx_scanner_fremo::is_dev_image_process_done() {
   uint32_t value = 0;
-  const int ret = read_register_stored(36, value);
+  const int ret = read_register_stored(reg::image_processed, value);
   if (ret != SCANNER_ERR_OK) {
     log_printf(LOG_LEVEL_WARNING, "is_dev_image_process_done() error: %s\n",
                kx_scanner_err_name(ret));
@@ -130,15 +130,14 @@ bool kx_scanner_fremo::is_dev_image_process_done() {
 }
 
 int kx_scanner_fremo::pop_first_image() {
-  const int ret = write_register_stored(12, 1);
+  const int ret = write_register_stored(reg::pop_image, 1);
   if (ret != SCANNER_ERR_OK)
     log_printf(LOG_LEVEL_WARNING, "popup first image = %s\n", kx_scanner_err_name(ret));
   return ret;
 }
 
-void kx_scanner_fremo::set_config_bits(unsigned shift, unsigned width, uint32_t value) {
-  const uint32_t mask = ((1u << width) - 1) << shift;
-  config_word_ = (config_word_ & ~mask) | ((value << shift) & mask);
+void kx_scanner_fremo::set_config(config::field f, uint32_t value) {
+  config::set(config_word_, f, value);
 }
 
 void kx_scanner_fremo::on_device_reconnected() {
@@ -149,7 +148,7 @@ void kx_scanner_fremo::on_device_reconnected() {
 int kx_scanner_fremo::on_closing(bool) { return SCANNER_ERR_OK; }
 
 int kx_scanner_fremo::on_color_mode_changed(int& mode) {
-  set_config_bits(5, 1, mode > 1);
+  set_config(config::color, mode > 1);
   return SCANNER_ERR_OK;
 }
 
@@ -165,83 +164,86 @@ int kx_scanner_fremo::on_paper_changed(int& paper) {
   }
   paper = row->paper;
   twain_paper_ = row->twain;
-  set_config_bits(0, 5, row->device);
+  set_config(config::paper, row->device);
   return ret;
 }
 
 int kx_scanner_fremo::on_paper_check_changed(bool& on) {
-  set_config_bits(21, 1, on);
+  set_config(config::size_check, on);
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_fremo::on_resolution_changed(int& dpi) {
-  uint32_t dpi_class = 1;
-  if (firmware_sup_dpi_600) dpi_class = dpi >= 500 ? 3 : dpi < 300 ? 1 : 2;
-  set_config_bits(6, 2, dpi_class);
+  uint32_t dpi_class = config::dpi_class_200;
+  if (firmware_sup_dpi_600)
+    dpi_class = dpi >= 500 ? config::dpi_class_600
+                : dpi < 300 ? config::dpi_class_200
+                            : config::dpi_class_300;
+  set_config(config::dpi, dpi_class);
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_fremo::on_ultrasonic_check_changed(bool& on) {
-  set_config_bits(8, 1, on);
+  set_config(config::double_feed, on);
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_fremo::on_staple_check_changed(bool& on) {
-  set_config_bits(9, 1, on);
+  set_config(config::staple, on);
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_fremo::on_skew_check_changed(bool& on) {
-  set_config_bits(10, 1, on);
+  set_config(config::skew, on);
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_fremo::on_skew_check_level_changed(int& level) {
-  set_config_bits(11, 3, static_cast<uint32_t>(level - 1));
+  set_config(config::skew_level, static_cast<uint32_t>(level - 1));
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_fremo::get_feed_strength(int& level) {
   uint32_t value = 0;
-  const int ret = read_register_stored(48, value);
+  const int ret = read_register_stored(reg::feed_strength_read, value);
   if (ret == SCANNER_ERR_OK) level = static_cast<int>(value);
   return ret;
 }
 
 int kx_scanner_fremo::on_feed_strength_changed(int level) {
-  return write_register_stored(49, static_cast<uint32_t>(level));
+  return write_register_stored(reg::feed_strength_write, static_cast<uint32_t>(level));
 }
 
 int kx_scanner_fremo::on_photo_mode_changed(bool& on) {
-  set_config_bits(16, 1, on);
+  set_config(config::photo, on);
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_fremo::on_auto_strength_changed(bool on) {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  int ret = write_register_stored(51, on ? 1 : 0);
+  int ret = write_register_stored(reg::auto_strength, on ? 1 : 0);
   if (ret != SCANNER_ERR_OK) return ret;
   uint32_t dropped = 0;
-  return read_register_stored(50, dropped);
+  return read_register_stored(reg::auto_strength_ack, dropped);
 }
 
 int kx_scanner_fremo::on_feed_strength_value_changed(double value) {
   const float f = static_cast<float>(value);
   uint32_t bits = 0;
   memcpy(&bits, &f, sizeof bits);
-  int ret = write_register_stored(53, bits);
+  int ret = write_register_stored(reg::strength_value, bits);
   if (ret != SCANNER_ERR_OK) return ret;
   uint32_t dropped = 0;
-  return read_register_stored(52, dropped);
+  return read_register_stored(reg::strength_value_ack, dropped);
 }
 
 int kx_scanner_fremo::on_wait_scan_changed(bool& on) {
-  set_config_bits(15, 1, on);
+  set_config(config::wait_paper, on);
   return SCANNER_ERR_OK;
 }
 
 int kx_scanner_fremo::set_cis_raw_test(bool on) {
-  set_config_bits(20, 1, on);
+  set_config(config::raw_test, on);
   cis_raw_test_ = on;
   return SCANNER_ERR_OK;
 }
@@ -250,34 +252,34 @@ int kx_scanner_fremo::get_roller_life() { return 450000; }
 
 std::string kx_scanner_fremo::get_firmware_version() {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  const std::string text = control_fetch(16, 20);
-  return std::string(text.c_str(), strnlen(text.c_str(), 20));
+  const std::string text = control_fetch(reg::firmware_version, fremo::firmware_version_size);
+  return std::string(text.c_str(), strnlen(text.c_str(), fremo::firmware_version_size));
 }
 
 std::string kx_scanner_fremo::get_serial_num() {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
   uint32_t n = 0;
-  if (read_register_stored(28, n) != SCANNER_ERR_OK) return std::string();
+  if (read_register_stored(reg::serial_num_length, n) != SCANNER_ERR_OK) return std::string();
   const int len = static_cast<int>(std::min<uint32_t>(n, fremo::max_short_text));
   if (len <= 0) return std::string();
-  std::string text = control_fetch(18, len);
+  std::string text = control_fetch(reg::serial_num, len);
   return std::string(text.c_str(), strnlen(text.c_str(), static_cast<size_t>(len)));
 }
 
 std::string kx_scanner_fremo::get_ip() {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  const std::string text = control_fetch(514, 20);
-  return std::string(text.c_str(), strnlen(text.c_str(), 20));
+  const std::string text = control_fetch(reg::ip_address, fremo::ip_address_size);
+  return std::string(text.c_str(), strnlen(text.c_str(), fremo::ip_address_size));
 }
 
 int kx_scanner_fremo::get_motor_version(std::string& version) {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
   uint32_t n = 0;
-  const int ret = read_register_stored(515, n);
+  const int ret = read_register_stored(reg::motor_version_length, n);
   if (ret != SCANNER_ERR_OK) return ret;
   const int len = static_cast<int>(std::min<uint32_t>(n, fremo::max_short_text));
   if (len <= 0) return SCANNER_ERR_NO_DATA;
-  std::string text = control_fetch(516, len);
+  std::string text = control_fetch(reg::motor_version, len);
   if (text.empty()) return status_ ? static_cast<int>(status_) : SCANNER_ERR_NO_DATA;
   version.assign(text.c_str(), strnlen(text.c_str(), static_cast<size_t>(len)));
   return SCANNER_ERR_OK;
@@ -285,7 +287,7 @@ int kx_scanner_fremo::get_motor_version(std::string& version) {
 
 int kx_scanner_fremo::set_serial_num(const std::string& sn) {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  int ret = write_register_stored(19, static_cast<uint32_t>(sn.size()));
+  int ret = write_register_stored(reg::serial_num_set, static_cast<uint32_t>(sn.size()));
   if (ret != SCANNER_ERR_OK) return ret;
   std::string bytes = sn;
   int len = static_cast<int>(bytes.size());
@@ -293,35 +295,35 @@ int kx_scanner_fremo::set_serial_num(const std::string& sn) {
 }
 
 int kx_scanner_fremo::set_device_word1(int value) {
-  return write_register_stored(518, static_cast<uint32_t>(value));
+  return write_register_stored(reg::device_word1_write, static_cast<uint32_t>(value));
 }
 
 int kx_scanner_fremo::get_device_word1(int& value) {
   uint32_t v = 0;
-  const int ret = read_register_stored(517, v);
+  const int ret = read_register_stored(reg::device_word1_read, v);
   if (ret == SCANNER_ERR_OK) value = static_cast<int>(v);
   return ret;
 }
 
 int kx_scanner_fremo::set_device_word2(int value) {
-  return write_register_stored(39, static_cast<uint32_t>(value));
+  return write_register_stored(reg::device_word2_write, static_cast<uint32_t>(value));
 }
 
 int kx_scanner_fremo::get_device_word2(int& value) {
   uint32_t v = 0;
-  const int ret = read_register_stored(40, v);
+  const int ret = read_register_stored(reg::device_word2_read, v);
   if (ret == SCANNER_ERR_OK) value = static_cast<int>(v);
   return ret;
 }
 
 int kx_scanner_fremo::set_device_word3(int value) {
-  return write_register_stored(262, static_cast<uint32_t>(value));
+  return write_register_stored(reg::device_word3, static_cast<uint32_t>(value));
 }
 
-int kx_scanner_fremo::device_action1() { return write_register_stored(261, 0); }
+int kx_scanner_fremo::device_action1() { return write_register_stored(reg::device_action1, 0); }
 
 int kx_scanner_fremo::device_action2(unsigned, void*, unsigned*) {
-  return write_register_stored(62, 0);
+  return write_register_stored(reg::device_action2, 0);
 }
 
 int kx_scanner_fremo::start_one_paper_test(unsigned code, void* data, unsigned* len) {
@@ -331,12 +333,12 @@ int kx_scanner_fremo::start_one_paper_test(unsigned code, void* data, unsigned* 
 
 int kx_scanner_fremo::set_roller_num(unsigned, void*, unsigned*) {
   uint32_t dropped = 0;
-  return read_register_stored(84, dropped);
+  return read_register_stored(reg::roller_reset, dropped);
 }
 
 int kx_scanner_fremo::get_scanner_paperon(int& on) {
   uint32_t value = 0;
-  const int ret = read_register_stored(38, value);
+  const int ret = read_register_stored(reg::paper_on, value);
   if (ret != SCANNER_ERR_OK) return ret;
   on = value != 0;
   if (!on)
@@ -347,14 +349,14 @@ int kx_scanner_fremo::get_scanner_paperon(int& on) {
 
 int kx_scanner_fremo::get_scan_is_sleep(int& awake) {
   uint32_t value = 0;
-  const int ret = read_register_stored(35, value);
-  if (ret == SCANNER_ERR_OK) awake = value == 1;
+  const int ret = read_register_stored(reg::awake, value);
+  if (ret == SCANNER_ERR_OK) awake = value == fremo::awake_value;
   return ret;
 }
 
 int kx_scanner_fremo::get_sleep_time(int& seconds) {
   uint32_t value = 0;
-  const int ret = read_register_stored(34, value);
+  const int ret = read_register_stored(reg::sleep_time_read, value);
   if (ret == SCANNER_ERR_OK) seconds = static_cast<int>(value);
   log_printf(LOG_LEVEL_DEBUG, "get_sleep_time = %d with %s\n", static_cast<int>(value),
              kx_scanner_err_name(ret));
@@ -362,34 +364,34 @@ int kx_scanner_fremo::get_sleep_time(int& seconds) {
 }
 
 int kx_scanner_fremo::set_sleep_time(int seconds) {
-  const int ret = write_register_stored(33, static_cast<uint32_t>(seconds));
+  const int ret = write_register_stored(reg::sleep_time_write, static_cast<uint32_t>(seconds));
   log_printf(LOG_LEVEL_DEBUG, "set sleep time to %d = %s\n", seconds, kx_scanner_err_name(ret));
   return ret;
 }
 
 int kx_scanner_fremo::get_scanned_num(int& count) {
   uint32_t value = 0;
-  const int ret = read_register_stored(83, value);
+  const int ret = read_register_stored(reg::scanned_count, value);
   if (ret == SCANNER_ERR_OK) count = static_cast<int>(value);
   return ret;
 }
 
 int kx_scanner_fremo::get_roller_num(int& count) {
   uint32_t value = 0;
-  const int ret = read_register_stored(85, value);
+  const int ret = read_register_stored(reg::roller_count, value);
   if (ret == SCANNER_ERR_OK) count = static_cast<int>(value);
   return ret;
 }
 
 int kx_scanner_fremo::wake_from_sleep() {
   if (!firmware_sup_wake_up_) return SCANNER_ERR_DEVICE_NOT_SUPPORT;
-  return write_register_stored(47, 0);
+  return write_register_stored(reg::wake_up, 0);
 }
 
 int kx_scanner_fremo::get_scan_mode(bool& on) {
   uint32_t value = 0;
-  const int ret = read_register_stored(3, value);
-  on = ret != SCANNER_ERR_OK || value != 1;
+  const int ret = read_register_stored(reg::scan_mode, value);
+  on = ret != SCANNER_ERR_OK || value != fremo::scan_mode_counting;
   if (!on)
     log_printf(LOG_LEVEL_DEBUG, "get_scan_mode: %s\n",
                kx_scanner_err_description(SCANNER_ERR_DEVICE_COUNT_MODE));
@@ -399,10 +401,10 @@ int kx_scanner_fremo::get_scan_mode(bool& on) {
 namespace {
 
 uint16_t distortion_register(bool per_resolution, int dpi, bool write) {
-  if (!per_resolution || dpi > 600) return write ? 27 : 26;
-  if (dpi <= 200) return write ? 90 : 89;
-  if (dpi <= 300) return write ? 94 : 93;
-  return write ? 98 : 97;
+  if (!per_resolution || dpi > 600) return write ? reg::distortion_write : reg::distortion_read;
+  if (dpi <= 200) return write ? reg::distortion_200_write : reg::distortion_200_read;
+  if (dpi <= 300) return write ? reg::distortion_300_write : reg::distortion_300_read;
+  return write ? reg::distortion_600_write : reg::distortion_600_read;
 }
 
 }  // namespace

@@ -10,15 +10,7 @@
 #include <vector>
 
 #include "engine/kx_scanner.h"
-
-// The 64-byte status packet; only the first three words carry meaning.
-struct KxEIntInfo {
-  uint32_t From;
-  uint32_t Code;
-  uint32_t Img_Index;
-  uint8_t unused[52];
-};
-static_assert(sizeof(KxEIntInfo) == 64, "KxEIntInfo is 64 bytes");
+#include "models/fremo_wire.h"
 
 namespace fremo {
 // Driver statuses without a name.
@@ -128,7 +120,7 @@ class kx_scanner_fremo : public kx_scanner {
  private:
   using clock = std::chrono::steady_clock;
 
-  void set_config_bits(unsigned shift, unsigned width, uint32_t value);
+  void set_config(fremo::config::field f, uint32_t value);
   // Reads one status packet under the io lock; *bytes gets the count moved.
   int read_packet(KxEIntInfo& packet, int* bytes);
   // Reads the status (value dropped), then every waiting image; answers

@@ -18,6 +18,7 @@
 #include "usb/usb_io.h"
 
 using kx::clock::milliseconds;
+namespace reg = fremo::reg;
 
 namespace {
 
@@ -60,14 +61,14 @@ int kx_scanner_fremo::read_control_device_files(const std::string& path, std::st
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
   if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
   usb_->set_timeout(3000);
-  int ret = write_register_stored(43, static_cast<uint32_t>(path.size()));
+  int ret = write_register_stored(reg::file_path, static_cast<uint32_t>(path.size()));
   if (ret != SCANNER_ERR_OK) return ret;
   std::string bytes = path;
   int len = static_cast<int>(bytes.size());
   ret = usb_->write_bulk(&bytes[0], &len);
   if (ret != SCANNER_ERR_OK) return ret;
   uint32_t value = 0;
-  ret = read_register_stored(41, value);
+  ret = read_register_stored(reg::file_size, value);
   if (ret != SCANNER_ERR_OK) return ret;
   const int32_t size = static_cast<int32_t>(value);
   if (size > fremo::max_device_file) {
@@ -78,7 +79,7 @@ int kx_scanner_fremo::read_control_device_files(const std::string& path, std::st
     log_printf(LOG_LEVEL_WARNING, "read_control_device_files get buffer is NULL %d\n", size);
     return SCANNER_ERR_NO_DATA;
   }
-  ret = write_register_stored(42, value);
+  ret = write_register_stored(reg::file_read, value);
   if (ret != SCANNER_ERR_OK) return ret;
   out.assign(static_cast<size_t>(size), '\0');
   len = size;
@@ -105,7 +106,7 @@ int kx_scanner_fremo::write_control_device_files(const std::string& path,
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
   if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
   usb_->set_timeout(2000);
-  int ret = write_register_stored(43, static_cast<uint32_t>(path.size()));
+  int ret = write_register_stored(reg::file_path, static_cast<uint32_t>(path.size()));
   if (ret != SCANNER_ERR_OK) {
     log_printf(LOG_LEVEL_WARNING, "write_control_device_files write_register [SR_SET_JSON_PATH] is fail\n");
     return ret;
@@ -117,7 +118,7 @@ int kx_scanner_fremo::write_control_device_files(const std::string& path,
     log_printf(LOG_LEVEL_WARNING, "write_control_device_files write_bulk path is fail \n");
     return ret;
   }
-  ret = write_register_stored(44, static_cast<uint32_t>(content.size()));
+  ret = write_register_stored(reg::file_content, static_cast<uint32_t>(content.size()));
   if (ret != SCANNER_ERR_OK) {
     log_printf(LOG_LEVEL_WARNING, "write_control_device_files write_register [SR_SET_JSON] is fail \n");
     return ret;
@@ -177,7 +178,7 @@ int kx_scanner_fremo::reset_total_scanned() {
 int kx_scanner_fremo::get_history_count(unsigned, void*, unsigned*) {
   if (model_ == kx::edition::model_code::galtu) return reset_total_scanned();
   uint32_t dropped = 0;
-  return read_register_stored(86, dropped);
+  return read_register_stored(reg::total_reset, dropped);
 }
 
 int kx_scanner_fremo::get_device_log(std::string& log) {
@@ -188,19 +189,19 @@ int kx_scanner_fremo::get_device_log(std::string& log) {
     if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
     usb_->set_timeout(3000);
     const std::string path = syslog_path;
-    int ret = write_register_stored(43, static_cast<uint32_t>(path.size()));
+    int ret = write_register_stored(reg::file_path, static_cast<uint32_t>(path.size()));
     if (ret != SCANNER_ERR_OK) return ret;
     std::string out = path;
     int len = static_cast<int>(out.size());
     ret = usb_->write_bulk(&out[0], &len);
     if (ret != SCANNER_ERR_OK) return ret;
     uint32_t value = 0;
-    ret = read_register_stored(41, value);
+    ret = read_register_stored(reg::file_size, value);
     if (ret != SCANNER_ERR_OK) return ret;
     const int32_t size = static_cast<int32_t>(value);
     if (size <= 0) return SCANNER_ERR_OK;
     if (size > fremo::max_device_file) return SCANNER_ERR_INSUFFICIENT_MEMORY;
-    ret = write_register_stored(42, value);
+    ret = write_register_stored(reg::file_read, value);
     if (ret != SCANNER_ERR_OK) return ret;
     bytes.assign(static_cast<size_t>(size), '\0');
     size_t got = 0;
@@ -228,12 +229,12 @@ int kx_scanner_fremo::firmware_poll() {
   const auto limit = kx::clock::deadline_after(firmware_poll_limit);
   while (true) {
     uint32_t state = 0;
-    const int ret = read_register_stored(258, state);
+    const int ret = read_register_stored(reg::firmware_state, state);
     if (ret != SCANNER_ERR_OK) return ret;
     uint32_t dropped = 0;
-    if (state == 2) return read_register_stored(260, dropped);
-    if (state == 3) return read_register_stored(259, dropped);
-    if (state == 6) return SCANNER_ERR_OK;
+    if (state == fremo::update_state::ended_2) return read_register_stored(reg::firmware_ack_2, dropped);
+    if (state == fremo::update_state::ended_3) return read_register_stored(reg::firmware_ack_3, dropped);
+    if (state == fremo::update_state::done) return SCANNER_ERR_OK;
     if (kx::clock::now() >= limit) {
       log_printf(LOG_LEVEL_WARNING, "firmware update: no final state after 70 s\n");
       return SCANNER_ERR_TIMEOUT;
@@ -251,7 +252,7 @@ int kx_scanner_fremo::update_firmware(const std::string& path) {
   if (size < 0 || size > 0x7FFFFFFFL) return SCANNER_ERR_OPEN_FILE_FAILED;
   fseek(file.get(), 0, SEEK_SET);
   if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
-  int ret = write_register_stored(256, static_cast<uint32_t>(size));
+  int ret = write_register_stored(reg::firmware_size, static_cast<uint32_t>(size));
   if (ret != SCANNER_ERR_OK) return ret;
 
   std::vector<uint8_t> piece(fremo::piece_bytes);
@@ -270,7 +271,7 @@ int kx_scanner_fremo::update_firmware(const std::string& path) {
   }
   kx::clock::sleep_for(milliseconds(200));
   uint32_t accepted = 0;
-  ret = read_register_stored(257, accepted);
+  ret = read_register_stored(reg::firmware_accepted, accepted);
   if (ret != SCANNER_ERR_OK) return ret;
   if (accepted == 0) return fremo::status_firmware_refused;
   return firmware_poll();

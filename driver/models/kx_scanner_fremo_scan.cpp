@@ -16,6 +16,9 @@ using kx::clock::milliseconds;
 
 namespace {
 
+namespace packet = fremo::packet;
+namespace condition = fremo::condition;
+
 // A device that never reports its processing done ends the scan after this.
 constexpr milliseconds process_wait_limit{30000};
 constexpr milliseconds silence_limit{60000};
@@ -28,37 +31,38 @@ std::string lang_text(uint32_t id) {
   return err || !text ? std::string() : std::string(text);
 }
 
-bool busy_bits(int status) { return status != -1 && (status & 3) != 0; }
+bool busy_bits(int status) { return status != -1 && (status & fremo::device_status_busy) != 0; }
 
 }  // namespace
 
 int kx_scanner_fremo::on_status_packet(const KxEIntInfo& packet) {
   switch (packet.From) {
-    case 1:
+    case packet::condition:
       switch (packet.Code) {
-        case 2: return SCANNER_ERR_DEVICE_NO_PAPER;
-        case 4: return SCANNER_ERR_DEVICE_COVER_OPENNED;
-        case 8: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
-        case 16: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
-        case 32: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
-        case 64: return SCANNER_ERR_DEVICE_STAPLE_ON;
-        case 128: return SCANNER_ERR_DEVICE_PAPER_SKEW;
-        case 0x10000:
-        case 0x80000: return SCANNER_ERR_TIMEOUT;
-        case 0x20000: return SCANNER_ERR_DEVICE_SIZE_CHECK;
+        case condition::no_paper: return SCANNER_ERR_DEVICE_NO_PAPER;
+        case condition::cover_open: return SCANNER_ERR_DEVICE_COVER_OPENNED;
+        case condition::feeding: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
+        case condition::jammed: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
+        case condition::double_feed: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
+        case condition::staple: return SCANNER_ERR_DEVICE_STAPLE_ON;
+        case condition::skew: return SCANNER_ERR_DEVICE_PAPER_SKEW;
+        case condition::timeout:
+        case condition::timeout_too: return SCANNER_ERR_TIMEOUT;
+        case condition::size_check: return SCANNER_ERR_DEVICE_SIZE_CHECK;
         default: return SCANNER_ERR_OK;
       }
-    case 3:
-      if (packet.Code == 0) return SCANNER_ERR_DEVICE_SCANN_ERROR;
-      if (packet.Code == 1) return SCANNER_ERR_DEVICE_NO_IMAGE;
+    case packet::capture_failure:
+      if (packet.Code == condition::capture_scan_error) return SCANNER_ERR_DEVICE_SCANN_ERROR;
+      if (packet.Code == condition::capture_no_image) return SCANNER_ERR_DEVICE_NO_IMAGE;
       return SCANNER_ERR_OK;
-    case 4:
-      if (packet.Code == 1) return SCANNER_ERR_DEVICE_DOGEAR;
-      if (packet.Code == 2) return SCANNER_ERR_DEVICE_SIZE_CHECK;
+    case packet::image_ready:
+      if (packet.Code == condition::image_dogear) return SCANNER_ERR_DEVICE_DOGEAR;
+      if (packet.Code == condition::image_size_check) return SCANNER_ERR_DEVICE_SIZE_CHECK;
       return SCANNER_ERR_OK;
-    case 5:
-      return packet.Code == 4 ? fremo::status_calibration_done : fremo::status_calibration_message;
-    case 6:
+    case packet::text_message:
+      return packet.Code == condition::text_calibration_done ? fremo::status_calibration_done
+                                                            : fremo::status_calibration_message;
+    case packet::stopscan:
       return SCANNER_ERR_DEVICE_STOPPED;
     default:
       return SCANNER_ERR_OK;
@@ -121,7 +125,7 @@ int kx_scanner_fremo::read_waiting_images(int& failure) {
 int kx_scanner_fremo::read_one_image_from_usb() {
   std::unique_lock<std::recursive_mutex> lock(io_lock_);
   uint32_t value = 0;
-  int ret = read_register_stored(9, value);
+  int ret = read_register_stored(fremo::reg::image_size, value);
   if (ret != SCANNER_ERR_OK) {
     log_printf(LOG_LEVEL_WARNING, "get_front_data_size = %s\n", kx_scanner_err_name(ret));
     return ret;
@@ -136,7 +140,7 @@ int kx_scanner_fremo::read_one_image_from_usb() {
   usb_image image = alloc_usb_image(static_cast<uint32_t>(size));
   if (!image) return SCANNER_ERR_INSUFFICIENT_MEMORY;
 
-  ret = write_register_stored(8, 1);
+  ret = write_register_stored(fremo::reg::send_image, 1);
   if (ret != SCANNER_ERR_OK) return ret;
   kx::clock::sleep_for(milliseconds(10));
   uint32_t total = 0;
@@ -211,7 +215,7 @@ int kx_scanner_fremo::read_usb_loop() {
                  "User cancelled (checked when read INT timeout), we faked a 'STOP' messag to "
                  "enter exiting process ...\n");
       memset(&packet, 0, sizeof packet);
-      packet.From = 6;
+      packet.From = packet::stopscan;
       bytes = sizeof packet;
     } else if (ret != SCANNER_ERR_OK) {
       status_ = ret;
@@ -248,10 +252,10 @@ int kx_scanner_fremo::read_usb_loop() {
 
     bool end = false;
     switch (packet.From) {
-      case 4:
+      case packet::image_ready:
         images += read_waiting_images(read_failure);
         break;
-      case 6: {
+      case packet::stopscan: {
         if (!status_list.empty()) status_ = status_list.front();
         log_printf(LOG_LEVEL_DEBUG,
                    "received 'STOPSCAN' message in usb thread, check remaining image and finish "
@@ -297,12 +301,12 @@ int kx_scanner_fremo::read_usb_loop() {
         send_error_event(text, status_);
         break;
       }
-      case 3:
+      case packet::capture_failure:
         log_printf(LOG_LEVEL_WARNING, "V4L2 message received, code = %d, index = %d\n",
                    static_cast<int>(packet.Code), static_cast<int>(packet.Img_Index));
         end = true;
         break;
-      case 5: {
+      case packet::text_message: {
         if (packet.Img_Index > fremo::max_message) {
           log_printf(LOG_LEVEL_WARNING, "device text of %u bytes refused\n", packet.Img_Index);
           break;
@@ -359,7 +363,7 @@ void kx_scanner_fremo::calibration_loop() {
       status_ = ret;
       return;
     }
-    if (bytes == sizeof packet && packet.From == 5 && packet.Img_Index <= fremo::max_message) {
+    if (bytes == sizeof packet && packet.From == packet::text_message && packet.Img_Index <= fremo::max_message) {
       std::lock_guard<std::recursive_mutex> lock(io_lock_);
       last_packet = kx::clock::now();
       std::string text(packet.Img_Index, '\0');
@@ -371,7 +375,7 @@ void kx_scanner_fremo::calibration_loop() {
       unsigned code = static_cast<unsigned>(status_.load());
       send_event(SCANNER_EVENT_DEVICE_MESSAGE, message, &code);
       log_printf(LOG_LEVEL_DEBUG, "%s\n", message);
-      if (packet.Code == 4) {
+      if (packet.Code == condition::text_calibration_done) {
         auto_flat_requested_ = false;
         status_ = fremo::status_calibration_done;
         return;

@@ -14,6 +14,8 @@
 #include "usb/usb_io.h"
 
 using kx::clock::milliseconds;
+namespace reg = fremo::reg;
+namespace config = fremo::config;
 
 void kx_scanner_fremo::refresh_firmware_features() {
   const std::string v = get_firmware_version();
@@ -99,7 +101,7 @@ int kx_scanner_fremo::start(unsigned, void*, unsigned*) {
     return ret;
   }
 
-  ret = write_register(0, 0);
+  ret = write_register(reg::scan_control, fremo::scan_control_start);
   if (usb_) usb_->set_timeout(1000);
   if (ret != SCANNER_ERR_OK) {
     status_ = ret;
@@ -122,7 +124,7 @@ int kx_scanner_fremo::start(unsigned, void*, unsigned*) {
 
 int kx_scanner_fremo::stop() {
   kx_scanner::stop();
-  write_register(0, 1);
+  write_register(reg::scan_control, fremo::scan_control_stop);
   if (usb_) usb_->set_timeout(500);
   return status_;
 }
@@ -152,7 +154,7 @@ int kx_scanner_fremo::discard_prev_scan_data() {
   int ret = read_packet(packet, &bytes);
   while (ret == SCANNER_ERR_OK) {
     ++packets;
-    if (bytes == sizeof packet && packet.From == 4) {
+    if (bytes == sizeof packet && packet.From == fremo::packet::image_ready) {
       for (int guard = 0; get_image_count() > 0 && guard < 1000; ++guard) {
         if (pop_first_image() != SCANNER_ERR_OK) break;
         ++images;
@@ -171,21 +173,23 @@ int kx_scanner_fremo::writedown_device_configuration(bool apply) {
   if (!apply) return SCANNER_ERR_OK;
   uint32_t word = config_word_;
   if (is_multiout_) {
-    word = (word & ~(1u << 5)) | (image_prc_param_.get(prc::multi_out) != 3 ? 1u << 5 : 0);
+    config::set(word, config::color, image_prc_param_.get(prc::multi_out) != 3);
   } else if (image_prc_param_.get(prc::mode) <= 1 && image_prc_param_.get(prc::filter) != 0) {
-    word |= 1u << 5;
+    config::set(word, config::color, 1);
   }
   const unsigned paper = image_prc_param_.get(prc::paper);
   if (paper == 7 || paper == 8 || paper == 15 || paper == 19 || paper == 20 || paper == 21 ||
       paper == 22)
-    word &= ~(1u << 21);
+    config::set(word, config::size_check, 0);
   if (paper == 19) {
-    if (firmware_sup_auto_speed_)
-      word = (word & ~(1u << 17)) | (1u << 19);
-    else
-      word = (word & ~0x1Fu) | 12u;
+    if (firmware_sup_auto_speed_) {
+      config::set(word, config::speed_17, 0);
+      config::set(word, config::speed_19, 1);
+    } else {
+      config::set(word, config::paper, config::paper_long_fixed_speed);
+    }
   }
-  const int ret = write_register_stored(15, word);
+  const int ret = write_register_stored(reg::device_config, word);
   log_printf(LOG_LEVEL_DEBUG, "Writedown scanner configuration(0x%x) = %s\n", word,
              kx_scanner_err_name(ret));
   return ret;
@@ -195,13 +199,13 @@ int kx_scanner_fremo::writedown_image_configuration() {
   image_process_param b;
   memset(&b, 0, sizeof b);
   const uint32_t word = config_word_;
-  b.en_sizecheck = (word >> 21) & 1;
+  b.en_sizecheck = config::get(word, config::size_check);
   const unsigned direction = image_prc_param_.get(prc::direction);
   b.imageRotateDegree = direction == 4 ? 0.0f : 90.0f * static_cast<float>(direction);
-  b.hardwarecaps.en_doublefeed = (word >> 8) & 1;
-  b.hardwarecaps.en_staplecheck = (word >> 9) & 1;
-  b.hardwarecaps.en_skewcheck = (word >> 10) & 1;
-  b.hardwarecaps.skewchecklevel = (word >> 11) & 7;
+  b.hardwarecaps.en_doublefeed = config::get(word, config::double_feed);
+  b.hardwarecaps.en_staplecheck = config::get(word, config::staple);
+  b.hardwarecaps.en_skewcheck = config::get(word, config::skew);
+  b.hardwarecaps.skewchecklevel = config::get(word, config::skew_level);
   b.contrast = static_cast<float>((contrast_ - 4) * 333.0);
   b.brightness = static_cast<float>((bright_ - 128) * 1000.0 / 127.0);
   if (testing_one_paper_) {
@@ -216,7 +220,7 @@ int kx_scanner_fremo::writedown_image_configuration() {
   build_image_process_param(b);
 
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  write_register_stored(20, sizeof b);
+  write_register_stored(reg::image_config, sizeof b);
   int len = sizeof b;
   const int ret = usb_ ? usb_->write_bulk(&b, &len) : SCANNER_ERR_DEVICE_NOT_FOUND;
   kx::clock::sleep_for(milliseconds(500));
@@ -236,7 +240,7 @@ int kx_scanner_fremo::set_auto_flat(int value) {
     auto_flat_requested_ = false;
     return SCANNER_ERR_DEVICE_BUSY;
   }
-  const int ret = write_register(21, sent);
+  const int ret = write_register(reg::auto_flat, sent);
   if (ret != SCANNER_ERR_OK) {
     auto_flat_requested_ = false;
     return ret;
