@@ -11,6 +11,10 @@
 
 namespace kximgfmt {
 
+// The most pixels a picture decoded through a full-size buffer may have: a
+// header of a few bytes must not make us allocate and clear gigabytes.
+constexpr uint64_t kMaxDecodedPixels = uint64_t(1) << 28;
+
 // Load arguments: 3 for a null name, a type above 6 or an origin above 2,
 // or a non-zero type or origin on an information-only load.
 int CheckLoadArgs(const void* name, uint32_t imgType, uint32_t imgOrigin, const KxImage* image);

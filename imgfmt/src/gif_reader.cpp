@@ -45,19 +45,19 @@ int Composite(KxGifReader r, int k) {
     interval = uint32_t(gcb.DelayTime) * 10;
   }
   const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : r->gif->SColorMap;
-  if (map == nullptr) return KXIMGFMT_ERR_FAIL;
+  // giflib counts a frame whose raster it could not allocate.
+  if (map == nullptr || frame.RasterBits == nullptr) return KXIMGFMT_ERR_FAIL;
   r->interval = interval;
   const int64_t sw = r->gif->SWidth, sh = r->gif->SHeight;
   const GifImageDesc& d = frame.ImageDesc;
-  // Parts of a frame outside the screen are dropped.
-  for (int64_t y = 0; y < d.Height; ++y) {
-    const int64_t cy = d.Top + y;
-    if (cy < 0 || cy >= sh) continue;
-    for (int64_t x = 0; x < d.Width; ++x) {
-      const int64_t cx = d.Left + x;
-      if (cx >= 0 && cx < sw) r->indexCanvas[size_t(cy * sw + cx)] = frame.RasterBits[size_t(y * d.Width + x)];
-    }
-  }
+  // Parts of a frame outside the screen are dropped, without visiting them:
+  // a frame may claim 65535 x 65535 pixels over a tiny screen.
+  const int64_t left = d.Left, top = d.Top, fw = d.Width;
+  const int64_t x0 = std::max<int64_t>(0, left), x1 = std::min<int64_t>(sw, left + fw);
+  const int64_t y0 = std::max<int64_t>(0, top), y1 = std::min<int64_t>(sh, top + int64_t(d.Height));
+  for (int64_t cy = y0; cy < y1; ++cy)
+    for (int64_t cx = x0; cx < x1; ++cx)
+      r->indexCanvas[size_t(cy * sw + cx)] = frame.RasterBits[size_t((cy - top) * fw + (cx - left))];
   for (size_t i = 0; i < r->indexCanvas.size(); ++i) {
     const uint8_t index = r->indexCanvas[i];
     if (index == transparent) continue;
@@ -104,7 +104,9 @@ int Open(const char* fileName, KxGifLoadInfo* info, std::unique_ptr<KxGifReader_
   if (r->gif == nullptr) return KXBASE_ERR_FILEERROR;
   // A file giflib cannot read to its end still gives the frames it read.
   DGifSlurp(r->gif);
-  if (r->gif->ImageCount < 1 || r->gif->SWidth <= 0 || r->gif->SHeight <= 0) return KXBASE_ERR_FILEERROR;
+  if (r->gif->ImageCount < 1 || r->gif->SWidth <= 0 || r->gif->SHeight <= 0 ||
+      uint64_t(r->gif->SWidth) * uint64_t(r->gif->SHeight) > kMaxDecodedPixels)
+    return KXBASE_ERR_FILEERROR;
   const size_t pixels = size_t(r->gif->SWidth) * size_t(r->gif->SHeight);
   try {
     r->indexCanvas.assign(pixels, uint8_t(r->gif->SBackGroundColor));

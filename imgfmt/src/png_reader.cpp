@@ -56,6 +56,8 @@ int ReadPng(png_structp png, png_infop pinfo, FILE* f, KxPngLoadInfo* info, bool
     }
   }
   if (!pixels) return KXBASE_ERR_OK;
+  if (uint64_t(png_get_image_width(png, pinfo)) * png_get_image_height(png, pinfo) > kMaxDecodedPixels)
+    return KXBASE_ERR_FAIL;
   png_set_scale_16(png);
   if (!(colorType == PNG_COLOR_TYPE_GRAY && bitDepth == 1)) png_set_expand(png);
   png_set_interlace_handling(png);

@@ -73,7 +73,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader
   const bool hasRes = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xRes) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes) == 1;
   if (info != nullptr) *info = KxTiffLoadInfo{width, height, bits, samples, compression, unit, xRes, yRes};
   if (image == nullptr) return KXBASE_ERR_OK;
-  if (width == 0 || height == 0) return KXIMGFMT_ERR_FAIL;
+  if (width == 0 || height == 0 || uint64_t(width) * height > kMaxDecodedPixels) return KXIMGFMT_ERR_FAIL;
 
   std::vector<uint32_t> raster;
   try {

@@ -115,4 +115,27 @@ TEST(Gif, the_reader_composites_frames_forward_and_rewinds) {
   EXPECT_EQ(KxImgFmt_OpenGifReader(TempPath("empty.gif").c_str(), nullptr, &reader), 11);
 }
 
+// A GIF with a two-colour global map and one 1 x 1 frame on a screen of the
+// given size.
+std::string TinyGif(uint32_t width, uint32_t height) {
+  std::string g = "GIF89a";
+  g += char(width & 0xFF), g += char(width >> 8), g += char(height & 0xFF), g += char(height >> 8);
+  g += std::string("\x80\0\0" "\0\0\0\xff\xff\xff", 9);
+  g += std::string("\x2c\0\0\0\0\x01\0\x01\0\0" "\x02\x02\x44\x01\0" "\x3b", 16);
+  return g;
+}
+
+TEST(Gif, a_screen_of_billions_of_pixels_is_refused_before_its_canvas_is_made) {
+  const std::string small = TempPath("tiny.gif"), huge = TempPath("huge.gif");
+  WriteFile(small, TinyGif(1, 1));
+  WriteFile(huge, TinyGif(65535, 65535));
+  KxImage image = nullptr;
+  ASSERT_EQ(KxImgFmt_LoadGifImage(small.c_str(), nullptr, nullptr, 0, 0, &image), 0);
+  Image holder(image);
+  EXPECT_EQ(InfoOf(image).width, 1u);
+  image = nullptr;
+  EXPECT_EQ(KxImgFmt_LoadGifImage(huge.c_str(), nullptr, nullptr, 0, 0, &image), 11);
+  EXPECT_EQ(image, nullptr);
+}
+
 }  // namespace

@@ -189,4 +189,32 @@ TEST(Tiff, a_hundred_group_4_pages_stream_out_and_back_with_flat_memory) {
   KxImgFmt_CloseTiffReader(reader);
 }
 
+// A one-strip 8-bit grey TIFF of the given size holding one byte of pixels.
+std::string TinyTiff(uint32_t width, uint32_t height) {
+  std::string t("II*\0\x08\0\0\0", 8);
+  auto u16 = [&t](uint32_t v) { t += char(v & 0xFF), t += char(v >> 8 & 0xFF); };
+  auto u32 = [&u16](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const uint32_t entries[][3] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},   {259, 3, 1},
+                                 {262, 3, 1},     {273, 4, 110},    {278, 4, height}, {279, 4, 1}};
+  u16(8);
+  for (const auto& e : entries) u16(e[0]), u16(e[1]), u32(1), u32(e[2]);
+  u32(0);
+  return t + '\x80';
+}
+
+TEST(Tiff, a_header_claiming_billions_of_pixels_is_refused_before_the_raster_is_made) {
+  const std::string small = TempPath("tiny.tif"), huge = TempPath("huge.tif");
+  WriteFile(small, TinyTiff(1, 1));
+  WriteFile(huge, TinyTiff(65536, 65536));
+  KxImage image = nullptr;
+  KxTiffLoadInfo info{};
+  ASSERT_EQ(KxImgFmt_LoadTiffImage(small.c_str(), &info, 0, 0, &image), 0);
+  Image holder(image);
+  EXPECT_EQ(InfoOf(image).width, 1u);
+  image = nullptr;
+  EXPECT_EQ(KxImgFmt_LoadTiffImage(huge.c_str(), &info, 0, 0, &image), KXIMGFMT_ERR_FAIL);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(info.width, 65536u);  // the header is still described
+}
+
 }  // namespace
