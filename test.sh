@@ -16,12 +16,27 @@ if [ -n "${CI:-}" ] || [ "${KX_SANITIZE_PASS:-}" = 1 ]; then
   asan=${KX_ASAN_BUILD_DIR:-$root/build-asan}
   KX_BUILD_DIR=$asan "$root/scripts/build.sh" -DKX_SANITIZE=address -DKX_BUILD_BENCH=OFF || status=1
   # Left out of this pass until mended (they run in the pass above):
-  # twainuser_test (AddressSanitizer reports a use-after-free in the driver's
-  # hot-plug departure path), twainds_standard_caps (the test's container
+  # twainuser_test (AddressSanitizer reported a use-after-free in the driver's
+  # hot-plug departure path at exit; mended, t_drv_manager covers it, the test
+  # itself not yet re-run in this pass), twainds_standard_caps (the test's container
   # reader reads past a container), and t_models_fremo, t_sane_scan_ends and
   # t_drv_cindra_limits, whose timing the sanitizer's slowdown breaks.
   asan_pending='^(twainuser_test|twainds_standard_caps|t_models_fremo|t_sane_scan_ends|t_drv_cindra_limits)$'
   (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "$asan_pending") || status=$?
+fi
+
+# ThreadSanitizer over the tests of the driver, the emulator and the SANE
+# library (label thread_checked), when asked for (KX_TSAN_PASS=1): only they
+# and what they need are built.
+if [ "${KX_TSAN_PASS:-}" = 1 ]; then
+  echo "test.sh: ThreadSanitizer pass"
+  tsan=${KX_TSAN_BUILD_DIR:-$root/build-tsan}
+  (export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+   export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,time_macros
+   cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread \
+         -DKX_BUILD_BENCH=OFF >/dev/null &&
+   cmake --build "$tsan" --parallel "$(nproc)" --target thread_checked_tests) || status=1
+  (cd "$tsan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -L thread_checked) || status=$?
 fi
 
 touched=$(find "$HOME" -xdev -newer "$marker" -not -path "$HOME/.cache/ccache*" \

@@ -42,11 +42,20 @@ function(kx_library)
   endif()
 endfunction()
 
+# The tests of folders that set KX_THREAD_CHECKED (the driver, the emulator,
+# the SANE library) carry the label thread_checked, and this target builds
+# them with what they need: the ThreadSanitizer pass builds and runs only those.
+add_custom_target(thread_checked_tests)
+
 # kx_test(NAME <test> SOURCES ... [LINK ...] [LABELS ...])
 # A GoogleTest program run by CTest inside a fresh folder of its own: HOME, the
 # XDG folders, TMPDIR and the registry file all point there, LANG=C.
 function(kx_test)
   cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS;ARGS" ${ARGN})
+  if(KX_THREAD_CHECKED)
+    list(APPEND A_LABELS thread_checked)
+    add_dependencies(thread_checked_tests ${A_NAME})
+  endif()
   add_executable(${A_NAME} ${A_SOURCES})
   kx_warnings(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
