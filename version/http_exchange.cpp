@@ -139,4 +139,15 @@ int exchange(const http_request& request, const data_reader& read_data) {
     return result;
 }
 
+int post_json(const std::string& path, const cJSON* record, const std::atomic<bool>* abandon) {
+    http_request request;
+    request.method = http_request::kind::post_json;
+    request.path = path;
+    char* body = cJSON_PrintUnformatted(record);
+    request.json_body = body != nullptr ? body : "";
+    cJSON_free(body);
+    request.abandon = abandon;
+    return exchange(request);
+}
+
 }  // namespace kx::version

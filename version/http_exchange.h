@@ -28,6 +28,9 @@ using data_reader = std::function<void(const cJSON* data)>;
 // other "code". The HTTP status is not looked at.
 int exchange(const http_request& request, const data_reader& read_data = nullptr);
 
+// Sends record as the JSON body of a POST to path; the answer as exchange's.
+int post_json(const std::string& path, const cJSON* record, const std::atomic<bool>* abandon = nullptr);
+
 // A query value as it goes into a URL (percent-encoded).
 std::string escape_query_value(const std::string& value);
 

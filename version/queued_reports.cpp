@@ -30,22 +30,6 @@ struct json_deleter {
     void operator()(cJSON* j) const { cJSON_Delete(j); }
 };
 
-std::string unformatted(cJSON* record) {
-    char* text = cJSON_PrintUnformatted(record);
-    std::string body = text != nullptr ? text : "";
-    cJSON_free(text);
-    return body;
-}
-
-void post(const char* path, cJSON* record, const std::atomic<bool>* abandon) {
-    http_request request;
-    request.method = http_request::kind::post_json;
-    request.path = path;
-    request.json_body = unformatted(record);
-    request.abandon = abandon;
-    exchange(request);  // a failed report is only logged
-}
-
 void post_device_behavior(uint32_t id, const device_report& r, const std::atomic<bool>* abandon) {
     std::unique_ptr<cJSON, json_deleter> record(cJSON_CreateObject());
     cJSON* o = record.get();
@@ -60,7 +44,7 @@ void post_device_behavior(uint32_t id, const device_report& r, const std::atomic
     cJSON_AddNumberToObject(o, "count", id == device_roller_count ? r.count : -1);
     cJSON_AddNumberToObject(o, "pages", id == device_history_count ? r.count : -1);
     cJSON_AddNumberToObject(o, "stuck", id == device_paper_jam ? 1 : 0);
-    post("/api/bhs", o, abandon);
+    post_json("/api/bhs", o, abandon);  // a failed report is only logged
 }
 
 void post_user_behavior(uint32_t id, const user_report& r, const std::atomic<bool>* abandon) {
@@ -78,7 +62,7 @@ void post_user_behavior(uint32_t id, const user_report& r, const std::atomic<boo
     cJSON_AddNumberToObject(o, "power_off", id == user_close ? 1 : 0);
     cJSON_AddNumberToObject(o, "login", id == user_login ? 1 : 0);
     cJSON_AddNumberToObject(o, "logout", id == user_logout ? 1 : 0);
-    post("/api/behaviors", o, abandon);
+    post_json("/api/behaviors", o, abandon);
 }
 
 int queue(KxVersionMgr mgr, uint32_t id, void* record) {

@@ -38,13 +38,7 @@ int post_recode(record_type type, const char* app, const char* oem, const char* 
         cJSON_AddStringToObject(o, "contact", extra.contact.c_str());
         cJSON_AddStringToObject(o, "content", extra.content.c_str());
     }
-    char* body = cJSON_PrintUnformatted(o);
-    http_request request;
-    request.method = http_request::kind::post_json;
-    request.path = "/api/recode";
-    request.json_body = body != nullptr ? body : "";
-    cJSON_free(body);
-    return exchange(request);
+    return post_json("/api/recode", o);
 }
 
 int upload_crash_dump(const char* file, std::string& url) {
