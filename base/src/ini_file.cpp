@@ -41,7 +41,6 @@ std::string serialise(const IniModel& model) {
   return out;
 }
 
-
 std::string tempNameFor(const std::string& file) {
   static std::atomic<unsigned> counter{0};
   char suffix[64];
