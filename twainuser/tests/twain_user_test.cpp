@@ -232,7 +232,8 @@ TEST_P(EachFamily, EnablingWithoutTheInterfaceDeliversEveryPageAsAnImage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, EachFamily, ::testing::Values("fremo", "brelo", "cindra"));
+INSTANTIATE_TEST_SUITE_P(Families, EachFamily, ::testing::Values("fremo", "brelo", "cindra"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
