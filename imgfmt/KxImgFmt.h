@@ -277,6 +277,35 @@ KXIMGFMT_API int KxImgFmt_SaveJpegImageToPdfImageWriter(KxPdfImageWriter writer,
 KXIMGFMT_API int KxImgFmt_ClosePdfImageWriter(KxPdfImageWriter writer);
 KXIMGFMT_API int KxImgFmt_SavePdfJpegImage(KxImage image, const KxJpegSaveInfo* info, const char* fileName);
 
+/* ---- OFD ---------------------------------------------------------------- */
+
+typedef struct KxOfdReader_* KxOfdReader;
+typedef struct KxOfdImageWriterImpl* KxOfdImageWriter;
+
+/* A file is OFD when it is a zip archive with a readable, non-empty
+ * Doc_0/Document.xml. Each page shows the JPEG image of its first
+ * background layer; entry names are found whatever their letter case. */
+KXIMGFMT_API int KxImgFmt_CheckOfdFile(const char* fileName, int* isOfd);
+KXIMGFMT_API int KxImgFmt_OpenOfdReader(const char* fileName, KxOfdReader* reader);
+KXIMGFMT_API int KxImgFmt_GetOfdPageCount(KxOfdReader reader, uint32_t* count);
+/* The page image's width and height in pixels, bpp 8 or 24. */
+KXIMGFMT_API int KxImgFmt_GetOfdPageInfo(KxOfdReader reader, uint32_t page, KxPdfPageInfo* info);
+/* The page's image as stored; the scales are not used. */
+KXIMGFMT_API int KxImgFmt_LoadImageFromOfdReader(KxOfdReader reader, uint32_t page, float xScale, float yScale,
+                                                 uint32_t imgType, uint32_t imgOrigin, KxImage* image);
+KXIMGFMT_API int KxImgFmt_CloseOfdReader(KxOfdReader reader);
+/* The first page. */
+KXIMGFMT_API int KxImgFmt_LoadOfdImage(const char* fileName, KxPdfPageInfo* info, uint32_t imgType,
+                                       uint32_t imgOrigin, KxImage* image);
+/* Each image becomes a page of its own size (pixels and resolution, the
+ * record's density when given); the document is written at the close, which
+ * answers 0x2001 when it cannot be and frees the writer in every case. */
+KXIMGFMT_API int KxImgFmt_OpenOfdImageWriter(const char* fileName, KxOfdImageWriter* writer);
+KXIMGFMT_API int KxImgFmt_SaveJpegImageToOfdImageWriter(KxOfdImageWriter writer, KxImage image,
+                                                        const KxJpegSaveInfo* info);
+KXIMGFMT_API int KxImgFmt_CloseOfdImageWriter(KxOfdImageWriter writer);
+KXIMGFMT_API int KxImgFmt_SaveOfdJpegImage(KxImage image, const KxJpegSaveInfo* info, const char* fileName);
+
 /* ---- Any format: by content when reading, by code or name when writing --- */
 
 typedef struct KxImgFmtReader_* KxImgFmtReader;

@@ -33,6 +33,8 @@ packages=(
   libfontconfig-dev fonts-dejavu-core
   # outside readers that judge the OCR kit layer's RTF and XLS documents
   unrtf catdoc python3-xlrd
+  # OFD files: a comma locale for the locale-independence of written numbers
+  locales-all
   # update library and its local test server
   libcurl4-openssl-dev python3 python3-venv
 )

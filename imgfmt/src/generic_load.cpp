@@ -35,6 +35,11 @@ int LoadByCode(const char* fileName, uint32_t fmtType, KxImgFmtLoadInfo* info, u
       if ((rc = KxImgFmt_LoadPdfImage(fileName, &i, imgType, imgOrigin, image)) == 0) mapped = FromPageInfo(i);
       break;
     }
+    case KXIMGFMT_TYPE_OFD: {
+      KxPdfPageInfo i{};
+      if ((rc = KxImgFmt_LoadOfdImage(fileName, &i, imgType, imgOrigin, image)) == 0) mapped = FromPageInfo(i);
+      break;
+    }
     case KXIMGFMT_TYPE_GIF: {
       KxGifLoadInfo i{};
       if ((rc = KxImgFmt_LoadGifImage(fileName, &i, nullptr, imgType, imgOrigin, image)) == 0) mapped = FromGif(i);
@@ -62,11 +67,10 @@ extern "C" KXIMGFMT_API int KxImgFmt_GetImgFmtType(const char* fileName, uint32_
     int (*check)(const char*, int*);
     uint32_t code;
   };
-  // OFD is not readable by this build and is not probed.
   static const Probe kProbes[] = {
       {KxImgFmt_CheckJpegFile, KXIMGFMT_TYPE_JPEG}, {KxImgFmt_CheckBmpFile, KXIMGFMT_TYPE_BMP},
       {KxImgFmt_CheckPngFile, KXIMGFMT_TYPE_PNG},   {KxImgFmt_CheckTiffFile, KXIMGFMT_TYPE_TIFF},
-      {KxImgFmt_CheckPdfFile, KXIMGFMT_TYPE_PDF},
+      {KxImgFmt_CheckPdfFile, KXIMGFMT_TYPE_PDF},   {KxImgFmt_CheckOfdFile, KXIMGFMT_TYPE_OFD},
       {KxImgFmt_CheckGifFile, KXIMGFMT_TYPE_GIF},   {KxImgFmt_CheckPnmFile, KXIMGFMT_TYPE_PNM},
   };
   int rc = KXBASE_ERR_FAIL;
@@ -86,7 +90,8 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImage(const char* fileName, uint32_t fm
   if (fmtType > KXIMGFMT_TYPE_PNM) return KXBASE_ERR_INVALIDARG;
   if (fmtType != KXIMGFMT_TYPE_NONE) return LoadByCode(fileName, fmtType, info, imgType, imgOrigin, image);
   static const uint32_t kOrder[] = {KXIMGFMT_TYPE_JPEG, KXIMGFMT_TYPE_BMP, KXIMGFMT_TYPE_PNG,
-                                    KXIMGFMT_TYPE_TIFF, KXIMGFMT_TYPE_PDF, KXIMGFMT_TYPE_GIF, KXIMGFMT_TYPE_PNM};
+                                    KXIMGFMT_TYPE_TIFF, KXIMGFMT_TYPE_PDF, KXIMGFMT_TYPE_OFD, KXIMGFMT_TYPE_GIF,
+                                    KXIMGFMT_TYPE_PNM};
   int rc = KXBASE_ERR_FAIL;
   for (uint32_t code : kOrder)
     if ((rc = LoadByCode(fileName, code, info, imgType, imgOrigin, image)) == KXBASE_ERR_OK) break;

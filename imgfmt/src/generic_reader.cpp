@@ -18,10 +18,12 @@ struct KxImgFmtReader_ {
   KxGifReader gif = nullptr;
   KxGifLoadInfo gifInfo{};
   KxPdfReader pdf = nullptr;
+  KxOfdReader ofd = nullptr;
   ~KxImgFmtReader_() {
     if (tiff != nullptr) KxImgFmt_CloseTiffReader(tiff);
     if (gif != nullptr) KxImgFmt_CloseGifReader(gif);
     if (pdf != nullptr) KxImgFmt_ClosePdfReader(pdf);
+    if (ofd != nullptr) KxImgFmt_CloseOfdReader(ofd);
   }
 };
 
@@ -36,7 +38,7 @@ int OpenFormat(KxImgFmtReader_* r) {
     case KXIMGFMT_TYPE_TIFF: return KxImgFmt_OpenTiffReader(r->fileName.c_str(), &r->tiff);
     case KXIMGFMT_TYPE_GIF: return KxImgFmt_OpenGifReader(r->fileName.c_str(), &r->gifInfo, &r->gif);
     case KXIMGFMT_TYPE_PDF: return KxImgFmt_OpenPdfReader(r->fileName.c_str(), &r->pdf);
-    case KXIMGFMT_TYPE_OFD: return kNotSupported;
+    case KXIMGFMT_TYPE_OFD: return KxImgFmt_OpenOfdReader(r->fileName.c_str(), &r->ofd);
     default: return KXBASE_ERR_OK;
   }
 }
@@ -61,7 +63,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_OpenImageReader(const char* fileName, uint3
     static const Step kSteps[] = {
         {KXIMGFMT_TYPE_JPEG, KxImgFmt_CheckJpegFile}, {KXIMGFMT_TYPE_BMP, KxImgFmt_CheckBmpFile},
         {KXIMGFMT_TYPE_PNG, KxImgFmt_CheckPngFile},   {KXIMGFMT_TYPE_TIFF, nullptr},
-        {KXIMGFMT_TYPE_PDF, nullptr},
+        {KXIMGFMT_TYPE_PDF, nullptr},                 {KXIMGFMT_TYPE_OFD, nullptr},
         {KXIMGFMT_TYPE_GIF, nullptr},                 {KXIMGFMT_TYPE_PNM, KxImgFmt_CheckPnmFile},
     };
     for (const Step& s : kSteps) {
@@ -79,6 +81,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_GetImagePageCount(KxImgFmtReader reader, ui
   if (reader == nullptr || count == nullptr) return KXBASE_ERR_INVALIDARG;
   if (reader->fmtType == KXIMGFMT_TYPE_TIFF) return KxImgFmt_GetTiffPageCount(reader->tiff, count);
   if (reader->fmtType == KXIMGFMT_TYPE_PDF) return KxImgFmt_GetPdfPageCount(reader->pdf, count);
+  if (reader->fmtType == KXIMGFMT_TYPE_OFD) return KxImgFmt_GetOfdPageCount(reader->ofd, count);
   *count = reader->fmtType == KXIMGFMT_TYPE_GIF ? reader->gifInfo.imageCount : 1;
   return KXBASE_ERR_OK;
 }
@@ -104,6 +107,17 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromReader(KxImgFmtReader reader, 
       }
       if (image == nullptr) return KXBASE_ERR_OK;
       return KxImgFmt_LoadImageFromPdfReader(reader->pdf, index, kPdfScale, kPdfScale, imgType, imgOrigin, image);
+    }
+    case KXIMGFMT_TYPE_OFD: {
+      if (info != nullptr) {
+        *info = KxImgFmtLoadInfo{};
+        KxPdfPageInfo i{};
+        const int rc = KxImgFmt_GetOfdPageInfo(reader->ofd, index, &i);
+        if (rc != KXBASE_ERR_OK) return rc;
+        *info = FromPageInfo(i);
+      }
+      if (image == nullptr) return KXBASE_ERR_OK;
+      return KxImgFmt_LoadImageFromOfdReader(reader->ofd, index, 1.0f, 1.0f, imgType, imgOrigin, image);
     }
     case KXIMGFMT_TYPE_GIF: {
       if (image == nullptr && (imgType != 0 || imgOrigin != 0)) return KXBASE_ERR_INVALIDARG;

@@ -108,6 +108,10 @@ int SaveByCode(KxImage image, uint32_t fmtType, const KxImgFmtSaveInfo* s, const
       const KxJpegSaveInfo r = s ? JpegRecord(*s, x, y) : KxJpegSaveInfo{};
       return KxImgFmt_SavePdfJpegImage(image, s ? &r : nullptr, fileName);
     }
+    case KXIMGFMT_TYPE_OFD: {
+      const KxJpegSaveInfo r = s ? JpegRecord(*s, x, y) : KxJpegSaveInfo{};
+      return KxImgFmt_SaveOfdJpegImage(image, s ? &r : nullptr, fileName);
+    }
     case KXIMGFMT_TYPE_GIF:
       return KxImgFmt_SaveGifImage(image, nullptr, kGifInterval, kGifBackground, fileName);
     case KXIMGFMT_TYPE_PNM:

@@ -33,7 +33,8 @@ constexpr uint32_t kGifBackground = 0xFFFFFFFF;
 // PDF pages are rendered at 200 dpi.
 constexpr float kPdfScale = 200.0f / 72.0f;
 
-// Formats whose files cannot be read or written by this build answer this.
+// What a format switch answers for a code outside 1 to 8 (callers check
+// codes before).
 constexpr int kNotSupported = KXBASE_ERR_NOTSUPPORT;
 
 // One-page save of any format by code (1 to 8), with the generic record.

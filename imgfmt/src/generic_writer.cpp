@@ -12,6 +12,7 @@ struct KxImgFmtWriter_ {
   KxTiffWriter tiff = nullptr;
   KxGifWriter gif = nullptr;
   KxPdfImageWriter pdf = nullptr;
+  KxOfdImageWriter ofd = nullptr;
   bool saved = false;
 };
 
@@ -56,7 +57,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_OpenImageWriter(const char* fileName, uint3
   else if (code == KXIMGFMT_TYPE_PDF)
     rc = KxImgFmt_OpenPdfImageWriter(fileName, &w->pdf);
   else if (code == KXIMGFMT_TYPE_OFD)
-    rc = kNotSupported;
+    rc = KxImgFmt_OpenOfdImageWriter(fileName, &w->ofd);
   if (rc == KXBASE_ERR_OK) *writer = w.release();
   return rc;
 }
@@ -76,6 +77,12 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToWriter(KxImgFmtWriter writer, Kx
     const KxJpegSaveInfo r = saveInfo ? JpegRecord(*saveInfo, x, y) : KxJpegSaveInfo{};
     return KxImgFmt_SaveJpegImageToPdfImageWriter(writer->pdf, image, saveInfo ? &r : nullptr);
   }
+  if (writer->fmtType == KXIMGFMT_TYPE_OFD) {
+    uint32_t x = 0, y = 0;
+    ImageDpi(image, &x, &y);
+    const KxJpegSaveInfo r = saveInfo ? JpegRecord(*saveInfo, x, y) : KxJpegSaveInfo{};
+    return KxImgFmt_SaveJpegImageToOfdImageWriter(writer->ofd, image, saveInfo ? &r : nullptr);
+  }
   if (writer->fmtType == KXIMGFMT_TYPE_GIF)
     return KxImgFmt_SaveImageToGifWriter(writer->gif, kGifInterval, kGifBackground, image);
   if (writer->saved) return KXBASE_ERR_FAIL;
@@ -89,6 +96,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_CloseImageWriter(KxImgFmtWriter writer) {
   if (writer->tiff != nullptr) KxImgFmt_CloseTiffWriter(writer->tiff);
   if (writer->gif != nullptr) KxImgFmt_CloseGifWriter(writer->gif);
   if (writer->pdf != nullptr) KxImgFmt_ClosePdfImageWriter(writer->pdf);
+  if (writer->ofd != nullptr) KxImgFmt_CloseOfdImageWriter(writer->ofd);
   delete writer;
   return KXBASE_ERR_OK;
 }

@@ -15,6 +15,7 @@ TEST(Generic, every_format_round_trips_through_the_writer_and_the_reader) {
   } rows[] = {
       {"a.jpg", 1, 1, false}, {"a.bmp", 2, 1, true}, {"a.png", 3, 1, true},
       {"a.tif", 4, 3, true},  {"a.gif", 7, 3, false}, {"a.ppm", 8, 1, true},
+      {"a.ofd", 6, 3, false},
   };
   Image image = MakeImage(48, 32, KXBASE_IMGTYPE_RGB);
   KxBase_SetImageDpi(image.get(), 300, 300);
@@ -53,7 +54,7 @@ TEST(Generic, every_format_round_trips_through_the_writer_and_the_reader) {
     KxImage one = nullptr;
     ASSERT_EQ(KxImgFmt_LoadImage(file.c_str(), 0, &info, 0, 0, &one), 0);
     Image oneHolder(one);
-    const uint32_t dpi = r.fmtType == 7 || r.fmtType == 8 ? 0 : 300;
+    const uint32_t dpi = r.fmtType == 6 || r.fmtType == 7 || r.fmtType == 8 ? 0 : 300;
     EXPECT_EQ(info.xDpi, dpi);
   }
 }
@@ -137,10 +138,6 @@ TEST(Generic, the_one_call_save_builds_each_formats_record) {
   EXPECT_EQ(KxImgFmt_SaveImage(image.get(), 0, nullptr, TempPath("x.pnm").c_str()), 3);
   EXPECT_EQ(KxImgFmt_SaveImage(image.get(), 0, nullptr, TempPath("nodot").c_str()), 3);
   EXPECT_EQ(KxImgFmt_SaveImage(image.get(), 9, nullptr, TempPath("x.jpg").c_str()), 3);
-  // OFD is not written by this build: refused, never a success.
-  KxImgFmtWriter writer = nullptr;
-  EXPECT_EQ(KxImgFmt_OpenImageWriter(TempPath("x.ofd").c_str(), 0, &writer), KXBASE_ERR_NOTSUPPORT);
-  EXPECT_EQ(writer, nullptr);
 }
 
 }  // namespace
