@@ -1,4 +1,7 @@
 // Drawing a straight line into an image's ROI.
+#include <algorithm>
+#include <climits>
+
 #include <opencv2/imgproc.hpp>
 
 #include "KxImgProc.h"
@@ -19,7 +22,12 @@ extern "C" KXIMGPROC_API int KxImgProc_ImageDrawLine(KxImage image, int x1, int 
     const pixel_colour c = colour_for_type(colour, view.info.type);
     const cv::Scalar ink(c.bytes[0], c.bytes[1], c.bytes[2], (colour >> 24) & 0xff);
     cv::Mat roi = view.buffer_matrix();
-    const auto row = [&](int y) { return view.bottom_up() ? view.height() - 1 - y : y; };
+    // Rows far outside the ROI stay far outside: no overflow in the turn.
+    const auto row = [&](int y) {
+      if (!view.bottom_up()) return y;
+      const int64_t turned = int64_t{view.height()} - 1 - y;
+      return static_cast<int>(std::clamp<int64_t>(turned, INT_MIN, INT_MAX));
+    };
     cv::line(roi, cv::Point(x1, row(y1)), cv::Point(x2, row(y2)), ink, thickness, cv::LINE_8, 0);
     return 0;
   });

@@ -131,10 +131,16 @@ int watermark_renderer::draw(const image_view& view, const std::vector<uint32_t>
     case 9: px = (W - w) / 2; py = (H - h) / 2; break;
     default: break;
   }
-  // A text larger than the ROI starts at its top-left edge.
+  // A text larger than the ROI starts at its top-left edge. A given point
+  // far outside the ROI is brought nearer, still outside, so that adding the
+  // text's extent cannot overflow.
   if (position != 10) {
     px = std::max(px, 0);
     py = std::max(py, 0);
+  } else {
+    constexpr int kFar = 1 << 30;
+    px = std::clamp(px, -kFar, kFar);
+    py = std::clamp(py, -kFar, kFar);
   }
   for (size_t i = 0; i < text.size(); ++i) {
     if (!load_glyph(text[i], style)) continue;

@@ -1,5 +1,6 @@
 // What each operation makes of small pages: crop boxes, blank or not,
 // binarised pixels, faded background, filled areas, sizes and lines.
+#include <climits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,12 @@ TEST(line, lands_at_the_same_displayed_place_on_either_origin) {
     EXPECT_EQ(drawn[0].at<uchar>(5, 10), 255);
     EXPECT_EQ(cv::countNonZero(drawn[0] == 0), 29);
   }
+  // End points at the ends of the int range are clipped, not overflowed.
+  image_ptr image = make_image(page, KXBASE_IMGTYPE_BGR, KXBASE_IMGORIGIN_BOTTOM);
+  set_roi(image.get(), 5, 3, 45, 35);
+  const std::vector<uint8_t> before = raw_pixels(image.get());
+  EXPECT_EQ(KxImgProc_ImageDrawLine(image.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 3, 1), 0);
+  EXPECT_EQ(changed_outside_roi(image.get(), before), 0);
 }
 
 }  // namespace

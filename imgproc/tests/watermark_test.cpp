@@ -1,5 +1,6 @@
 // The text watermark on plain pages: placement, size, slant, opacity, lines,
 // Chinese text in the default face, and the refusals.
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -80,6 +81,14 @@ TEST(watermark, places_the_text_box_at_each_position) {
   ASSERT_EQ(KxImgProc_AddImageWatermark(clipped.get(), "Hdg", 0xff000000, 10, -10, 170, &font), 0);
   EXPECT_EQ(changed_outside_roi(clipped.get(), before), 0);
   EXPECT_EQ(ink_box(clipped.get()).br().y, 260);
+  // A point at the end of the int range draws nothing, without overflow.
+  image_ptr far = plain_page();
+  const std::vector<uint8_t> untouched = raw_pixels(far.get());
+  KxImgWatermarkFont lined = font;
+  lined.underline = lined.strikeout = 1;
+  EXPECT_EQ(KxImgProc_AddImageWatermark(far.get(), "Hdg", 0xff000000, 10, INT_MAX, INT_MAX, &lined), 0);
+  EXPECT_EQ(KxImgProc_AddImageWatermark(far.get(), "Hdg", 0xff000000, 10, INT_MIN, INT_MIN, &lined), 0);
+  EXPECT_EQ(raw_pixels(far.get()), untouched);
 }
 
 TEST(watermark, sizes_slants_and_spaces_as_asked) {
