@@ -35,6 +35,11 @@ struct result {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// scanimage's last line of a batch: "1 page", "2 pages".
+std::string batch_end(size_t pages) {
+  return "Batch terminated, " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " scanned";
+}
+
 // The scenario entry of one device of a family, with its paper stack.
 // `extra`: more fields of the entry, each followed by a comma.
 std::string device(const std::string& family, int sheets, const std::string& conditions = "[]",
@@ -177,7 +182,7 @@ TEST_F(ScanEnds, ABatchThatStopsEarlyEndsWithItsFailureAfterThePagesRead) {
     } else {
       EXPECT_LT(pages, 2 * r.sheets) << scan.output;
     }
-    EXPECT_TRUE(contains(scan.output, "Batch terminated, " + std::to_string(pages) + " pages scanned"))
+    EXPECT_TRUE(contains(scan.output, batch_end(pages)))
         << scan.output;
   }
 }
@@ -227,7 +232,7 @@ TEST_F(ScanEnds, AnUnplugEndsACindraScanAtOnce) {
   const int pages = pages_in_order("cindra");
   EXPECT_GE(pages, 1);
   EXPECT_LT(pages, 40);
-  EXPECT_TRUE(contains(scan, "Batch terminated, " + std::to_string(pages) + " pages scanned")) << scan;
+  EXPECT_TRUE(contains(scan, batch_end(pages))) << scan;
 }
 
 TEST_F(ScanEnds, ASecondProcessIsToldTheDeviceIsBusyAndTheFirstScansOn) {
@@ -250,7 +255,7 @@ TEST_F(ScanEnds, ASecondProcessIsToldTheDeviceIsBusyAndTheFirstScansOn) {
   const std::string first = sane_test::read_file(folder_ + "first.txt");
   EXPECT_EQ(atoi(sane_test::read_file(folder_ + "first-code.txt").c_str()), 0) << first;
   EXPECT_EQ(pages_in_order("fremo"), 2 * sheets) << first;
-  EXPECT_TRUE(contains(first, "Batch terminated, " + std::to_string(2 * sheets) + " pages scanned")) << first;
+  EXPECT_TRUE(contains(first, batch_end(2 * sheets))) << first;
 }
 
 TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
@@ -290,7 +295,7 @@ TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
   for (size_t i = 1; i < read.size(); ++i)
     EXPECT_EQ(read[i], std::make_pair(first + int(i - 1) / 2, int(i - 1) % 2)) << "page " << i + 1 << "\n" << scan;
   EXPECT_EQ(read.back(), std::make_pair(sheets, 1)) << scan;
-  EXPECT_TRUE(contains(scan, "Batch terminated, " + std::to_string(read.size()) + " pages scanned")) << scan;
+  EXPECT_TRUE(contains(scan, batch_end(read.size()))) << scan;
 }
 
 TEST_F(ScanEnds, APlainFrontendSetsOnlyValuesTheDeviceHonours) {
