@@ -1,5 +1,4 @@
-// Times writing the same 100 A4 300 dpi colour pages to an OFD and to a PDF
-// document through the generic writer; prints a markdown table.
+// Times writing 100 A4 pages to an OFD and to a PDF document through the generic writer.
 #include "KxImgFmt.h"
 
 #include <sys/stat.h>

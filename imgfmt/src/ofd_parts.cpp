@@ -1,5 +1,4 @@
-// Builds the XML parts of an OFD package: the package root, the resource
-// parts, the document and each page's content.
+// Builds the XML parts of an OFD package: root, resources, document, page content.
 #include "ofd_parts.h"
 
 #include <charconv>

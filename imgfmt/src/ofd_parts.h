@@ -1,5 +1,4 @@
-// The XML parts of an OFD package as this library writes them, and the
-// package's fixed names.
+// Builders of the XML parts of an OFD package as this library writes them.
 #pragma once
 
 #include <tinyxml2.h>

@@ -1,5 +1,4 @@
-// The OFD reader: the page list of Doc_0/Document.xml, and each page's
-// image from its first background layer, decoded as JPEG.
+// The OFD reader: Document.xml's pages, each shown by its first background layer's JPEG image.
 #include "conventions.h"
 
 #include <tinyxml2.h>

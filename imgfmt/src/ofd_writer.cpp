@@ -1,5 +1,4 @@
-// The OFD writer: every page's JPEG image and every XML part goes to a
-// temporary file that the zip library reads when it writes the package.
+// The OFD writer: page images and parts wait in temporary files until libzip writes the package.
 #include "conventions.h"
 #include "ofd_parts.h"
 
@@ -7,8 +6,8 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -1,6 +1,4 @@
-// A reader we did not write opens our OFD: easyofd, an OFD (GB/T 33190)
-// reader from the Python package index, installed into a virtual
-// environment in the build folder; skipped when the index cannot be reached.
+// An OFD reader we did not write (easyofd, from the Python package index) opens our document.
 #include "ofd_test_util.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +10,8 @@
 
 namespace {
 
+// easyofd reads GB/T 33190 files; it is installed into a virtual environment
+// in the build folder, and the test is skipped when the index cannot be reached.
 const char* const kPackage = "easyofd";
 
 // The environment's python with the package, or a reason to skip.
@@ -37,7 +37,8 @@ bool JudgeReady(std::string* python, std::string* why) {
            " is not installed and this check does not run: " + look;
     return false;
   }
-  const std::string out = Shell("'" + *python + "' -m pip install --retries 2 --timeout 60 " + kPackage + " 2>&1", &status);
+  const std::string out =
+      Shell("'" + *python + "' -m pip install --retries 2 --timeout 60 " + kPackage + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   return status == 0;
 }

@@ -1,5 +1,4 @@
-// The OFD reader: packages made here entry by entry, in our layout and in
-// others that the reader accepts, damaged ones, and the generic layer.
+// The OFD reader on packages made here (ours, foreign, damaged), and OFD in the generic layer.
 #include "ofd_test_util.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +118,8 @@ TEST(OfdReader, the_table_of_packages_and_what_the_reader_makes_of_them) {
       {"a BaseLoc with a leading slash",
        OnePage(DocumentXml({"<ofd:Page ID=\"1\" BaseLoc=\"/Pages/Page_0/Content.xml\"/>"}), content, res),
        {0, 1, KXIMGFMT_ERR_FAIL}},
-      {"a 300-character BaseLoc", OnePage(DocumentXml({"<ofd:Page ID=\"1\" BaseLoc=\"" + longLoc + "\"/>"}), content, res),
+      {"a 300-character BaseLoc",
+       OnePage(DocumentXml({"<ofd:Page ID=\"1\" BaseLoc=\"" + longLoc + "\"/>"}), content, res),
        {0, 1, KXIMGFMT_ERR_FAIL}},
       {"a 300-character media file name",
        OnePage(DocumentXml({kPage}), content, ResXml({{"2", longLoc}}), "Doc_0/Res/" + longLoc),

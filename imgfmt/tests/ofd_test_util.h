@@ -1,5 +1,4 @@
-// Helpers of the OFD tests: packages built entry by entry, entries read
-// back through unzip, XML parts searched as text.
+// Helpers of the OFD tests: packages made entry by entry, entries read through unzip, XML lookups.
 #pragma once
 
 #include "fmt_test_util.h"

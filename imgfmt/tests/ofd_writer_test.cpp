@@ -1,6 +1,4 @@
-// The OFD writer: a three-page A4 document judged by unzip, xmllint against
-// the schema subset, djpeg and our reader; page geometry, identifiers,
-// failures and the comma locale.
+// The OFD writer judged by unzip, xmllint, djpeg and our reader; geometry, identifiers, failures.
 #include "ofd_test_util.h"
 
 #include <gtest/gtest.h>
@@ -274,7 +272,8 @@ TEST(OfdWriter, identifiers_and_the_unit_count_follow_the_pages) {
     const std::string file = TempPath("n.ofd");
     KxOfdImageWriter writer = nullptr;
     ASSERT_EQ(KxImgFmt_OpenOfdImageWriter(file.c_str(), &writer), 0);
-    for (uint32_t i = 0; i < pages; ++i) ASSERT_EQ(KxImgFmt_SaveJpegImageToOfdImageWriter(writer, image.get(), nullptr), 0);
+    for (uint32_t i = 0; i < pages; ++i)
+      ASSERT_EQ(KxImgFmt_SaveJpegImageToOfdImageWriter(writer, image.get(), nullptr), 0);
     ASSERT_EQ(KxImgFmt_CloseOfdImageWriter(writer), 0);
     const std::string doc = ZipEntry(file, "Doc_0/Document.xml");
     EXPECT_EQ(XmlValue(doc, "ofd:MaxUnitID"), std::to_string(pages * 10 + 2));
