@@ -26,11 +26,13 @@ int rendered(kit_session& session, const std::vector<std::string>& inputs, const
                                                             false);
   else
     renderer = std::make_unique<tesseract::TessTextRenderer>(file.base().c_str());
+  tesseract::TessBaseAPI* api = text_api(session);
+  if (!api) return QUORBIT_ERR_RECOGNISE;
   if (!renderer->happy() || !renderer->BeginDocument("")) return QUORBIT_ERR_WRITE;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     pix_ptr pix = read_image(inputs[i]);
     if (!pix) return QUORBIT_ERR_IMAGE;
-    if (!session.text.ProcessPage(pix.get(), static_cast<int>(i), inputs[i].c_str(), nullptr, 0,
+    if (!api->ProcessPage(pix.get(), static_cast<int>(i), inputs[i].c_str(), nullptr, 0,
                                   renderer.get()))
       return QUORBIT_ERR_RECOGNISE;
   }
@@ -42,9 +44,11 @@ int rendered(kit_session& session, const std::vector<std::string>& inputs, const
 
 int from_pages(kit_session& session, const std::vector<std::string>& inputs, const std::string& output,
                int kind) {
+  tesseract::TessBaseAPI* api = text_api(session);
+  if (!api) return QUORBIT_ERR_RECOGNISE;
   std::vector<ocr_page> pages(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const int code = recognise_page(session.text, inputs[i], kind == QUORBIT_KIND_OFD, pages[i]);
+    const int code = recognise_page(*api, inputs[i], kind == QUORBIT_KIND_OFD, pages[i]);
     if (code != 0) return code;
   }
   output_file file(output, {});

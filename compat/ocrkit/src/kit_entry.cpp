@@ -45,8 +45,10 @@ extern "C" QUORBIT_API int ZtOCR_RecognizeFile2Str(const char* fileName, void* h
   kit_session* session = session_of(handle);
   quorbit::pix_ptr pix = quorbit::read_image(fileName);
   if (!pix) return QUORBIT_ERR_IMAGE;
-  session->text.SetImage(pix.get());
-  std::unique_ptr<char[]> utf8(session->text.GetUTF8Text());
+  tesseract::TessBaseAPI* api = quorbit::text_api(*session);
+  if (!api) return QUORBIT_ERR_RECOGNISE;
+  api->SetImage(pix.get());
+  std::unique_ptr<char[]> utf8(api->GetUTF8Text());
   if (!utf8) return QUORBIT_ERR_RECOGNISE;
   const std::size_t size = std::strlen(utf8.get());
   auto* copy = new (std::nothrow) char[size + 1];
