@@ -1,3 +1,4 @@
+// kx_scanner_err_description: the text of a driver or SANE status.
 #include <cstdio>
 #include <string>
 
@@ -5,13 +6,7 @@
 #include "lang.h"
 #include "open_failure_text.h"
 #include "status_texts.h"
-
-namespace {
-
-// The text number of "unknown error".
-constexpr uint32_t unknown_error_text = 22744;
-
-}  // namespace
+#include "text_ids.h"
 
 extern "C" const char* kx_scanner_err_description(int code) {
   // Texts built here live in one buffer per thread until its next call.
@@ -28,7 +23,7 @@ extern "C" const char* kx_scanner_err_description(int code) {
     return from_default_language(row->text, nullptr);
   }
   int err = 0;
-  const char* unknown = lang_load_string(unknown_error_text, &err, 0);
+  const char* unknown = lang_load_string(text_id::unknown_error, &err, 0);
   char number[16];
   snprintf(number, sizeof(number), ":0x%x", static_cast<unsigned>(code));
   built = std::string(err ? "" : unknown) + number;

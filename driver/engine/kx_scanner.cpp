@@ -1,7 +1,9 @@
+// The scanner object: construction, close with its threads joined, events to the front end.
 #include "engine/kx_scanner.h"
 
 #include "lang.h"
 #include "platform/scanner_log.h"
+#include "text_ids.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -127,9 +129,9 @@ void kx_scanner::join_threads() {
 }
 
 void kx_scanner::send_closed_event() {
-  std::string text = lang_text(603);
+  std::string text = lang_text(text_id::device_quote_open);
   text += name_;
-  text += lang_text(35078);
+  text += lang_text(text_id::device_closed_quote);
   std::vector<char> data(text.begin(), text.end());
   data.push_back('\0');
   unsigned len = static_cast<unsigned>(text.size());

@@ -1,8 +1,11 @@
+// The USB and image-process threads of a scan, and its start and end notifications.
 #include "engine/kx_scanner.h"
 
+#include "driver_statuses.h"
 #include "lang.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
+#include "text_ids.h"
 
 #include <chrono>
 #include <cstring>
@@ -13,10 +16,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr uint32_t scanning_text_id = 21315;
-constexpr uint32_t scan_complete_id = 17731;
-constexpr uint32_t scan_cancelled_id = 63314;
-constexpr int distortion_failed = 0xDE17;
 // How long a start waits for a stopped scan to end.
 constexpr milliseconds stopped_scan_limit{60000};
 
@@ -35,28 +34,28 @@ std::string translated(const char* text) {
 std::string finish_message(int status, bool* found) {
   *found = true;
   switch (status) {
-    case SCANNER_ERR_OK: return lang_text(scan_complete_id);
-    case SCANNER_ERR_INSUFFICIENT_MEMORY: return lang_text(56958);
-    case SCANNER_ERR_TIMEOUT: return lang_text(65371);
-    case SCANNER_ERR_DEVICE_NOT_FOUND: return lang_text(43988);
+    case SCANNER_ERR_OK: return lang_text(text_id::scan_complete);
+    case SCANNER_ERR_INSUFFICIENT_MEMORY: return lang_text(text_id::out_of_memory);
+    case SCANNER_ERR_TIMEOUT: return lang_text(text_id::operation_timeout);
+    case SCANNER_ERR_DEVICE_NOT_FOUND: return lang_text(text_id::device_not_found);
     case SCANNER_ERR_DEVICE_BUSY:
-    case SCANNER_ERR_DEVICE_PC_BUSY: return lang_text(61142);
-    case SCANNER_ERR_DEVICE_SLEEPING: return lang_text(26372);
-    case SCANNER_ERR_DEVICE_COUNT_MODE: return lang_text(602);
-    case SCANNER_ERR_DEVICE_STOPPED: return lang_text(scan_complete_id);
-    case SCANNER_ERR_DEVICE_COVER_OPENNED: return lang_text(29725);
-    case SCANNER_ERR_DEVICE_NO_PAPER: return lang_text(61284);
-    case SCANNER_ERR_DEVICE_FEEDING_PAPER: return lang_text(60256);
-    case SCANNER_ERR_DEVICE_DOUBLE_FEEDING: return lang_text(58398);
-    case SCANNER_ERR_DEVICE_PAPER_JAMMED: return lang_text(39928);
-    case SCANNER_ERR_DEVICE_STAPLE_ON: return lang_text(3126);
-    case SCANNER_ERR_DEVICE_PAPER_SKEW: return lang_text(5570);
-    case SCANNER_ERR_DEVICE_SIZE_CHECK: return lang_text(32107);
-    case SCANNER_ERR_DEVICE_DOGEAR: return lang_text(61565);
-    case SCANNER_ERR_DEVICE_NO_IMAGE: return lang_text(41789);
-    case SCANNER_ERR_DEVICE_SCANN_ERROR: return lang_text(14901);
-    case 0xDE15: return lang_text(38824);
-    case distortion_failed: return lang_text(32402);
+    case SCANNER_ERR_DEVICE_PC_BUSY: return lang_text(text_id::pc_busy);
+    case SCANNER_ERR_DEVICE_SLEEPING: return lang_text(text_id::device_asleep);
+    case SCANNER_ERR_DEVICE_COUNT_MODE: return lang_text(text_id::counting_mode_finished);
+    case SCANNER_ERR_DEVICE_STOPPED: return lang_text(text_id::scan_complete);
+    case SCANNER_ERR_DEVICE_COVER_OPENNED: return lang_text(text_id::close_cover);
+    case SCANNER_ERR_DEVICE_NO_PAPER: return lang_text(text_id::no_paper);
+    case SCANNER_ERR_DEVICE_FEEDING_PAPER: return lang_text(text_id::feed_failed);
+    case SCANNER_ERR_DEVICE_DOUBLE_FEEDING: return lang_text(text_id::double_feed);
+    case SCANNER_ERR_DEVICE_PAPER_JAMMED: return lang_text(text_id::paper_jam);
+    case SCANNER_ERR_DEVICE_STAPLE_ON: return lang_text(text_id::staple_found);
+    case SCANNER_ERR_DEVICE_PAPER_SKEW: return lang_text(text_id::paper_skewed);
+    case SCANNER_ERR_DEVICE_SIZE_CHECK: return lang_text(text_id::size_check_failed);
+    case SCANNER_ERR_DEVICE_DOGEAR: return lang_text(text_id::dog_eared);
+    case SCANNER_ERR_DEVICE_NO_IMAGE: return lang_text(text_id::no_image);
+    case SCANNER_ERR_DEVICE_SCANN_ERROR: return lang_text(text_id::scan_failed);
+    case status_calibration_done: return lang_text(text_id::calibration_finished);
+    case status_distortion_failed: return lang_text(text_id::distortion_test_failed);
     case SCANNER_ERR_DEVICE_MAYBE_IS_HOLE: return translated("疑是纸张有较大孔洞");
     case SCANNER_ERR_DEVICE_DEVS_BOOTING: return translated("请稍等-设备正在准备中");
     default:
@@ -174,7 +173,7 @@ void kx_scanner::thread_handle_image_process(const std::shared_ptr<std::atomic<b
       process_raw_image(e.buffer, e.id);
     } catch (const std::exception& ex) {
       if (distortion_test_.exchange(false))
-        img_prc_status_ = distortion_failed;
+        img_prc_status_ = status_distortion_failed;
       else
         img_prc_status_ = SCANNER_ERR_INSUFFICIENT_MEMORY;
       log_printf(LOG_LEVEL_FATAL, "[thread_handle_image_process]:is opencv Fatal and stop scanner: %s\n",
@@ -223,7 +222,7 @@ void kx_scanner::notify_scan_started() {
   img_prc_status_ = 0;
   final_img_cnt_ = 0;
   status_ = SCANNER_ERR_OK;
-  const std::string text = lang_text(scanning_text_id);
+  const std::string text = lang_text(text_id::scanning);
   std::vector<char> data(text.begin(), text.end());
   data.push_back('\0');
   unsigned len = 0;
@@ -242,7 +241,7 @@ void kx_scanner::notify_scan_finished() {
   }
   bool found = false;
   std::string message = finish_message(status, &found);
-  if (!found) message = lang_text(user_cancel_ ? scan_cancelled_id : scan_complete_id);
+  if (!found) message = lang_text(user_cancel_ ? text_id::scan_cancelled : text_id::scan_complete);
 
   const char* description = kx_scanner_err_description(status);
   if (testing_one_paper_)

@@ -1,3 +1,4 @@
+// The Brelo family: construction, the params_dsp word of the options, unsupported operations.
 #include "models/kx_scanner_brelo.h"
 
 #include "edition.h"

@@ -1,7 +1,9 @@
 // The scan: start, stop, the status poll and image reads of the reading loop.
 #include "models/kx_scanner_brelo.h"
 
+#include "driver_statuses.h"
 #include "models/brelo_wire.h"
+#include "models/device_states.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"
@@ -17,8 +19,6 @@ namespace command = brelo::command;
 namespace state = brelo::state;
 
 constexpr uint32_t image_piece = 0x80000;
-constexpr int status_message_end = 0xDE15;
-constexpr int status_message = 0xDE16;
 // Device texts are short; a longer announced length is read and cut.
 constexpr uint32_t message_cap = 4096;
 constexpr milliseconds idle_limit{30000};
@@ -27,28 +27,6 @@ constexpr milliseconds second_chance{2000};
 
 // The device state of a status answer.
 int32_t state_of(const usbcb& answer) { return static_cast<int32_t>(answer.u32_Data); }
-
-int state_status(int32_t device_state) {
-  switch (device_state) {
-    case state::cover_open: return SCANNER_ERR_DEVICE_COVER_OPENNED;
-    case state::no_paper: return SCANNER_ERR_DEVICE_NO_PAPER;
-    case state::feeding: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
-    case state::jammed: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
-    case state::double_feed: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
-    case state::staple: return SCANNER_ERR_DEVICE_STAPLE_ON;
-    case state::skew: return SCANNER_ERR_DEVICE_PAPER_SKEW;
-    case state::count_mode: return SCANNER_ERR_DEVICE_COUNT_MODE;
-    case state::not_support: return SCANNER_ERR_DEVICE_NOT_SUPPORT;
-    case state::stopped:
-    case state::stopped_too:
-    case state::stopped_broken: return SCANNER_ERR_DEVICE_STOPPED;
-    case state::pc_busy: return SCANNER_ERR_DEVICE_PC_BUSY;
-    case state::size_check: return SCANNER_ERR_DEVICE_SIZE_CHECK;
-    case state::calibration_message: return status_message;
-    case state::calibration_done: return status_message_end;
-    default: return SCANNER_ERR_OK;
-  }
-}
 
 }  // namespace
 
@@ -59,7 +37,7 @@ int kx_scanner_brelo::get_scanner_status(usbcb& answer) {
   usb_->set_timeout(500);
   ret = read_block(answer, true);
   if (ret != SCANNER_ERR_OK) return ret;
-  return state_status(state_of(answer));
+  return brelo::status_of_state(state_of(answer));
 }
 
 int kx_scanner_brelo::pop_first_image() {
@@ -157,16 +135,16 @@ void kx_scanner_brelo::thread_handle_usb_read() {
     }
     usbcb answer;
     ret = get_scanner_status(answer);
-    if (ret == status_message_end) {
+    if (ret == status_calibration_done) {
       auto_flat_requested_ = false;
-      status_ = status_message_end;
+      status_ = status_calibration_done;
       const int read = read_device_message(answer.length);
       if (read != SCANNER_ERR_OK) status_ = read;
       break;
     }
-    if (ret == status_message) {
+    if (ret == status_calibration_message) {
       t0 = kx::clock::now();
-      status_ = status_message;
+      status_ = status_calibration_message;
       const int read = read_device_message(answer.length);
       if (read != SCANNER_ERR_OK) {
         status_ = read;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "driver_statuses.h"
 #include "models/cindra_wire.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/clock.h"
@@ -16,8 +17,6 @@ namespace cmd = cindra::command;
 constexpr uint32_t firmware_piece = 1048576;
 // The date whose firmware takes the update beside the driver at once.
 const char* const auto_update_date = "230303";
-// The device did not take the firmware (the driver's status for a refusal).
-constexpr int update_refused = 0xDE14;
 
 }  // namespace
 
@@ -134,7 +133,7 @@ int kx_scanner_cindra::update_firmware(const std::string& path) {
         answer.u32_Data == cindra::update_state::failed) {
       log_printf(LOG_LEVEL_DEBUG, "updata result:%d\n", int(answer.u32_Data));
       // Only the done state says the device took the firmware.
-      ret = answer.u32_Data == cindra::update_state::done ? SCANNER_ERR_OK : update_refused;
+      ret = answer.u32_Data == cindra::update_state::done ? SCANNER_ERR_OK : status_firmware_refused;
       break;
     }
   }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver_statuses.h"
 #include "edition.h"
 #include "lang.h"
 #include "models/cindra_wire.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
+#include "text_ids.h"
 #include "usb/usb_io.h"
 
 namespace {
@@ -18,8 +20,6 @@ using kx::clock::milliseconds;
 
 constexpr uint32_t image_piece = 524288;
 constexpr uint32_t length_flags = cindra::image_length_flags;
-constexpr int calibration_message = 0xDE16;
-constexpr int calibration_done = 0xDE15;
 constexpr size_t message_buffer = 1024;
 // The paper code of the device's largest scan size.
 constexpr uint16_t largest_paper = 54;
@@ -71,9 +71,9 @@ void kx_scanner_cindra::thread_handle_usb_read() {
       log_printf(LOG_LEVEL_DEBUG, "'STOPSCAN' message in usb thread:%s\n", kx_scanner_err_name(end));
       break;
     }
-    if (s == calibration_done) {
+    if (s == status_calibration_done) {
       auto_flat_requested_ = false;
-      status_ = calibration_done;
+      status_ = status_calibration_done;
       std::string text;
       int r;
       {
@@ -81,8 +81,8 @@ void kx_scanner_cindra::thread_handle_usb_read() {
         r = read_text(block.length, text);
       }
       if (r == SCANNER_ERR_OK) {
-        status_ = calibration_done;
-        unsigned code = calibration_done;
+        status_ = status_calibration_done;
+        unsigned code = status_calibration_done;
         std::vector<char> data(text.begin(), text.end());
         data.push_back('\0');
         send_event(SCANNER_EVENT_DEVICE_MESSAGE, data.data(), &code);
@@ -91,9 +91,9 @@ void kx_scanner_cindra::thread_handle_usb_read() {
       }
       break;
     }
-    if (s == calibration_message) {
+    if (s == status_calibration_message) {
       progress = kx::clock::now();
-      status_ = calibration_message;
+      status_ = status_calibration_message;
       std::string text;
       int r;
       {
@@ -104,10 +104,10 @@ void kx_scanner_cindra::thread_handle_usb_read() {
         status_ = r;
         break;
       }
-      status_ = calibration_message;
+      status_ = status_calibration_message;
       char message[message_buffer] = {};
       memcpy(message, text.data(), text.size() < message_buffer ? text.size() : message_buffer - 1);
-      unsigned code = calibration_message;
+      unsigned code = status_calibration_message;
       send_event(SCANNER_EVENT_DEVICE_MESSAGE, message, &code);
     } else if (s != SCANNER_ERR_OK && s != SCANNER_ERR_NO_DATA) {
       status_list_.push_back(s);
@@ -180,7 +180,7 @@ void kx_scanner_cindra::thread_handle_usb_read() {
 
   if (error_end) {
     int err = 0;
-    const char* text = lang_load_string(10438, &err, 0);
+    const char* text = lang_load_string(text_id::image_wait_timeout, &err, 0);
     std::vector<char> data;
     if (!err && text) data.assign(text, text + strlen(text));
     data.push_back('\0');

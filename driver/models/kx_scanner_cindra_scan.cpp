@@ -1,6 +1,7 @@
 // Starting, stopping and calibrating a scan, and the device's status poll.
 #include "engine/image_prc_param.h"
 #include "models/cindra_wire.h"
+#include "models/device_states.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
@@ -11,31 +12,10 @@ namespace {
 using io_guard = std::lock_guard<std::recursive_mutex>;
 using kx::clock::milliseconds;
 namespace cmd = cindra::command;
-namespace state = cindra::state;
 
 }  // namespace
 
-int kx_scanner_cindra::status_of_state(uint32_t state) {
-  switch (state) {
-    case state::cover_open: return SCANNER_ERR_DEVICE_COVER_OPENNED;
-    case state::no_paper: return SCANNER_ERR_DEVICE_NO_PAPER;
-    case state::feeding: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
-    case state::jammed: return SCANNER_ERR_DEVICE_PAPER_JAMMED;
-    case state::double_feed: return SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
-    case state::staple: return SCANNER_ERR_DEVICE_STAPLE_ON;
-    case state::skew: return SCANNER_ERR_DEVICE_PAPER_SKEW;
-    case state::count_mode: return SCANNER_ERR_DEVICE_COUNT_MODE;
-    case state::not_support: return SCANNER_ERR_DEVICE_NOT_SUPPORT;
-    case state::stopped: return SCANNER_ERR_DEVICE_STOPPED;
-    case state::image_ready: return SCANNER_ERR_OK;
-    case state::pc_busy: return SCANNER_ERR_DEVICE_PC_BUSY;
-    case state::size_check: return SCANNER_ERR_DEVICE_SIZE_CHECK;
-    case state::maybe_hole: return SCANNER_ERR_DEVICE_MAYBE_IS_HOLE;
-    case state::calibration_message: return 0xDE16;
-    case state::calibration_done: return 0xDE15;
-    default: return SCANNER_ERR_NO_DATA;
-  }
-}
+int kx_scanner_cindra::status_of_state(uint32_t state) { return cindra::status_of_state(state); }
 
 int kx_scanner_cindra::get_scanner_status(usbcb& block) {
   io_guard lock(io_lock_);

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "driver_statuses.h"
 #include "engine/kx_scanner.h"
 #include "models/fremo_wire.h"
 
 namespace fremo {
-// Driver statuses without a name.
-inline constexpr int status_calibration_done = 0xDE15;
-inline constexpr int status_calibration_message = 0xDE16;
-inline constexpr int status_firmware_refused = 0xDE14;
+// The driver's shared statuses, also reached through the family.
+using ::status_calibration_done;
+using ::status_calibration_message;
+using ::status_firmware_refused;
 // The largest device file the host takes into memory.
 inline constexpr int max_device_file = 64 * 1024 * 1024;
 // The longest type-5 text a packet may announce.

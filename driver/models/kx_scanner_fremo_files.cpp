@@ -273,6 +273,6 @@ int kx_scanner_fremo::update_firmware(const std::string& path) {
   uint32_t accepted = 0;
   ret = read_register_stored(reg::firmware_accepted, accepted);
   if (ret != SCANNER_ERR_OK) return ret;
-  if (accepted == 0) return fremo::status_firmware_refused;
+  if (accepted == 0) return status_firmware_refused;
   return firmware_poll();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "models/kx_scanner_fremo.h"
+#include "text_ids.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"
@@ -60,8 +61,8 @@ int kx_scanner_fremo::on_status_packet(const KxEIntInfo& packet) {
       if (packet.Code == condition::image_size_check) return SCANNER_ERR_DEVICE_SIZE_CHECK;
       return SCANNER_ERR_OK;
     case packet::text_message:
-      return packet.Code == condition::text_calibration_done ? fremo::status_calibration_done
-                                                            : fremo::status_calibration_message;
+      return packet.Code == condition::text_calibration_done ? status_calibration_done
+                                                            : status_calibration_message;
     case packet::stopscan:
       return SCANNER_ERR_DEVICE_STOPPED;
     default:
@@ -234,8 +235,8 @@ int kx_scanner_fremo::read_usb_loop() {
       log_printf(LOG_LEVEL_DEBUG, "status from interrupt point is '%s'\n",
                  kx_scanner_err_name(status));
     if (status != SCANNER_ERR_OK && status != SCANNER_ERR_TIMEOUT &&
-        status != SCANNER_ERR_DEVICE_STOPPED && status != fremo::status_calibration_done &&
-        status != fremo::status_calibration_message) {
+        status != SCANNER_ERR_DEVICE_STOPPED && status != status_calibration_done &&
+        status != status_calibration_message) {
       if ((double_feed_mode_ & 2) || !is_dev_image_process_done()) {
         if (!wait_image_processed()) {
           log_printf(LOG_LEVEL_WARNING, "image processing of the device never finished\n");
@@ -266,7 +267,7 @@ int kx_scanner_fremo::read_usb_loop() {
         if (user_cancel_ && !is_wait_scan_) {
           if (status_ == SCANNER_ERR_OK || status_ == SCANNER_ERR_DEVICE_STOPPED)
             status_ = SCANNER_ERR_USER_CANCELED;
-          log_printf(LOG_LEVEL_DEBUG, "%s\n", lang_text(39020).c_str());
+          log_printf(LOG_LEVEL_DEBUG, "%s\n", lang_text(text_id::user_cancelled).c_str());
           end = true;
           break;
         }
@@ -293,7 +294,7 @@ int kx_scanner_fremo::read_usb_loop() {
           if (busy_bits(get_device_status())) break;
         }
         log_printf(LOG_LEVEL_DEBUG, "Really stopped ^_^\n");
-        const std::string text = lang_text(57619) + ":" + std::to_string(++stopscans);
+        const std::string text = lang_text(text_id::waiting_paper_batch_end) + ":" + std::to_string(++stopscans);
         if (user_cancel_ || !is_wait_scan_ || !status_list.empty()) {
           end = true;
           break;
@@ -322,7 +323,7 @@ int kx_scanner_fremo::read_usb_loop() {
           text.resize(static_cast<size_t>(std::max(len, 0)));
           send_message_event(text, status_);
         }
-        if (status_ == fremo::status_calibration_done) end = true;
+        if (status_ == status_calibration_done) end = true;
         break;
       }
       default:
@@ -350,9 +351,9 @@ void kx_scanner_fremo::calibration_loop() {
     if (ret == SCANNER_ERR_TIMEOUT) {
       if (kx::clock::elapsed_since(last_packet) > calibration_silence_limit) {
         auto_flat_requested_ = false;
-        status_ = fremo::status_calibration_done;
+        status_ = status_calibration_done;
         log_printf(LOG_LEVEL_WARNING, "设备校正超时  '%s'\n",
-                   kx_scanner_err_name(fremo::status_calibration_done));
+                   kx_scanner_err_name(status_calibration_done));
         return;
       }
       kx::clock::sleep_for(milliseconds(500));
@@ -377,7 +378,7 @@ void kx_scanner_fremo::calibration_loop() {
       log_printf(LOG_LEVEL_DEBUG, "%s\n", message);
       if (packet.Code == condition::text_calibration_done) {
         auto_flat_requested_ = false;
-        status_ = fremo::status_calibration_done;
+        status_ = status_calibration_done;
         return;
       }
     }

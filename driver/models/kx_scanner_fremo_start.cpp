@@ -11,6 +11,7 @@
 #include "models/kx_scanner_fremo.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
+#include "text_ids.h"
 #include "usb/usb_io.h"
 
 using kx::clock::milliseconds;
@@ -78,7 +79,7 @@ int kx_scanner_fremo::start(unsigned, void*, unsigned*) {
   if (!awake) {
     status_ = SCANNER_ERR_DEVICE_SLEEPING;
     int err = 0;
-    const char* text = lang_load_string(26372, &err, 0);
+    const char* text = lang_load_string(text_id::device_asleep, &err, 0);
     log_printf(LOG_LEVEL_WARNING, "device start status is(%s)\n", err || !text ? "" : text);
     wake_from_sleep();
     return SCANNER_ERR_DEVICE_SLEEPING;

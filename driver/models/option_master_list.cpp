@@ -1,3 +1,4 @@
+// The rows of the master option list.
 #include "models/option_master_list.h"
 
 namespace {

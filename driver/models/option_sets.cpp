@@ -1,3 +1,4 @@
+// The built-in option sets: each family's JSON text from the master list and its differences.
 #include "models/option_sets.h"
 
 #include <nlohmann/json.hpp>
