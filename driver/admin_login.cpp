@@ -1,3 +1,4 @@
+// The administrator login: checking a login against the stored password hash.
 #include "admin_login.h"
 
 #include <cstring>

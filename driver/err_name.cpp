@@ -1,3 +1,4 @@
+// kx_scanner_err_name: the name of a driver or SANE status.
 #include <cstdio>
 
 #include "kx_scanner.h"

@@ -1,3 +1,4 @@
+// The list of live scanner handles, under its own lock.
 #include "live_handles.h"
 
 #include <algorithm>

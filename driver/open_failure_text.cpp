@@ -1,3 +1,4 @@
+// The last open failure's text, kept under its own lock.
 #include "open_failure_text.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The front end's module name and version, kept under their own lock.
 #include "sane_info.h"
 
 #include <mutex>

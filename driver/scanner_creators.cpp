@@ -1,3 +1,4 @@
+// The creators of the scanner object of each family, by supported-device row or product id.
 #include "scanner_creators.h"
 
 #include <algorithm>

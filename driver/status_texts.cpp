@@ -1,3 +1,4 @@
+// The table of the driver's status codes with their names and default-language texts.
 #include "status_texts.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The driver's version as the exported number and as text.
 #include "version.h"
 
 #include <cstdio>

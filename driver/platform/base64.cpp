@@ -1,3 +1,4 @@
+// The driver's base64 decoder and its alphabet.
 #include "base64.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The driver's scaled clock: now, deadlines and sleeps.
 #include "clock.h"
 
 #include <cmath>

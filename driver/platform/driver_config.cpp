@@ -1,3 +1,4 @@
+// Reading and writing keys of the configuration file "debug.cfg".
 #include "driver_config.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The driver's folders and files: program, driver folder, data, log and temporary folders.
 #include "driver_paths.h"
 
 #include <link.h>

@@ -1,3 +1,4 @@
+// A temporary file mapped through a moving window of memory.
 #include "file_map.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Checks of the folders that may hold the driver's log.
 #include "log_folder.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The one-waiter wake-up event.
 #include "platform_event.h"
 
 #include <cinttypes>

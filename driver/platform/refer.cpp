@@ -1,3 +1,4 @@
+// The reference count of shared objects.
 #include "refer.h"
 
 int refer::add_ref() {

@@ -1,3 +1,4 @@
+// log_printf and the level test every part of the driver logs through.
 #include "scanner_log.h"
 
 #include <cstdarg>

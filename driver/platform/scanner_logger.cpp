@@ -1,3 +1,4 @@
+// The process-wide logger: its file, console or none, its levels and restart at 10 MiB.
 #include "scanner_logger.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The bytes of one image, in memory or in a mapped temporary file.
 #include "tiny_buffer.h"
 
 #include <atomic>
