@@ -1,3 +1,4 @@
+// Cutting a record's raw data into its encoded images, per model family.
 #include "pipeline/image_decoders.h"
 
 #include "edition.h"

@@ -1,3 +1,4 @@
+// Decoding one encoded device image into a page of 8-bit samples.
 #include "pipeline/page_decoder.h"
 
 #include "engine/bmp_source.h"

@@ -1,3 +1,4 @@
+// The driver's image processor: records into pages, and the run over them.
 #include "pipeline/pipeline_processor.h"
 
 #include "../kx_scanner.h"

@@ -1,3 +1,4 @@
+// The stage operations of the image processor, each run over its pages.
 #include "pipeline/pipeline_processor.h"
 
 #include "edition.h"

@@ -1,3 +1,4 @@
+// Loading the image-processing library's text-direction detection.
 #include "pipeline/text_direction.h"
 
 #include "../kx_scanner.h"

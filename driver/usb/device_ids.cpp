@@ -1,3 +1,4 @@
+// Vendor and product ids and the device key read from a device path.
 #include "usb_backend.h"
 
 #include <cctype>

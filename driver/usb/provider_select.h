@@ -1,3 +1,4 @@
+// Choosing the USB provider the back end runs over.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Reading a device's descriptors into the back end's owning records.
 #include "usb_descriptors.h"
 
 #include "usb_codes.h"

@@ -1,3 +1,4 @@
+// libusb_error_name: the name of a back-end result code.
 #include "usb_backend.h"
 
 namespace usbscan {

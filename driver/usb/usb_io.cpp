@@ -1,3 +1,4 @@
+// One opened USB device of a scanner object: open, endpoints and transfers.
 #include "usb_io.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The driver process's USB context: the back end, hot-plug events and opening devices.
 #include "usb_manager.h"
 
 #include <cstdio>

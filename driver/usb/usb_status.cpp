@@ -1,3 +1,4 @@
+// The table of back-end results as driver statuses.
 #include "usb_status.h"
 
 #include "kx_scanner.h"

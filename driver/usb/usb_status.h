@@ -1,3 +1,4 @@
+// The driver status of a back-end result.
 #pragma once
 
 namespace usbscan {

@@ -1,3 +1,4 @@
+// The back end's context: its device list, hot-plug callbacks and message thread.
 #include "usbscan_context.h"
 
 #include <chrono>

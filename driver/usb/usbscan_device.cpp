@@ -1,3 +1,4 @@
+// One reference-counted USB device of the back end.
 #include "usbscan_device.h"
 
 namespace usbscan {
