@@ -12,6 +12,9 @@ namespace kximgfmt {
 struct JpegErrorMgr {
   jpeg_error_mgr std;
   jmp_buf jump;
+  // Set when the compressed data ended before the picture did.
+  bool endedEarly = false;
+  void (*standardEmit)(j_common_ptr, int) = nullptr;
 };
 
 // Installs the manager; the caller sets the jump point with setjmp(mgr->jump).

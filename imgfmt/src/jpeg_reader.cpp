@@ -58,8 +58,14 @@ int ReadJpeg(const Source& src, KxJpegLoadInfo* info, bool pixels, KxImage* temp
       while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = data + size_t(cinfo.output_scanline) * ii.widthStep;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        // Data that ends before the picture does is a damaged file. Filling
+        // the rest would also commit memory for a size a few bytes can claim.
+        if (err.endedEarly) {
+          rc = KXIMGFMT_ERR_FAIL;
+          break;
+        }
       }
-      jpeg_finish_decompress(&cinfo);
+      if (rc == KXBASE_ERR_OK) jpeg_finish_decompress(&cinfo);
     }
   }
   jpeg_destroy_decompress(&cinfo);

@@ -191,4 +191,29 @@ TEST(Jpeg, outside_files_cmyk_exif_only_and_progressive) {
   EXPECT_EQ(KxImgFmt_LoadJpegImage(TempPath("head.jpg").c_str(), nullptr, 0, 0, &image), KXIMGFMT_ERR_FAIL);
 }
 
+// A file whose data ends early fails without an image, also when its header
+// claims the largest picture JPEG allows.
+TEST(Jpeg, data_ending_before_the_picture_fails) {
+  const std::string whole = TempPath("whole.jpg");
+  Shell("convert -size 64x48 plasma:fractal -seed 1 -quality 90 '" + whole + "'");
+  const std::string bytes = ReadFile(whole);
+  ASSERT_GT(bytes.size(), 400u);
+  std::string huge = bytes.substr(0, bytes.size() * 3 / 4);
+  const size_t sof = huge.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  for (size_t at : {sof + 5, sof + 7}) huge.replace(at, 2, "\xFF\xDC");  // 65500 x 65500
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"cut.jpg", bytes.substr(0, bytes.size() * 3 / 4)}, {"huge.jpg", huge}};
+  for (const auto& c : cases) {
+    WriteFile(TempPath(c.name), c.bytes);
+    KxJpegLoadInfo info{};
+    KxImage image = nullptr;
+    EXPECT_EQ(KxImgFmt_LoadJpegImage(TempPath(c.name).c_str(), &info, 0, 0, &image), KXIMGFMT_ERR_FAIL) << c.name;
+    EXPECT_EQ(image, nullptr) << c.name;
+    EXPECT_EQ(KxImgFmt_LoadJpegImage(TempPath(c.name).c_str(), &info, 0, 0, nullptr), 0) << "header " << c.name;
+  }
+}
+
 }  // namespace
