@@ -12,6 +12,9 @@ export TMPDIR="$root/tmp"
 export KX_REGISTRY_FILE="$root/registry.ini"
 export KX_TEST_ROOT="$root"
 export LANG=C LC_ALL=C
+# Test programs run side by side: ImageMagick and OpenMP must not each claim
+# every core, nor spin on them while waiting.
+export MAGICK_THREAD_LIMIT=1 OMP_WAIT_POLICY=PASSIVE
 unset LANGUAGE KX_USB_BACKEND KX_SIM_SCENARIO KX_SIM_CONTROL KX_TIME_SCALE
 here=$(cd "$(dirname "$0")" && pwd)
 export TSAN_OPTIONS="suppressions=$here/tsan.supp ${TSAN_OPTIONS:-}"
