@@ -39,7 +39,10 @@ class sim_handle final : public usbscan::device_handle {
 class sim_provider final : public usbscan::provider, public event_listener {
  public:
   sim_provider() { world::get().add_listener(this); }
-  ~sim_provider() override { world::get().remove_listener(this); }
+  // Its listener list went with an ended world.
+  ~sim_provider() override {
+    if (!world::ended()) world::get().remove_listener(this);
+  }
 
   std::string name() const override { return "SIMULATED"; }
 

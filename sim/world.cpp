@@ -19,6 +19,12 @@ constexpr size_t trace_entries_limit = 200000;
 constexpr size_t trace_bytes_limit = size_t(32) << 20;
 }
 
+namespace {
+std::atomic<bool> world_ended{false};
+}
+
+bool world::ended() { return world_ended; }
+
 world& world::get() {
   static world instance;
   // The scenario plugs through world::get() itself: loaded once the world
@@ -51,6 +57,7 @@ world::~world() {
     devices.swap(devices_);
   }
   for (auto& d : devices) d.second->detach(disconnect::nodev);
+  world_ended = true;
 }
 
 void world::start_from_environment() {

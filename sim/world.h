@@ -28,6 +28,9 @@ class event_listener {
 class world {
  public:
   static world& get();
+  // True once the process's world is destroyed (at exit): a driver that the
+  // front end uninitialises later must not reach it any more.
+  static bool ended();
   ~world();
 
   std::shared_ptr<sim_device> find(const std::string& id);
