@@ -18,10 +18,9 @@ if [ -n "${CI:-}" ] || [ "${KX_SANITIZE_PASS:-}" = 1 ]; then
   # Left out of this pass until mended (they run in the pass above):
   # twainuser_cindra (the use-after-free at exit that twainuser_test showed is
   # mended in the driver and the emulator; this test not yet re-run in this
-  # pass), twainds_standard_caps (the test's container
-  # reader reads past a container), and t_models_fremo, t_sane_scan_ends and
+  # pass), and t_models_fremo, t_sane_scan_ends and
   # t_drv_cindra_limits, whose timing the sanitizer's slowdown breaks.
-  asan_pending='^(twainuser_cindra|twainds_standard_caps|t_models_fremo|t_sane_scan_ends|t_drv_cindra_limits)$'
+  asan_pending='^(twainuser_cindra|t_models_fremo|t_sane_scan_ends|t_drv_cindra_limits)$'
   (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "$asan_pending") || status=$?
 fi
 
