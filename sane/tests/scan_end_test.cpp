@@ -170,7 +170,10 @@ TEST_F(ScanEnds, ABatchThatStopsEarlyEndsWithItsFailureAfterThePagesRead) {
     SCOPED_TRACE(std::string(r.family) + " " + r.name);
     shell("rm -f p*.png");
     set_scenario(device(r.family, r.sheets, r.conditions), r.steps);
-    const result scan = scanimage("-d rysane --duplex=yes --format=png --batch=p%d.png");
+    // Cindra's loop polls the device against its own limits, which a shortened
+    // clock on a loaded machine can run out: it scans at its own pace.
+    const char* time_scale = std::string(r.family) == "cindra" ? "1" : "0.1";
+    const result scan = scanimage("-d rysane --duplex=yes --format=png --batch=p%d.png", time_scale);
     EXPECT_EQ(scan.code, r.code) << scan.output;
     EXPECT_TRUE(contains(scan.output, std::string("sane_start: ") + r.message)) << scan.output;
     if (r.told) {
