@@ -189,28 +189,17 @@ void dlg_setting::set_config(gb::scanner_cfg* store, const std::string& path, un
 
 void dlg_setting::start_working_scheme() {
   working_scheme_ = store_->create_scheme();
-  for (int n = 1;; ++n) {
-    const SANE_Option_Descriptor* d = nullptr;
-    if (ui_thread* ui = ui_thread::get()) {
-      ui->call_out([&] { d = api_.get_option_descriptor_ex(handle_, static_cast<uintptr_t>(n)); });
-    } else {
-      d = api_.get_option_descriptor_ex(handle_, static_cast<uintptr_t>(n));
-    }
-    if (!d) break;
-    if (d->type == SANE_TYPE_GROUP || d->type == SANE_TYPE_BUTTON) continue;
-    std::vector<char> value(static_cast<size_t>(std::max<SANE_Int>(d->size, 0)) + 8, '\0');
-    SANE_Int info = 0;
-    control(n, SANE_ACTION_GET_VALUE, value.data(), &info);
+  for_each_value([&](int n, const SANE_Option_Descriptor* d, const char* value) {
     if (d->type == SANE_TYPE_STRING) {
-      const char* stored = to_default_language(value.data(), nullptr);
-      if (!stored) stored = value.data();
+      const char* stored = to_default_language(value, nullptr);
+      if (!stored) stored = value;
       working_scheme_->config_changed(n, stored, strlen(stored), false);
     } else if (d->type == SANE_TYPE_BOOL || d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) {
-      working_scheme_->config_changed(n, value.data(), 4, false);
+      working_scheme_->config_changed(n, value, 4, false);
     } else {
-      working_scheme_->config_changed(n, value.data(), static_cast<size_t>(std::max<SANE_Int>(d->size, 0)), false);
+      working_scheme_->config_changed(n, value, static_cast<size_t>(std::max<SANE_Int>(d->size, 0)), false);
     }
-  }
+  });
   store_->auto_name(working_scheme_, &shown_from_default, true);
   working_scheme_->begin_setting();
   int count = 0;
@@ -260,7 +249,7 @@ void dlg_setting::reload_later(int) {
   }
 }
 
-void dlg_setting::reload_options() {
+void dlg_setting::for_each_value(const std::function<void(int, const SANE_Option_Descriptor*, const char*)>& visit) {
   for (int n = 1;; ++n) {
     const SANE_Option_Descriptor* d = nullptr;
     if (ui_thread* ui = ui_thread::get()) {
@@ -273,9 +262,15 @@ void dlg_setting::reload_options() {
     std::vector<char> value(static_cast<size_t>(std::max<SANE_Int>(d->size, 0)) + 8, '\0');
     SANE_Int info = 0;
     control(n, SANE_ACTION_GET_VALUE, value.data(), &info);
-    for (auto& page : pages_)
-      if (page->update_option(n, d, value.data())) break;
+    visit(n, d, value.data());
   }
+}
+
+void dlg_setting::reload_options() {
+  for_each_value([this](int n, const SANE_Option_Descriptor* d, const char* value) {
+    for (auto& page : pages_)
+      if (page->update_option(n, d, value)) break;
+  });
 }
 
 void dlg_setting::end_settings(int reason) {

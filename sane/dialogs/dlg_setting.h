@@ -63,6 +63,9 @@ class dlg_setting : public dlg_base, public settings_host {
   SANE_Status control(int n, SANE_Action action, void* value, SANE_Int* info);
   void build_pages();
   void start_working_scheme();
+  // Calls visit with each option's number, descriptor and current value,
+  // groups and buttons left out.
+  void for_each_value(const std::function<void(int, const SANE_Option_Descriptor*, const char*)>& visit);
   void apply_scheme(gb::sane_config_schm* scheme);
 
   sane_api_table api_;
