@@ -24,6 +24,10 @@ unsigned threadId() { return static_cast<unsigned>(syscall(SYS_gettid)); }
 }  // namespace
 
 Result velkora_ds::identityOpenDs(const TW_IDENTITY&) {
+  {
+    std::lock_guard<std::mutex> hold(m_closeThreadLock);
+    m_closeThreadsEnded = false;
+  }
   if (!isDriverBound()) bindDriver();
   if (!isDriverBound()) return failure(TWCC_BUMMER);
   if (m_scanner) {
@@ -68,19 +72,41 @@ Result velkora_ds::identityOpenDs(const TW_IDENTITY&) {
   return success();
 }
 
-void velkora_ds::joinCloseThread() {
-  if (!m_closeThread) return;
-  if (m_closeThread->get_id() == std::this_thread::get_id())
-    m_closeThread->detach();  // a close coming from the thread itself cannot wait for it
-  else if (m_closeThread->joinable())
-    m_closeThread->join();
-  m_closeThread.reset();
+namespace {
+void endThread(std::unique_ptr<std::thread> thread) {
+  if (!thread) return;
+  if (thread->get_id() == std::this_thread::get_id())
+    thread->detach();  // a close coming from the thread itself cannot wait for it
+  else if (thread->joinable())
+    thread->join();
+}
+}  // namespace
+
+void velkora_ds::startCloseThread() {
+  std::unique_ptr<std::thread> previous;
+  {
+    std::lock_guard<std::mutex> hold(m_closeThreadLock);
+    if (m_closeThreadsEnded) return;
+    previous = std::move(m_closeThread);
+    m_closeThread = std::make_unique<std::thread>([this] { closeRequestThread(); });
+  }
+  endThread(std::move(previous));
+}
+
+void velkora_ds::joinCloseThread(bool forGood) {
+  std::unique_ptr<std::thread> thread;
+  {
+    std::lock_guard<std::mutex> hold(m_closeThreadLock);
+    if (forGood) m_closeThreadsEnded = true;
+    thread = std::move(m_closeThread);
+  }
+  endThread(std::move(thread));
 }
 
 Result velkora_ds::identityCloseDs(const TW_IDENTITY&) {
   // No event may start a close-request thread once it has been joined.
   if (m_scanner) m_scanner->set_event_callback(nullptr, nullptr);
-  joinCloseThread();
+  joinCloseThread(true);
   releaseMemoryTransfer();
   if (m_scanner) {
     m_scanner->ui_hide();
@@ -219,8 +245,7 @@ int velkora_ds::handle_scanner_event(int event) {
           std::lock_guard<std::mutex> lock(m_closeMutex);
           m_closePending = true;
         }
-        joinCloseThread();
-        m_closeThread = std::make_unique<std::thread>([this] { closeRequestThread(); });
+        startCloseThread();
       }
       break;
     default:

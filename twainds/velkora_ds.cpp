@@ -14,11 +14,11 @@ using namespace Twpp;
 velkora_ds::velkora_ds() = default;
 
 velkora_ds::~velkora_ds() {
-  joinCloseThread();
+  if (m_scanner) m_scanner->set_event_callback(nullptr, nullptr);
+  joinCloseThread(true);
   m_flow.reset();
   releaseMemoryTransfer();
   if (m_scanner) {
-    m_scanner->set_event_callback(nullptr, nullptr);
     m_scanner->release();
     m_scanner = nullptr;
   }

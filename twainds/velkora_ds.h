@@ -77,7 +77,9 @@ class velkora_ds : public Twpp::SourceFromThis<velkora_ds, false> {
   Twpp::Result showSettingUi(Twpp::TW_USERINTERFACE& ui, bool uiOnly);
   bool takeClosePending();
   void closeRequestThread();
-  void joinCloseThread();
+  void startCloseThread();
+  // Joins the close-request thread; with forGood, none starts until the next open.
+  void joinCloseThread(bool forGood);
   void releaseMemoryTransfer();
   Twpp::Result callCapHandler(Twpp::Msg msg, Twpp::Capability& cap);
   void initCaps();
@@ -108,7 +110,9 @@ class velkora_ds : public Twpp::SourceFromThis<velkora_ds, false> {
   int m_notifyCloseMode = 0;
   int m_doubleCheckMode = 0;
   std::mutex m_closeMutex;  // m_closePending
+  std::mutex m_closeThreadLock;  // m_closeThread, m_closeThreadsEnded; events and the close race for them
   std::unique_ptr<std::thread> m_closeThread;
+  bool m_closeThreadsEnded = false;
   IScanImg* m_memXferImage = nullptr;
   Twpp::TW_UINT32 m_memXferOffset = 0;
 };
