@@ -3,25 +3,14 @@
 #include <unistd.h>
 
 #include "ocr_fixture.h"
+#include "rendered_page_test.h"
 #include "ocr_test_util.h"
 
 using namespace ocr_fixture;
 
 namespace {
 
-class TesseractEngine : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    page_file_ = new std::string(work_path("page.png"));
-    render_page(*page_file_);
-  }
-  static void TearDownTestSuite() { delete page_file_; }
-  void TearDown() override { EXPECT_TRUE(temp_entries().empty()) << "temporary files left"; }
-
-  static std::string* page_file_;
-};
-
-std::string* TesseractEngine::page_file_ = nullptr;
+class TesseractEngine : public RenderedPageTest {};
 
 TEST_F(TesseractEngine, TextMatchesTheTesseractProgram) {
   Mgr mgr = MakeMgr(KXIMGPROC_OCRMGR_TESSERACT);
