@@ -88,6 +88,8 @@ class kx_settingdialog : public QDialog {
   SANE_Status get_option(int number, void* value);
   void prompt(const QString& text);
   int sender_option() const;
+  // The descriptor of option n, or null when the dialog has no such option.
+  const SANE_Option_Descriptor* descriptor_of(int n) const;
 
   // The area and tone-curve tools (kx_settingdialog_tools.cpp).
   bool gray_mode() const;

@@ -50,6 +50,11 @@ int kx_settingdialog::sender_option() const {
   return sender() ? sender()->property("controls_id").toInt() : -1;
 }
 
+const SANE_Option_Descriptor* kx_settingdialog::descriptor_of(int n) const {
+  return n > 0 && static_cast<size_t>(n) <= options_.size() ? options_[static_cast<size_t>(n - 1)].descriptor
+                                                           : nullptr;
+}
+
 bool kx_settingdialog::eventFilter(QObject* watched, QEvent* event) {
   // The wheel must not move these sliders: a scroll over the page would
   // change the option.
@@ -60,9 +65,7 @@ bool kx_settingdialog::eventFilter(QObject* watched, QEvent* event) {
 void kx_settingdialog::slot_checkedClicked() {
   auto* box = qobject_cast<QCheckBox*>(sender());
   const int n = sender_option();
-  const SANE_Option_Descriptor* d = n > 0 && static_cast<size_t>(n) <= options_.size()
-                                        ? options_[static_cast<size_t>(n - 1)].descriptor
-                                        : nullptr;
+  const SANE_Option_Descriptor* d = descriptor_of(n);
   if (!box || !d) return;
   SANE_Int value = box->isChecked() ? 1 : 0;
   SANE_Int info = 0;
@@ -179,9 +182,7 @@ void kx_settingdialog::slot_doubleSpinboxClicked(double v) {
 void kx_settingdialog::slot_string_list_comboBoxClicked() {
   auto* box = qobject_cast<QComboBox*>(sender());
   const int n = sender_option();
-  const SANE_Option_Descriptor* d = n > 0 && static_cast<size_t>(n) <= options_.size()
-                                        ? options_[static_cast<size_t>(n - 1)].descriptor
-                                        : nullptr;
+  const SANE_Option_Descriptor* d = descriptor_of(n);
   if (!box || !d) return;
   const QString text = box->currentText();
   const bool words = box->property("combox_value_type").toInt() == 1;
@@ -238,9 +239,7 @@ void kx_settingdialog::slot_string_list_comboBoxClicked() {
 void kx_settingdialog::slot_lineEditInput() {
   auto* edit = qobject_cast<QLineEdit*>(sender());
   const int n = sender_option();
-  const SANE_Option_Descriptor* d = n > 0 && static_cast<size_t>(n) <= options_.size()
-                                        ? options_[static_cast<size_t>(n - 1)].descriptor
-                                        : nullptr;
+  const SANE_Option_Descriptor* d = descriptor_of(n);
   if (!edit || !d) return;
   // A typed text longer than the value buffer is cut at a character boundary.
   std::vector<char> buffer(static_cast<size_t>(std::max(d->size, 0)) * 2 + 4, '\0');
