@@ -265,7 +265,9 @@ TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
   // scanimage cancels on its first SIGINT and scans on at its next prompt: the
   // batch is cancelled after page 1 (the front of sheet 1; its back is read
   // already), then started again. Sheets are fed in real time, slowly enough
-  // that the stack is not empty when the cancel comes.
+  // that the stack is not empty when the cancel comes. The signal goes to
+  // scanimage itself: timeout passes a SIGINT on to its child and again to its
+  // process group, and a second one arriving apart makes scanimage abort.
   const int sheets = 8;
   set_scenario(device("fremo", sheets, "[]", R"("timing": {"feed_ms": 2000}, )"));
   const std::string wait_for = "for i in $(seq 2400); do grep -q \"$0\" scan.txt && break; sleep 0.05; done";
@@ -275,7 +277,7 @@ TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
       " < keys > scan.txt 2>&1 & echo $! > pid; wait $!; echo $? > code.txt) & "
       "exec 3> keys; "
       "sh -c '" + wait_for + "' 'Place document no. 1'; echo >&3; "
-      "sh -c '" + wait_for + "' 'Place document no. 2'; kill -INT $(cat pid); "
+      "sh -c '" + wait_for + "' 'Place document no. 2'; pkill -INT -x -P $(cat pid) scanimage; "
       "sh -c '" + wait_for + "' 'trying to stop scanner'; "
       "yes '' | head -n 40 >&3; exec 3>&-; wait");
   const std::string scan = sane_test::read_file(folder_ + "scan.txt");
