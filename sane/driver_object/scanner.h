@@ -1,7 +1,7 @@
 // The driver object: one opened device, handed to the TWAIN data source as
 // ISaneInvoker by open_scanner.
 //
-// Its operations live in files by subject:
+// Its operations live in files by subject, in this folder but for the last:
 //   scanner_lifecycle.cpp        construction, open, close, destruction, read_io_text
 //   scanner_scan.cpp             start, stop and the scan thread
 //   scanner_images.cpp           the image queue seen from the data source
@@ -13,7 +13,7 @@
 //   scanner_local_schemes.cpp    defaults into and schemes out of the own store
 //   scanner_derived_options.cpp  the derived TWAIN options on driver options
 //   scanner_derived_io_options.cpp  the derived options on the driver's io codes
-//   scanner_ui_bridge.cpp        the settings interface library and its windows
+//   ../ui_bridge/scanner_ui_bridge.cpp  the settings interface library and its windows
 //
 // Threads: the data source calls from its own threads; driver events arrive
 // on the driver's event thread with the route lock held; the scan start runs
