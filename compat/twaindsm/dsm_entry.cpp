@@ -175,8 +175,13 @@ TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
   return rc;
 }
 
+TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                    TW_MEMREF data);
+
 TW_UINT16 identity_without_source(TW_IDENTITY* origin, TW_UINT16 msg, TW_IDENTITY* data) {
   if (msg == MSG_OPENDS) return open_source(origin, data);
+  // The standard form names the source in the data, as MSG_OPENDS does.
+  if (msg == MSG_CLOSEDS) return to_source(origin, data, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, data);
   std::lock_guard<std::mutex> lock(table_lock);
   application& app = applications[origin->Id];
   switch (msg) {

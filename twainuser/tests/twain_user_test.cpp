@@ -274,6 +274,9 @@ TEST_F(TwainUser, ClosingAnIdleSourceEndsItsThreadAndNoCallbackFollows) {
     EXPECT_EQ(KxTwain_CloseDS(ds), 0);
     EXPECT_EQ(KxTwain_CloseDS(ds), KXTWAIN_ERR_FAIL);
     EXPECT_TRUE(r.sequence.empty());
+    // The source itself was closed: it opens again.
+    ASSERT_EQ(KxTwain_OpenDS(ds), 0);
+    EXPECT_EQ(KxTwain_CloseDS(ds), 0);
     EXPECT_EQ(KxTwain_EnableDS(nullptr, 0, window, nullptr, nullptr, nullptr, nullptr), 3);
 }
 

@@ -127,7 +127,8 @@ TEST_F(Manager, GivesEachApplicationItsIdAndHandsTheEntryPointBeforeEveryOpen) {
   TW_IDENTITY a = open_source(first);
   TW_IDENTITY b = open_source(second);
   EXPECT_EQ(a.Id, listed.Id);
-  close_source(first, a);
+  // The standard form of the close: no destination, the source named in the data.
+  EXPECT_EQ(entry_(&first, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &a), TWRC_SUCCESS);
   a = open_source(first);
   const std::vector<std::string> expected = {
       line(first.Id, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET),  line(first.Id, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS),
