@@ -1,11 +1,11 @@
 // The source's own custom capabilities: hole-search range, page fold, dog-ear
 // size, maximum-size crop, code lists, device flags and text, colour enhancement.
 #include <cmath>
-#include <cstring>
 
 #include "caps/cap_handlers.h"
 #include "caps/cap_helpers.h"
 #include "twpp/log_sink.h"
+#include "twpp/text.h"
 
 using namespace Twpp;
 using caps::reply;
@@ -169,10 +169,8 @@ CapHandler deviceText8105Handler(velkora_ds* ds) {
     constexpr TW_UINT16 id = 0x8105;
     logCapOperation(id, msg);
     const auto o = caps::readDriverOption<std::string>(ds->m_scanner, ds->m_scanner->get_option_ex_8105());
-    // The first 32 bytes, as the device's text.
-    char text[256] = {};
-    memcpy(text, o.current().data(), std::min<size_t>(o.current().size(), 32));
-    return reply(cap, Capability::createOneValue<Str255>(id, Str255::fromRaw(text)));
+    // At most the first 32 bytes, as the device's text, never ending inside a character.
+    return reply(cap, Capability::createOneValue<Str255>(id, Str255(cutText(o.current(), 32).c_str())));
   };
 }
 

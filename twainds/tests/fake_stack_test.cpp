@@ -1,6 +1,7 @@
 // The data source over the scripted fake SANE library, through our manager:
 // binding failures, open retries, strip sizes, the DIB layout, close
-// requests, image information after the scan and file moves.
+// requests, image information after the scan, file moves, and the dog-ear
+// scale and device text over options no emulated device has.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "container_reader.h"
 #include "fake_sane/fake_script.h"
 #include "sane_invoker.h"
 #include "source_device.h"
@@ -70,6 +72,8 @@ class FakeStack : public ::testing::Test {
       f.ui_setting_result = true;
       f.pages = {{64, 32, 3, 8, 200, false}};
       f.temp_folder = test_root();
+      f.dog_ear_option = 0;
+      f.text_8105_option = 0;
     }
     f.reset_counts();
     ASSERT_TRUE(s.loaded());
@@ -79,6 +83,37 @@ class FakeStack : public ::testing::Test {
   void set_pages(std::vector<fake_page_spec> pages) {
     std::lock_guard<std::mutex> l(script().lock);
     script().pages = std::move(pages);
+  }
+  // A capability triplet with a one-value of the application's own (none for
+  // the reads); the source's answer read by byte offsets.
+  struct answer {
+    TW_UINT16 rc = 0;
+    TW_UINT16 cc = 0;
+    container value;
+  };
+  answer cap(TW_UINT16 id, TW_UINT16 msg, TW_UINT16 item_type = 0, TW_UINT32 item = 0) {
+    TW_ENTRYPOINT e{};
+    e.Size = sizeof(e);
+    s.manager(DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &e);
+    TW_HANDLE mine = nullptr;
+    if (item_type != 0) {
+      mine = e.DSM_MemAllocate(sizeof(TW_ONEVALUE));
+      auto* one = static_cast<TW_ONEVALUE*>(mine);
+      one->ItemType = item_type;
+      one->Item = item;
+    }
+    TW_CAPABILITY c{id, TWON_ONEVALUE, mine};
+    answer a;
+    a.rc = s.call(DG_CONTROL, DAT_CAPABILITY, msg, &c);
+    a.cc = s.status();
+    a.value = read_container(c);
+    if (c.hContainer != mine) e.DSM_MemFree(c.hContainer);
+    if (mine) e.DSM_MemFree(mine);
+    return a;
+  }
+  int32_t dog_ear_current() {
+    std::lock_guard<std::mutex> l(script().lock);
+    return script().dog_ear[0];
   }
   session s;
 };
@@ -351,6 +386,94 @@ TEST_F(FakeStack, AFileMoveThatFailsKeepsThePageAndAUsersSrcFileIsNeverTouched) 
   setup.Format = TWFF_PNG;
   EXPECT_EQ(s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_FAILURE);
   EXPECT_EQ(s.status(), TWCC_BADVALUE);
+}
+
+TEST_F(FakeStack, TheDogEarScaleMapsADriverRangeOfZeroToAHundred) {
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().dog_ear_option = 40;
+    const int32_t range[5] = {50, 50, 0, 100, 1};
+    memcpy(script().dog_ear, range, sizeof range);
+  }
+  open();
+  for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT}) {
+    const answer a = cap(0x8107, msg);
+    ASSERT_EQ(a.rc, TWRC_SUCCESS) << msg;
+    EXPECT_EQ(a.value.type, TWON_ONEVALUE);
+    EXPECT_EQ(a.value.item_type, TWTY_UINT32);
+    EXPECT_EQ(a.value.items, std::vector<double>{155}) << "the driver's 50 on the 10..300 scale, message " << msg;
+  }
+  const struct {
+    TW_UINT32 sent;
+    TW_UINT16 rc, cc;
+    int32_t stored;  // 77 (the value before) when nothing may change
+  } rows[] = {
+      {10, TWRC_SUCCESS, TWCC_SUCCESS, 0},   {300, TWRC_SUCCESS, TWCC_SUCCESS, 100},
+      {155, TWRC_SUCCESS, TWCC_SUCCESS, 50}, {9, TWRC_FAILURE, TWCC_BADVALUE, 77},
+      {301, TWRC_FAILURE, TWCC_BADVALUE, 77},
+  };
+  for (const auto& r : rows) {
+    {
+      std::lock_guard<std::mutex> l(script().lock);
+      script().dog_ear[0] = 77;
+    }
+    const answer a = cap(0x8107, MSG_SET, TWTY_UINT32, r.sent);
+    EXPECT_EQ(a.rc, r.rc) << r.sent;
+    EXPECT_EQ(a.cc, r.cc) << r.sent;
+    EXPECT_EQ(dog_ear_current(), r.stored) << r.sent;
+  }
+  ASSERT_EQ(cap(0x8107, MSG_RESET).rc, TWRC_SUCCESS);
+  EXPECT_EQ(dog_ear_current(), 50) << "the reset stores the driver's default";
+
+  // A range of one value cannot be scaled: refused, nothing written.
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    const int32_t range[5] = {7, 7, 7, 7, 1};
+    memcpy(script().dog_ear, range, sizeof range);
+  }
+  for (TW_UINT16 msg : {MSG_GETCURRENT, MSG_SET}) {
+    const answer a = cap(0x8107, msg, msg == MSG_SET ? TWTY_UINT32 : 0, 100);
+    EXPECT_EQ(a.rc, TWRC_FAILURE) << msg;
+    EXPECT_EQ(a.cc, TWCC_BADVALUE) << msg;
+  }
+  EXPECT_EQ(dog_ear_current(), 7);
+}
+
+TEST_F(FakeStack, TheDeviceTextOf8105IsCutToItsFirst32BytesForEveryMessage) {
+  const std::string forty = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
+  const std::string ascii31 = forty.substr(0, 31);
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().text_8105_option = 41;
+    script().text_8105 = forty;
+  }
+  open();
+  EXPECT_EQ(s.query_support(0x8105), 13);
+  const struct {
+    const char* name;
+    std::string device;
+    std::string answered;
+  } texts[] = {
+      {"40 bytes", forty, forty.substr(0, 32)},
+      {"a text that fits", "DN500", "DN500"},
+      // A character across byte 32 is left out whole, never cut (UTF-8, not converted).
+      {"a Chinese character from byte 32", ascii31 + "\xE4\xB8\xAD" + "x", ascii31},
+      {"a two-byte character ending at byte 32", forty.substr(0, 30) + "\xC3\xA9" + "x",
+       forty.substr(0, 30) + "\xC3\xA9"},
+  };
+  for (const auto& t : texts) {
+    {
+      std::lock_guard<std::mutex> l(script().lock);
+      script().text_8105 = t.device;
+    }
+    for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_SET, MSG_RESET}) {
+      const answer a = msg == MSG_SET ? cap(0x8105, msg, TWTY_INT32, 1) : cap(0x8105, msg);
+      ASSERT_EQ(a.rc, TWRC_SUCCESS) << t.name << ", message " << msg;
+      EXPECT_EQ(a.value.type, TWON_ONEVALUE);
+      EXPECT_EQ(a.value.item_type, TWTY_STR255);
+      EXPECT_EQ(a.value.texts, std::vector<std::string>{t.answered}) << t.name << ", message " << msg;
+    }
+  }
 }
 
 }  // namespace

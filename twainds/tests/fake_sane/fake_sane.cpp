@@ -120,6 +120,12 @@ class fake_image : public IScanImg {
   std::atomic<int> refs_{1};
 };
 
+// A scripted option's number, -1 while the script offers it not.
+int scripted(const int& number) {
+  std::lock_guard<std::mutex> l(script.lock);
+  return number > 0 ? number : -1;
+}
+
 #define NO_OPTION(name) \
   int get_option_##name() override { return -1; }
 
@@ -222,10 +228,46 @@ class fake_invoker : public ISaneInvoker {
     ++script.transferred;
     return 0;
   }
-  bool get_option_info(int, int*, int*, int*) override { return false; }
+  // Type codes as the SANE library gives them: 2 integer, 4 text; constraint 2 a range.
+  bool get_option_info(int id, int* value_type, int* constraint, int* size) override {
+    std::lock_guard<std::mutex> l(script.lock);
+    const bool dog_ear = id > 0 && id == script.dog_ear_option;
+    if (!dog_ear && (id <= 0 || id != script.text_8105_option)) return false;
+    if (value_type) *value_type = dog_ear ? 2 : 4;
+    if (constraint) *constraint = dog_ear ? 2 : 0;
+    if (size) *size = dog_ear ? 4 : 256;
+    return true;
+  }
   bool get_log(unsigned, const char*) override { return false; }
-  bool get_value(int, sane_value_report, void*) override { return false; }
-  int set_value(int, void*) override { return 1; }
+  // Reports as the SANE library does: flags 2 current, 1 default, 4 minimum,
+  // 8 maximum, 16 step; kind 0 a single value, 2 a part of a range.
+  bool get_value(int id, sane_value_report report, void* param) override {
+    int32_t range[5];
+    std::string text;
+    bool is_text = false;
+    {
+      std::lock_guard<std::mutex> l(script.lock);
+      is_text = id > 0 && id == script.text_8105_option;
+      if (is_text) {
+        text = script.text_8105;
+      } else if (id > 0 && id == script.dog_ear_option) {
+        memcpy(range, script.dog_ear, sizeof range);
+      } else {
+        return false;
+      }
+    }
+    if (is_text) return report(&text, 2, 0, param);
+    const unsigned flags[5] = {2, 1, 4, 8, 16};
+    for (int i = 0; i < 5; ++i)
+      if (!report(&range[i], flags[i], 2, param)) break;
+    return true;
+  }
+  int set_value(int id, void* value) override {
+    std::lock_guard<std::mutex> l(script.lock);
+    if (id <= 0 || id != script.dog_ear_option) return 1;
+    memcpy(&script.dog_ear[0], value, sizeof(int32_t));
+    return 0;
+  }
   int convert_image_format(image_format_conversion*) override { return 0xDE01; }
   int free_formatted_image(image_format_conversion*, int) override { return 0; }
   int enum_options(sane_option_enum, void*) override { return 0; }
@@ -240,7 +282,7 @@ class fake_invoker : public ISaneInvoker {
   NO_OPTION(anti_noise_level) NO_OPTION(margin) NO_OPTION(bkg_fill_mode) NO_OPTION(is_anti_permeate)
   NO_OPTION(permeate_level) NO_OPTION(is_rid_hole) NO_OPTION(search_hole_range) NO_OPTION(is_fill_color)
   NO_OPTION(is_ultrosonic) NO_OPTION(is_staple) NO_OPTION(scan_mode) NO_OPTION(scan_count) NO_OPTION(direction)
-  NO_OPTION(is_rotate_bkg_180) NO_OPTION(is_check_dog_ear) NO_OPTION(dog_ear_size) NO_OPTION(is_check_askew)
+  NO_OPTION(is_rotate_bkg_180) NO_OPTION(is_check_dog_ear) NO_OPTION(is_check_askew)
   NO_OPTION(askew_range) NO_OPTION(binary_threshold) NO_OPTION(is_photo_mode) NO_OPTION(double_feed)
   NO_OPTION(is_wait_scan) NO_OPTION(feed_strength) NO_OPTION(time_to_sleep) NO_OPTION(is_auto_strength)
   NO_OPTION(feed_strength_value) NO_OPTION(reverse_bw) NO_OPTION(is_rid_hole_l) NO_OPTION(search_hole_range_l)
@@ -251,8 +293,10 @@ class fake_invoker : public ISaneInvoker {
   NO_OPTION(ex_direction) NO_OPTION(ex_duplex) NO_OPTION(ex_fill_background) NO_OPTION(ex_discard_blank_page)
   NO_OPTION(ex_discard_blank_receipt) NO_OPTION(ex_page_fold) NO_OPTION(ex_color_filter) NO_OPTION(ex_color_enhance)
   NO_OPTION(ex_final_compression) NO_OPTION(ex_final_format) NO_OPTION(ex_serial_number) NO_OPTION(ex_wait_scan)
-  NO_OPTION(ex_rid_hole) NO_OPTION(ex_8105) NO_OPTION(ex_sleep_time) NO_OPTION(ex_firmware_version)
+  NO_OPTION(ex_rid_hole) NO_OPTION(ex_sleep_time) NO_OPTION(ex_firmware_version)
   NO_OPTION(ex_device_ip)
+  int get_option_dog_ear_size() override { return scripted(script.dog_ear_option); }
+  int get_option_ex_8105() override { return scripted(script.text_8105_option); }
   bool false_query() override { return false; }
   bool ui_show_setting(host_window_handle, bool, bool) override {
     std::lock_guard<std::mutex> l(script.lock);

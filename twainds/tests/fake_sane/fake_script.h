@@ -29,6 +29,13 @@ struct fake_script {
   std::string custom_data;
   std::string temp_folder;    // where pages held in files are written
   std::vector<fake_page_spec> pages;  // scanned at every start
+  // Options offered, each absent while its number is 0: the dog-ear size, an
+  // integer range {current, default, minimum, maximum, step} whose current
+  // value the source's writes replace; the device text behind 0x8105.
+  int dog_ear_option = 0;
+  int32_t dog_ear[5] = {};
+  int text_8105_option = 0;
+  std::string text_8105;
   // What it saw.
   int initialize_calls = 0;
   int uninitialize_calls = 0;
