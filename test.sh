@@ -15,13 +15,7 @@ status=0
 if [ -n "${CI:-}" ] || [ "${KX_SANITIZE_PASS:-}" = 1 ]; then
   asan=${KX_ASAN_BUILD_DIR:-$root/build-asan}
   KX_BUILD_DIR=$asan "$root/scripts/build.sh" -DKX_SANITIZE=address -DKX_BUILD_BENCH=OFF || status=1
-  # Left out of this pass until mended (they run in the pass above):
-  # twainuser_cindra (the use-after-free at exit that twainuser_test showed is
-  # mended in the driver and the emulator; this test not yet re-run in this
-  # pass), and t_models_fremo, t_sane_scan_ends and
-  # t_drv_cindra_limits, whose timing the sanitizer's slowdown breaks.
-  asan_pending='^(twainuser_cindra|t_models_fremo|t_sane_scan_ends|t_drv_cindra_limits)$'
-  (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "$asan_pending") || status=$?
+  (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 900) || status=$?
 fi
 
 # ThreadSanitizer over the tests of the driver, the emulator and the SANE

@@ -81,8 +81,10 @@ class recorder {
   }
   void clear() { events().start(kxsim::fremo::read_page_marker); }
   scan_events snapshot() { return to_scan_events(events().snapshot()); }
+  // The limit only ends a wait that would never end: scans in sanitizer
+  // builds on a loaded machine take minutes.
   template <typename F>
-  bool wait(F condition, std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) {
+  bool wait(F condition, std::chrono::milliseconds limit = std::chrono::seconds(300)) {
     return events().wait([&](const model_test::seen& s) { return condition(to_scan_events(s)); },
                          limit);
   }

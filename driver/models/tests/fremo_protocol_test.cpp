@@ -65,7 +65,11 @@ TEST_F(fremo_protocol, packets_that_are_only_logged_and_a_device_text) {
                                                      {{"sheet", 2}, {"event", "code6"}},
                                                      {{"sheet", 2}, {"event", "nothing"}},
                                                      {{"sheet", 3}, {"event", "message"}}});
-  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(3, conditions)}}));
+  // The device holds its text back while the host still takes images, and
+  // ends the scan without it once its stop wait runs out: a slow host must
+  // not reach that wait here.
+  ASSERT_NO_FATAL_FAILURE(
+      open({{"paper", paper(3, conditions)}, {"timing", {{"stop_wait_ms", 3600000}}}}));
   const scan_events e = scan();
   EXPECT_EQ(e.status, 0) << kx_scanner_err_name(e.status);
   EXPECT_EQ(e.pages, expected_pages(1, 3, true));

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fremo/fremo_model.h"
+#include "sanitizer_slowdown.h"
 
 using namespace fremo_host;
 
@@ -46,9 +47,9 @@ TEST_F(fremo_scan, every_page_in_order_for_1_2_and_50_sheets_simplex_and_duplex)
     EXPECT_EQ(e.pages, expected_pages(next, next + row.sheets - 1, row.duplex));
     EXPECT_TRUE(violations().empty()) << violations().front();
     if (row.sheets == 50 && row.duplex) {
-      // About 7 s here, about a minute under the sanitizers on a busy
-      // machine; the host's waits taken on the real clock would take longer.
-      EXPECT_LT(seconds, 150.0);
+      // About 7 s here; the host's waits taken on the real clock would take
+      // longer. The sanitizers run the same work several times slower.
+      EXPECT_LT(seconds, 150.0 * sanitizer_slowdown);
       printf("50-sheet duplex: %zu pages in %.2f s, %.1f pages/s host-side (time scale 0.05)\n",
              e.pages.size(), seconds, static_cast<double>(e.pages.size()) / seconds);
     }
