@@ -1,6 +1,6 @@
 // The exports that reach the device list and the scanner objects. Handles
 // are checked against the live ones: null or closed handles are refused.
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "kx_scanner.h"
 #include "live_handles.h"
 #include "scanner_manager.h"

@@ -4,7 +4,7 @@
 
 #include "edition.h"
 #include "engine/image_id.h"
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "lang.h"
 #include "platform/driver_config.h"
 #include "platform/scanner_log.h"

@@ -94,7 +94,7 @@ class scanner_manager {
   // Guards the list, the name counter and the entries' scanner pointers.
   // Recursive: events 4 and 5 are sent while it is held, and a
   // callback may enumerate, open or close on the same thread. Taken before
-  // a scanner object's own locks (their order: engine/kx_scanner.h).
+  // a scanner object's own locks (their order: engine/kx_scanner_object.h).
   std::recursive_mutex list_lock_;
   std::vector<device_entry> devices_;
   unsigned name_counter_ = 1;

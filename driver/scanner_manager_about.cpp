@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "edition.h"
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "lang.h"
 #include "platform/scanner_logger.h"
 #include "scanner_manager.h"

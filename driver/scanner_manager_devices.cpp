@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "edition.h"
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "lang.h"
 #include "live_handles.h"
 #include "open_failure_text.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "edition.h"
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
 #include "scanner_manager.h"

@@ -1,4 +1,4 @@
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 
 #include "platform/driver_config.h"
 #include "platform/driver_paths.h"

@@ -1,4 +1,4 @@
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"

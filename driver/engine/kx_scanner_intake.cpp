@@ -1,4 +1,4 @@
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 
 #include "engine/image_id.h"
 #include "engine/paper_mm.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "platform/scanner_log.h"
 
 void kx_scanner::on_language_changed() {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "engine/option_texts.h"
 #include "platform/scanner_log.h"
 

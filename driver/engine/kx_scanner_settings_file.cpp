@@ -1,5 +1,5 @@
 // The per-model override of the option description.
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "engine/option_override_file.h"
 #include "platform/driver_paths.h"
 #include "platform/scanner_log.h"

@@ -1,5 +1,5 @@
 // The USB and image-process threads of a scan, and its start and end notifications.
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 
 #include "driver_statuses.h"
 #include "lang.h"

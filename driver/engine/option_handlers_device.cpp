@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "platform/driver_paths.h"
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "edition.h"
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "engine/option_texts.h"
 #include "platform/scanner_log.h"
 

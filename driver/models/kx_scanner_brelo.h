@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "models/usbcb.h"
 
 class kx_scanner_brelo : public kx_scanner {

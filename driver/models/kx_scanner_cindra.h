@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "imgproc/paper_size_table.h"
 #include "models/usbcb.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver_statuses.h"
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "models/fremo_wire.h"
 
 namespace fremo {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "edition.h"
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 
 class test_scanner : public kx_scanner {
  public:

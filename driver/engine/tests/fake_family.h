@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 #include "models/option_sets.h"
 
 struct fake_features {

@@ -5,7 +5,7 @@
 
 #include "edition.h"
 #include "engine/image_id.h"
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,23 @@
 // the family's reading loop and the image-process thread that turns raw
 // images into final pages, the two image queues and the io-control
 // dispatcher; the families fill in the device protocol through the virtual
-// operations.
+// operations. (The exported interface of the driver is ../kx_scanner.h.)
+//
+// Its members live in files by subject:
+//   kx_scanner_object.cpp         construction, close with the threads joined, events
+//   kx_scanner_threads.cpp        the USB and image-process threads, scan start and end
+//   kx_scanner_intake.cpp         raw images in from USB, final images out to the caller
+//   kx_scanner_process_run.cpp    the image-process stages run on one raw image
+//   kx_scanner_image_param.cpp    the image-process parameters built from the options
+//   kx_scanner_options.cpp        the option document, reads and writes of options
+//   kx_scanner_language.cpp       option texts after a language change
+//   kx_scanner_settings_file.cpp  the per-model override of the option description
+//   kx_scanner_config.cpp         the driver configuration file
+//   kx_scanner_device.cpp         the USB device held and replaced
+//   kx_scanner_io_control.cpp     the io-control dispatcher
+//   option_handlers.cpp           the handler map and the image options' handlers
+//   option_handlers_device.cpp    buttons and read-only device information
+//   option_handlers_paper.cpp     colour mode, paper, resolution, custom area
 //
 // Locks, always taken in this order: the device manager's list lock, then
 // the option lock (option_lock()), then io_lock_. A family's stop sets user_cancel_ before it

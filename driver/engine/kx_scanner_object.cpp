@@ -1,5 +1,5 @@
 // The scanner object: construction, close with its threads joined, events to the front end.
-#include "engine/kx_scanner.h"
+#include "engine/kx_scanner_object.h"
 
 #include "lang.h"
 #include "platform/scanner_log.h"
