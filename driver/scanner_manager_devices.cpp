@@ -8,6 +8,7 @@
 #include "lang.h"
 #include "live_handles.h"
 #include "open_failure_text.h"
+#include "platform/ref_holder.h"
 #include "scanner_creators.h"
 #include "scanner_manager.h"
 #include "usb/usb_io.h"
@@ -57,13 +58,15 @@ int scanner_manager::open(kx_scanner** handle, const char* name) {
   }
 
   set_open_failure_text("");
-  usb_io* io = nullptr;
+  usb_io* opened = nullptr;
   std::string failure;
-  int status = usb_->open(entry->device, &io, &failure);
+  int status = usb_->open(entry->device, &opened, &failure);
+  // The scanner object takes a reference of its own.
+  auto io = ref_holder<usb_io>::adopt(opened);
   kx_scanner* scanner = nullptr;
   if (status == 0) {
     const auto& row = rows_[entry->row];
-    scanner = create_scanner(row, name, io, handle);
+    scanner = create_scanner(row, name, io.get(), handle);
     if (scanner) {
       scanner->set_event_callback(&scanner_manager::forward_event);
       scanner->set_async(async_);
@@ -87,7 +90,6 @@ int scanner_manager::open(kx_scanner** handle, const char* name) {
       forward_event(nullptr, SCANNER_EVENT_ERROR, text.data(), &len, nullptr);
     }
   }
-  if (io) io->release();
   release_list(list);
   return scanner ? 0 : status;
 }

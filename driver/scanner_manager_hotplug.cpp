@@ -6,6 +6,7 @@
 #include "edition.h"
 #include "engine/kx_scanner_object.h"
 #include "platform/clock.h"
+#include "platform/ref_holder.h"
 #include "platform/scanner_log.h"
 #include "scanner_manager.h"
 #include "usb/usb_io.h"
@@ -99,8 +100,10 @@ void scanner_manager::reattach(device_entry& entry, usbscan::libusb_device* devi
   if (std::find(settle_ids_.begin(), settle_ids_.end(), pid) != settle_ids_.end())
     kx::clock::sleep_for(std::chrono::milliseconds(1000));
 
-  usb_io* io = nullptr;
-  *status = usb_->open(device, &io);
+  usb_io* opened = nullptr;
+  *status = usb_->open(device, &opened);
+  // The scanner object takes a reference of its own.
+  auto io = ref_holder<usb_io>::adopt(opened);
   const auto& row = rows_[entry.row];
   log_printf(LOG_LEVEL_WARNING, "[%04x:%04x]%s re-connected.\n", unsigned(pid),
              unsigned(row.vendor_id), entry.name.c_str());
@@ -110,12 +113,11 @@ void scanner_manager::reattach(device_entry& entry, usbscan::libusb_device* devi
     if (io) {
       {
         std::lock_guard<std::recursive_mutex> io_lock(scanner->io_lock());
-        scanner->replace_usb_device(io);
+        scanner->replace_usb_device(io.get());
       }
       scanner->on_device_reconnected();
     }
   }
-  if (io) io->release();
 }
 
 void scanner_manager::device_left(usbscan::libusb_device* device) {

@@ -1,3 +1,5 @@
+// The USB device a scanner object holds: taken at construction, replaced at
+// a reconnect, closed and released at close.
 #include "engine/kx_scanner_object.h"
 
 #include "platform/scanner_log.h"
@@ -5,24 +7,18 @@
 
 void kx_scanner::take_usb_device(usb_io* io) {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  usb_ = io;
-  if (usb_) {
-    usb_->add_ref();
-    status_ = usb_->last_error();
-  }
+  usb_ = ref_holder<usb_io>::share(io);
+  if (usb_) status_ = usb_->last_error();
   online_ = usb_ && status_ == SCANNER_ERR_OK;
 }
 
 void kx_scanner::replace_usb_device(usb_io* io) {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  if (io) io->add_ref();
-  usb_io* old = usb_;
-  usb_ = io;
+  usb_ = ref_holder<usb_io>::share(io);
   if (usb_) {
     status_ = usb_->last_error();
     online_ = status_ == SCANNER_ERR_OK;
   }
-  if (old) old->release();
 }
 
 void kx_scanner::close_usb_device() {
@@ -32,8 +28,7 @@ void kx_scanner::close_usb_device() {
 
 void kx_scanner::release_usb_device() {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  if (usb_) usb_->release();
-  usb_ = nullptr;
+  usb_.reset();
 }
 
 void kx_scanner::on_device_reconnected() {

@@ -4,6 +4,7 @@
 #include "lang.h"
 #include "platform/scanner_log.h"
 #include "text_ids.h"
+#include "usb/usb_io.h"
 
 #include <cinttypes>
 #include <cstring>

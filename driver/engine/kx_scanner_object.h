@@ -38,6 +38,7 @@
 #include "engine/raw_image_queue.h"
 #include "platform/do_when_born_and_dead.h"
 #include "platform/platform_event.h"
+#include "platform/ref_holder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -164,7 +165,7 @@ class kx_scanner {
   void set_status(int status) { status_ = status; }
   std::recursive_mutex& io_lock() { return io_lock_; }
   // The device in use; the caller holds io_lock().
-  usb_io* usb_device() const { return usb_; }
+  usb_io* usb_device() const { return usb_.get(); }
   // Puts a reopened device in place of the old one (reference added, the
   // old reference dropped); the caller holds io_lock().
   void replace_usb_device(usb_io* io);
@@ -252,7 +253,7 @@ class kx_scanner {
   const int model_;
 
   // Device.
-  usb_io* usb_ = nullptr;
+  ref_holder<usb_io> usb_;
   std::recursive_mutex io_lock_;
   std::atomic<bool> online_{false};
   std::atomic<int> status_{SCANNER_ERR_NOT_START};

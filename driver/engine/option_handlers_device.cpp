@@ -79,7 +79,7 @@ int kx_scanner::setting_restore(void*, int*) {
 
 bool kx_scanner::has_usb_device() {
   std::lock_guard<std::recursive_mutex> io(io_lock_);
-  return usb_ != nullptr;
+  return static_cast<bool>(usb_);
 }
 
 int kx_scanner::copy_device_text(void* data, int* len, const std::string& text) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kx_scanner.h"
+#include "platform/ref_holder.h"
 #include "platform/scanner_log.h"
 #include "usb_io.h"
 #include "usbscan_context.h"
@@ -174,15 +175,15 @@ int usb_manager::open(libusb_device* device, usb_io** out, std::string* error_te
   libusb_device_descriptor desc;
   if (!device || libusb_get_device_descriptor(device, &desc) != 0)
     return SCANNER_ERR_DEVICE_NOT_FOUND;
-  auto* io = new usb_io(ctx_, device, desc);
+  auto io = ref_holder<usb_io>::adopt(new usb_io(ctx_, device, desc));
   io->open();
   if (io->is_open()) {
-    *out = io;
+    *out = io.detach();
     return 0;
   }
   int status = io->last_error();
   if (error_text) *error_text = io->error_text();
-  io->release();
+  io.reset();
   log_printf(LOG_LEVEL_DEBUG, "Open %04x:%04x failed: %s\n", desc.idVendor, desc.idProduct,
              kx_scanner_err_name(status));
   return status;

@@ -58,13 +58,13 @@ BINDING_API int open_scanner(int device_id, ISaneInvoker** out, bool show_error)
       if (show_error) open_error("没有找到扫描仪！", SCANNER_ERR_DEVICE_NOT_FOUND);
       return SCANNER_ERR_DEVICE_NOT_FOUND;
     }
-    auto* object = new scanner(device_id);
+    auto object = ref_holder<scanner>::adopt(new scanner(device_id));
     const int status = object->last_error();
     if (status == 0) {
-      *out = object;
+      *out = object.detach();  // the data source's reference
       return 0;
     }
-    object->release();
+    object.reset();
     *out = nullptr;
     if (show_error) open_error("打开扫描仪失败。", status);
     return status;

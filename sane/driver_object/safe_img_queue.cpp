@@ -1,3 +1,4 @@
+// The driver object's queue of received pages.
 #include "safe_img_queue.h"
 
 #include "scanned_img.h"
@@ -5,21 +6,16 @@
 safe_img_queue::~safe_img_queue() { clear(); }
 
 scanned_img* safe_img_queue::first_with_ref() {
-  scanned_img* found = nullptr;
-  with_first([&](scanned_img* img) {
-    img->add_ref();
-    found = img;
-  });
-  return found;
+  ref_holder<scanned_img> found;
+  with_first([&](const ref_holder<scanned_img>& img) { found = img; });
+  return found.detach();
 }
 
+// The releases, which may delete images and their files, run after the
+// images left the queue, outside its mutex.
 bool safe_img_queue::discard_first() {
-  scanned_img* img = take();
-  if (!img) return false;
-  img->release();
-  return true;
+  ref_holder<scanned_img> img = take();
+  return static_cast<bool>(img);
 }
 
-void safe_img_queue::clear() {
-  for (auto& entry : take_all()) entry.second->release();
-}
+void safe_img_queue::clear() { take_all(); }

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 
+#include "platform/ref_holder.h"
 #include "safe_queue.h"
+#include "scanned_img.h"
 
-class scanned_img;
-
-class safe_img_queue : public safe_queue<scanned_img*> {
+class safe_img_queue : public safe_queue<ref_holder<scanned_img>> {
  public:
   safe_img_queue() = default;
   ~safe_img_queue() override;
@@ -25,7 +25,7 @@ class safe_img_queue : public safe_queue<scanned_img*> {
   // discarded; false when the queue is empty.
   template <class Fn>
   bool inspect_first(Fn&& fn) {
-    return with_first([&](scanned_img* img) { fn(*img); });
+    return with_first([&](const ref_holder<scanned_img>& img) { fn(*img); });
   }
   // Removes the oldest image and drops the queue's reference.
   bool discard_first();

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "fallback_dialogs.h"
+#include "platform/ref_holder.h"
 #include "refer.h"
 #include "safe_img_queue.h"
 #include "safe_queue.h"
@@ -383,7 +384,7 @@ class scanner : public ISaneInvoker, public refer {
   std::mutex dialog_lock_;  // the two fallback windows
   std::unique_ptr<fallback_progress_window> indicator_dialog_;
   std::unique_ptr<fallback_setting_window> setting_dialog_;
-  gb::scanner_cfg* local_schemes_ = nullptr;
+  ref_holder<gb::scanner_cfg> local_schemes_;
   sane_api_table api_table_{};
   std::map<int, int> id_map_;
   std::vector<derived_option> derived_options_;

@@ -55,8 +55,9 @@ void scanner::on_image(const void* data) {
     std::lock_guard<std::mutex> lock(format_lock_);
     format = final_format_;
   }
-  auto* img = new scanned_img(handle_, &record->header, record->data, record->bytes, (record->flag >> 4) & 0xFFF,
-                              image_dir_ + name, transfer_mechanism_, &format);
+  auto img = ref_holder<scanned_img>::adopt(new scanned_img(handle_, &record->header, record->data, record->bytes,
+                                                            (record->flag >> 4) & 0xFFF, image_dir_ + name,
+                                                            transfer_mechanism_, &format));
   if (img->bytes() != 0) {
     img->set_status(static_cast<int>(record->flag & 0xF));
     // Slows the driver down a little while the data source lags behind,
@@ -65,9 +66,10 @@ void scanner::on_image(const void* data) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (pass == 0) twain_log::line(1, "Memory usage upto limit! wait up to 100 ms ...\r\n");
     }
-    images_.put(img, static_cast<size_t>(img->bytes()));
+    const auto bytes = static_cast<size_t>(img->bytes());
+    images_.put(std::move(img), bytes);
   } else {
-    img->release();
+    img.reset();
   }
   bool posted = false;
   {

@@ -43,10 +43,7 @@ scanner::~scanner() {
       scan_thread_.join();
   }
   close();
-  if (local_schemes_) {
-    local_schemes_->remove_all_schemes();
-    local_schemes_->release();
-  }
+  if (local_schemes_) local_schemes_->remove_all_schemes();
 }
 
 // Pages go to a folder private to this process: page numbers restart at
@@ -96,9 +93,8 @@ int scanner::open() {
     char* scheme = twain_ui().apply_current_config(device_name_.c_str(), opened, &api_table_);
     if (scheme && twain_ui().twain_ui_free) twain_ui().twain_ui_free(scheme);
   } else if (local_schemes_) {
-    gb::sane_config_schm* scheme = local_schemes_->get_scheme();
-    apply_local_scheme(scheme);
-    if (scheme) scheme->release();
+    auto scheme = ref_holder<gb::sane_config_schm>::adopt(local_schemes_->get_scheme());
+    apply_local_scheme(scheme.get());
   }
   warn_roller();
   return result;

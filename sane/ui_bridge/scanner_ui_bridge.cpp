@@ -87,7 +87,7 @@ bool scanner::ui_show_setting(host_window_handle parent, bool with_scan, bool in
   std::unique_ptr<fallback_setting_window> window =
       dialogs->make_setting(parent, &api_table_, handle_, with_scan, base_name);
   window->set_event_function(&window_event, this);
-  window->set_config(local_schemes_, config_dir_ + base_name + ".cfg", this, &options_changed_,
+  window->set_config(local_schemes_.get(), config_dir_ + base_name + ".cfg", this, &options_changed_,
                      &window_applies_scheme);
   detach_setting();
   detach_indicator();
@@ -220,7 +220,7 @@ std::string scanner::choose_device(const std::vector<std::string>& names) {
 }
 
 void scanner::make_local_schemes() {
-  local_schemes_ = new gb::scanner_cfg(gb::store_form::base64_members);
+  local_schemes_ = ref_holder<gb::scanner_cfg>::adopt(new gb::scanner_cfg(gb::store_form::base64_members));
   local_schemes_->set_translator([](const std::string& text) {
     const char* shown = from_default_language(text.c_str(), nullptr);
     return shown ? std::string(shown) : text;
