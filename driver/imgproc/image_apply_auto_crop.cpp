@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imgproc/affine_warp.h"
 #include "imgproc/image_apply_dispersion.h"
 #include "imgproc/page_pool.h"
 #include "imgproc/reduced_copy.h"
@@ -205,8 +206,7 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
                                 cv::Point2f(static_cast<float>(w), 0)};
     fill_around(canvas, region, colour);
     cv::Mat target = canvas(region);
-    cv::warpAffine(page, target, cv::getAffineTransform(src.data(), dst), region.size(),
-                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    warp_affine_linear(page, target, cv::getAffineTransform(src.data(), dst));
   } else {
     cv::Rect box = cv::boundingRect(paper.points);
     if (box.width > size.width) {

@@ -3,6 +3,7 @@
 # link, so each operation exists once.
 find_package(OpenCV REQUIRED COMPONENTS core imgproc)
 add_library(kximgops STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/affine_warp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contour_functions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply.cpp

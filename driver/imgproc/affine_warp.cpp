@@ -1,0 +1,267 @@
+#include "imgproc/affine_warp.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+namespace kx::imgproc {
+namespace {
+
+// OpenCV's fixed-point warp: coordinates in 1/1024 steps rounded to 1/32,
+// and bilinear weights in 1/32 steps; a sample's four weights multiply to a
+// sum over 1024, rounded half up.
+constexpr int coordinate_bits = 10;
+constexpr int fraction_bits = 5;
+constexpr int fraction_mask = (1 << fraction_bits) - 1;
+
+inline int source_index(int fixed) { return std::clamp(fixed >> fraction_bits, -32768, 32767); }
+
+// One target pixel from the fixed-point source position (fx, fy).
+inline void warp_pixel(const uchar* base, size_t step, int width, int height, int fx, int fy,
+                       uchar* out) {
+  const int sx = source_index(fx);
+  const int sy = source_index(fy);
+  const int ax = fx & fraction_mask;
+  const int ay = fy & fraction_mask;
+  const int w00 = (32 - ax) * (32 - ay);
+  const int w01 = ax * (32 - ay);
+  const int w10 = (32 - ax) * ay;
+  const int w11 = ax * ay;
+  // A neighbour outside the source counts as black.
+  const bool left = sx >= 0 && sx < width;
+  const bool right = sx + 1 >= 0 && sx + 1 < width;
+  const bool top = sy >= 0 && sy < height;
+  const bool bottom = sy + 1 >= 0 && sy + 1 < height;
+  const ptrdiff_t o00 = static_cast<ptrdiff_t>(sy) * static_cast<ptrdiff_t>(step) + sx * 3;
+  const ptrdiff_t o10 = o00 + static_cast<ptrdiff_t>(step);
+  for (int c = 0; c < 3; ++c) {
+    const int v00 = top && left ? base[o00 + c] : 0;
+    const int v01 = top && right ? base[o00 + 3 + c] : 0;
+    const int v10 = bottom && left ? base[o10 + c] : 0;
+    const int v11 = bottom && right ? base[o10 + 3 + c] : 0;
+    out[c] = static_cast<uchar>((v00 * w00 + v01 * w01 + v10 * w10 + v11 * w11 + 512) >> 10);
+  }
+}
+
+// Per target row, the fixed-point source position of its first pixel; per
+// column, the step from there. Each is rounded on its own, as OpenCV does.
+struct warp_steps {
+  std::vector<int> delta;
+  const int* adelta;
+  const int* bdelta;
+  double inverse[6];
+  int round_delta = 1 << (coordinate_bits - fraction_bits - 1);
+
+  warp_steps(const double* m, int columns) : delta(static_cast<size_t>(columns) * 2) {
+    std::copy(m, m + 6, inverse);
+    const double scale = 1 << coordinate_bits;
+    int* a = delta.data();
+    int* b = a + columns;
+    for (int x = 0; x < columns; ++x) {
+      a[x] = cv::saturate_cast<int>(inverse[0] * x * scale);
+      b[x] = cv::saturate_cast<int>(inverse[3] * x * scale);
+    }
+    adelta = a;
+    bdelta = b;
+  }
+  int row_x(int y) const {
+    return cv::saturate_cast<int>((inverse[1] * y + inverse[2]) * (1 << coordinate_bits)) +
+           round_delta;
+  }
+  int row_y(int y) const {
+    return cv::saturate_cast<int>((inverse[4] * y + inverse[5]) * (1 << coordinate_bits)) +
+           round_delta;
+  }
+};
+
+constexpr int fixed_shift = coordinate_bits - fraction_bits;
+
+void warp_row(const cv::Mat& source, cv::Mat& target, const warp_steps& steps, int from_x, int y) {
+  const int x0 = steps.row_x(y);
+  const int y0 = steps.row_y(y);
+  uchar* out = target.ptr<uchar>(y) + from_x * 3;
+  for (int x = from_x; x < target.cols; ++x, out += 3)
+    warp_pixel(source.data, source.step, source.cols, source.rows,
+               (x0 + steps.adelta[x]) >> fixed_shift, (y0 + steps.bdelta[x]) >> fixed_shift, out);
+}
+
+__attribute__((target("avx2"))) inline __m256i two_windows(const uchar* low, const uchar* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// (upper * (32 - ay) + lower * ay + 512) >> 10 from interleaved 16-bit pairs.
+__attribute__((target("avx2"))) inline __m256i vertical(__m256i upper_lower, __m256i weights) {
+  return _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(upper_lower, weights), _mm256_set1_epi32(512)), 10);
+}
+
+// Colour rows eight pixels at a time, in two groups of four. A slight skew
+// moves a group's source by at most one pixel per target pixel and one row
+// over the group, so each group takes its neighbours from 16-byte windows of
+// three source rows: shuffled into left/right sample pairs, each pixel's
+// upper and lower pair picked by its row, weighed horizontally in 16-bit
+// products, then vertically in 32-bit sums. Groups that do not fit the
+// windows, or touch the source's edge, go the scalar way.
+__attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source, cv::Mat& target,
+                                                          const warp_steps& steps, int y) {
+  const uchar* base = source.data;
+  const int step = static_cast<int>(source.step);
+  const int x0 = steps.row_x(y);
+  const int y0 = steps.row_y(y);
+  const __m256i vx0 = _mm256_set1_epi32(x0);
+  const __m256i vy0 = _mm256_set1_epi32(y0);
+  // Inside: 0 <= sx <= width - 6 (a window's 16 bytes stay in the row) and
+  // 0 <= sy < height - 2 (the third row exists).
+  const __m256i x_limit = _mm256_set1_epi32(source.cols - 5);
+  const __m256i y_limit = _mm256_set1_epi32(source.rows - 2);
+  const __m256i minus_one = _mm256_set1_epi32(-1);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i two = _mm256_set1_epi32(2);
+  const __m256i ten = _mm256_set1_epi32(10);
+  const __m256i mask = _mm256_set1_epi32(fraction_mask);
+  const __m256i thirty_two = _mm256_set1_epi32(32);
+  const __m256i byte_copies = _mm256_set1_epi32(0x01010101);
+  // Per pixel: left and right neighbour of each of the three samples, then
+  // two bytes that shuffle to zero.
+  const __m256i pairs =
+      _mm256_setr_epi8(0, 3, 1, 4, 2, 5, -128, -128, 0, 3, 1, 4, 2, 5, -128, -128, 0, 3, 1, 4, 2, 5,
+                       -128, -128, 0, 3, 1, 4, 2, 5, -128, -128);
+  // Per 128-bit lane: the three samples of each of four pixels, then zeros.
+  const __m256i pack3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                         1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  uchar* row = target.ptr<uchar>(y);
+  int x = 0;
+  for (; x + 8 <= target.cols; x += 8) {
+    const __m256i fx = _mm256_srai_epi32(
+        _mm256_add_epi32(vx0,
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.adelta + x))),
+        fixed_shift);
+    const __m256i fy = _mm256_srai_epi32(
+        _mm256_add_epi32(vy0,
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.bdelta + x))),
+        fixed_shift);
+    const __m256i sx = _mm256_srai_epi32(fx, fraction_bits);
+    const __m256i sy = _mm256_srai_epi32(fy, fraction_bits);
+    // Byte offset of each pixel's left neighbour in its group's window, and
+    // its row against the group's top row.
+    const __m256i first = _mm256_shuffle_epi32(sx, 0x00);
+    const __m256i moved = _mm256_sub_epi32(sx, first);
+    const __m256i window = _mm256_add_epi32(moved, _mm256_add_epi32(moved, moved));
+    const __m256i top_row =
+        _mm256_min_epi32(_mm256_shuffle_epi32(sy, 0x00), _mm256_shuffle_epi32(sy, 0xff));
+    const __m256i lower = _mm256_sub_epi32(sy, top_row);
+    const __m256i fits = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(sx, minus_one), _mm256_cmpgt_epi32(x_limit, sx)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus_one), _mm256_cmpgt_epi32(y_limit, sy))),
+        _mm256_and_si256(_mm256_cmpgt_epi32(two, lower),
+                         _mm256_and_si256(_mm256_cmpgt_epi32(window, minus_one),
+                                          _mm256_cmpgt_epi32(ten, window))));
+    uchar* out = row + x * 3;
+    if (_mm256_movemask_epi8(fits) != -1) {
+      for (int i = 0; i < 8; ++i)
+        warp_pixel(base, source.step, source.cols, source.rows,
+                   (x0 + steps.adelta[x + i]) >> fixed_shift,
+                   (y0 + steps.bdelta[x + i]) >> fixed_shift, out + 3 * i);
+      continue;
+    }
+    const uchar* low_start =
+        base + _mm256_extract_epi32(top_row, 0) * step + _mm256_extract_epi32(first, 0) * 3;
+    const uchar* high_start =
+        base + _mm256_extract_epi32(top_row, 4) * step + _mm256_extract_epi32(first, 4) * 3;
+    const __m256i row0 = two_windows(low_start, high_start);
+    const __m256i row1 = two_windows(low_start + step, high_start + step);
+    const __m256i row2 = two_windows(low_start + 2 * step, high_start + 2 * step);
+    const __m256i down = _mm256_cmpeq_epi32(lower, one);
+    const __m256i down_first = _mm256_unpacklo_epi32(down, down);
+    const __m256i down_second = _mm256_unpackhi_epi32(down, down);
+    // Shuffle masks: pixels 0, 1 (4, 5) and pixels 2, 3 (6, 7) of each group.
+    const __m256i offsets = _mm256_mullo_epi32(window, byte_copies);
+    const __m256i first_pair = _mm256_add_epi8(_mm256_unpacklo_epi32(offsets, offsets), pairs);
+    const __m256i second_pair = _mm256_add_epi8(_mm256_unpackhi_epi32(offsets, offsets), pairs);
+    // Horizontal weights (32 - ax, ax) as two bytes, twice per 32-bit word.
+    const __m256i ax = _mm256_and_si256(fx, mask);
+    const __m256i wx = _mm256_mullo_epi32(
+        _mm256_or_si256(_mm256_sub_epi32(thirty_two, ax), _mm256_slli_epi32(ax, 8)),
+        _mm256_set1_epi32(0x00010001));
+    const __m256i wx_first = _mm256_unpacklo_epi32(wx, wx);
+    const __m256i wx_second = _mm256_unpackhi_epi32(wx, wx);
+    const __m256i r0_first = _mm256_shuffle_epi8(row0, first_pair);
+    const __m256i r1_first = _mm256_shuffle_epi8(row1, first_pair);
+    const __m256i r2_first = _mm256_shuffle_epi8(row2, first_pair);
+    const __m256i r0_second = _mm256_shuffle_epi8(row0, second_pair);
+    const __m256i r1_second = _mm256_shuffle_epi8(row1, second_pair);
+    const __m256i r2_second = _mm256_shuffle_epi8(row2, second_pair);
+    const __m256i top_first =
+        _mm256_maddubs_epi16(_mm256_blendv_epi8(r0_first, r1_first, down_first), wx_first);
+    const __m256i top_second =
+        _mm256_maddubs_epi16(_mm256_blendv_epi8(r0_second, r1_second, down_second), wx_second);
+    const __m256i bottom_first =
+        _mm256_maddubs_epi16(_mm256_blendv_epi8(r1_first, r2_first, down_first), wx_first);
+    const __m256i bottom_second =
+        _mm256_maddubs_epi16(_mm256_blendv_epi8(r1_second, r2_second, down_second), wx_second);
+    // Vertical weights (32 - ay, ay) as two 16-bit halves.
+    const __m256i ay = _mm256_and_si256(fy, mask);
+    const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(thirty_two, ay), _mm256_slli_epi32(ay, 16));
+    const __m256i p0 =
+        vertical(_mm256_unpacklo_epi16(top_first, bottom_first), _mm256_shuffle_epi32(wy, 0x00));
+    const __m256i p1 =
+        vertical(_mm256_unpackhi_epi16(top_first, bottom_first), _mm256_shuffle_epi32(wy, 0x55));
+    const __m256i p2 =
+        vertical(_mm256_unpacklo_epi16(top_second, bottom_second), _mm256_shuffle_epi32(wy, 0xaa));
+    const __m256i p3 =
+        vertical(_mm256_unpackhi_epi16(top_second, bottom_second), _mm256_shuffle_epi32(wy, 0xff));
+    const __m256i samples =
+        _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3));
+    const __m256i packed = _mm256_shuffle_epi8(samples, pack3);
+    const __m128i low = _mm256_castsi256_si128(packed);
+    const __m128i high = _mm256_extracti128_si256(packed, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+    const int low_tail = _mm_extract_epi32(low, 2);
+    std::memcpy(out + 8, &low_tail, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), high);
+    const int high_tail = _mm_extract_epi32(high, 2);
+    std::memcpy(out + 20, &high_tail, 4);
+  }
+  warp_row(source, target, steps, x, y);
+}
+
+}  // namespace
+
+void warp_affine_linear(const cv::Mat& source, cv::Mat& target, const cv::Mat& m) {
+  if (source.type() != CV_8UC3 || target.type() != CV_8UC3 || source.empty() || target.empty()) {
+    cv::warpAffine(source, target, m, target.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
+    return;
+  }
+  double f[6];
+  cv::Mat forward(2, 3, CV_64F, f);
+  m.convertTo(forward, CV_64F);
+  // The inverse, computed in OpenCV's order so the coordinates round alike.
+  double d = f[0] * f[4] - f[1] * f[3];
+  d = d != 0 ? 1. / d : 0;
+  double inverse[6];
+  inverse[0] = f[4] * d;
+  inverse[1] = f[1] * -d;
+  inverse[3] = f[3] * -d;
+  inverse[4] = f[0] * d;
+  inverse[2] = -inverse[0] * f[2] - inverse[1] * f[5];
+  inverse[5] = -inverse[3] * f[2] - inverse[4] * f[5];
+  const warp_steps steps(inverse, target.cols);
+  // The vector road addresses the source with 32-bit offsets.
+  const bool vector = cv::checkHardwareSupport(CV_CPU_AVX2) &&
+                      source.step * static_cast<size_t>(source.rows) < (size_t{1} << 31);
+  for (int y = 0; y < target.rows; ++y) {
+    if (vector)
+      warp_colour_row_avx2(source, target, steps, y);
+    else
+      warp_row(source, target, steps, 0, y);
+  }
+}
+
+}  // namespace kx::imgproc
