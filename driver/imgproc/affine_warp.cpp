@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -88,10 +89,15 @@ void warp_row(const cv::Mat& source, cv::Mat& target, const warp_steps& steps, i
                (x0 + steps.adelta[x]) >> fixed_shift, (y0 + steps.bdelta[x]) >> fixed_shift, out);
 }
 
-__attribute__((target("avx2"))) inline __m256i two_windows(const uchar* low, const uchar* high) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+// The eight bytes at each of four offsets, as the four 64-bit words of a vector.
+__attribute__((target("avx2"))) inline __m256i four_words(const uchar* base, int a, int b, int c,
+                                                          int d) {
+  uint64_t w[4];
+  std::memcpy(&w[0], base + a, 8);
+  std::memcpy(&w[1], base + b, 8);
+  std::memcpy(&w[2], base + c, 8);
+  std::memcpy(&w[3], base + d, 8);
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
 }
 
 // (upper * (32 - ay) + lower * ay + 512) >> 10 from interleaved 16-bit pairs.
@@ -100,13 +106,11 @@ __attribute__((target("avx2"))) inline __m256i vertical(__m256i upper_lower, __m
       _mm256_add_epi32(_mm256_madd_epi16(upper_lower, weights), _mm256_set1_epi32(512)), 10);
 }
 
-// Colour rows eight pixels at a time, in two groups of four. A slight skew
-// moves a group's source by at most one pixel per target pixel and one row
-// over the group, so each group takes its neighbours from 16-byte windows of
-// three source rows: shuffled into left/right sample pairs, each pixel's
-// upper and lower pair picked by its row, weighed horizontally in 16-bit
-// products, then vertically in 32-bit sums. Groups that do not fit the
-// windows, or touch the source's edge, go the scalar way.
+// Colour rows eight pixels at a time. Each pixel's left and right neighbours
+// come as one 8-byte load from the row above and one from the row below,
+// shuffled into left/right sample pairs, weighed horizontally in 16-bit
+// products, then vertically in 32-bit sums. Pixels whose neighbours touch the
+// source's edge go the scalar way.
 __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source, cv::Mat& target,
                                                           const warp_steps& steps, int y) {
   const uchar* base = source.data;
@@ -115,26 +119,23 @@ __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source,
   const int y0 = steps.row_y(y);
   const __m256i vx0 = _mm256_set1_epi32(x0);
   const __m256i vy0 = _mm256_set1_epi32(y0);
-  // Inside: 0 <= sx <= width - 6 (a window's 16 bytes stay in the row) and
-  // 0 <= sy < height - 2 (the third row exists).
-  const __m256i x_limit = _mm256_set1_epi32(source.cols - 5);
-  const __m256i y_limit = _mm256_set1_epi32(source.rows - 2);
+  // Inside: 0 <= sx <= width - 3 (a load's eight bytes stay in the row) and
+  // 0 <= sy < height - 1.
+  const __m256i x_limit = _mm256_set1_epi32(source.cols - 2);
+  const __m256i y_limit = _mm256_set1_epi32(source.rows - 1);
   const __m256i minus_one = _mm256_set1_epi32(-1);
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i two = _mm256_set1_epi32(2);
-  const __m256i ten = _mm256_set1_epi32(10);
   const __m256i mask = _mm256_set1_epi32(fraction_mask);
   const __m256i thirty_two = _mm256_set1_epi32(32);
-  const __m256i byte_copies = _mm256_set1_epi32(0x01010101);
-  // Per pixel: left and right neighbour of each of the three samples, then
-  // two bytes that shuffle to zero.
+  // Per 64-bit word: left and right neighbour of each of the three samples,
+  // then two bytes that shuffle to zero.
   const __m256i pairs =
-      _mm256_setr_epi8(0, 3, 1, 4, 2, 5, -128, -128, 0, 3, 1, 4, 2, 5, -128, -128, 0, 3, 1, 4, 2, 5,
-                       -128, -128, 0, 3, 1, 4, 2, 5, -128, -128);
+      _mm256_setr_epi8(0, 3, 1, 4, 2, 5, -128, -128, 8, 11, 9, 12, 10, 13, -128, -128, 0, 3, 1, 4,
+                       2, 5, -128, -128, 8, 11, 9, 12, 10, 13, -128, -128);
   // Per 128-bit lane: the three samples of each of four pixels, then zeros.
   const __m256i pack3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   uchar* row = target.ptr<uchar>(y);
+  alignas(32) int offset[8];
   int x = 0;
   for (; x + 8 <= target.cols; x += 8) {
     const __m256i fx = _mm256_srai_epi32(
@@ -147,43 +148,26 @@ __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source,
         fixed_shift);
     const __m256i sx = _mm256_srai_epi32(fx, fraction_bits);
     const __m256i sy = _mm256_srai_epi32(fy, fraction_bits);
-    // Byte offset of each pixel's left neighbour in its group's window, and
-    // its row against the group's top row.
-    const __m256i first = _mm256_shuffle_epi32(sx, 0x00);
-    const __m256i moved = _mm256_sub_epi32(sx, first);
-    const __m256i window = _mm256_add_epi32(moved, _mm256_add_epi32(moved, moved));
-    const __m256i top_row =
-        _mm256_min_epi32(_mm256_shuffle_epi32(sy, 0x00), _mm256_shuffle_epi32(sy, 0xff));
-    const __m256i lower = _mm256_sub_epi32(sy, top_row);
-    const __m256i fits = _mm256_and_si256(
-        _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(sx, minus_one), _mm256_cmpgt_epi32(x_limit, sx)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus_one), _mm256_cmpgt_epi32(y_limit, sy))),
-        _mm256_and_si256(_mm256_cmpgt_epi32(two, lower),
-                         _mm256_and_si256(_mm256_cmpgt_epi32(window, minus_one),
-                                          _mm256_cmpgt_epi32(ten, window))));
+    const __m256i inside = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(sx, minus_one), _mm256_cmpgt_epi32(x_limit, sx)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus_one), _mm256_cmpgt_epi32(y_limit, sy)));
     uchar* out = row + x * 3;
-    if (_mm256_movemask_epi8(fits) != -1) {
+    if (_mm256_movemask_epi8(inside) != -1) {
       for (int i = 0; i < 8; ++i)
         warp_pixel(base, source.step, source.cols, source.rows,
                    (x0 + steps.adelta[x + i]) >> fixed_shift,
                    (y0 + steps.bdelta[x + i]) >> fixed_shift, out + 3 * i);
       continue;
     }
-    const uchar* low_start =
-        base + _mm256_extract_epi32(top_row, 0) * step + _mm256_extract_epi32(first, 0) * 3;
-    const uchar* high_start =
-        base + _mm256_extract_epi32(top_row, 4) * step + _mm256_extract_epi32(first, 4) * 3;
-    const __m256i row0 = two_windows(low_start, high_start);
-    const __m256i row1 = two_windows(low_start + step, high_start + step);
-    const __m256i row2 = two_windows(low_start + 2 * step, high_start + 2 * step);
-    const __m256i down = _mm256_cmpeq_epi32(lower, one);
-    const __m256i down_first = _mm256_unpacklo_epi32(down, down);
-    const __m256i down_second = _mm256_unpackhi_epi32(down, down);
-    // Shuffle masks: pixels 0, 1 (4, 5) and pixels 2, 3 (6, 7) of each group.
-    const __m256i offsets = _mm256_mullo_epi32(window, byte_copies);
-    const __m256i first_pair = _mm256_add_epi8(_mm256_unpacklo_epi32(offsets, offsets), pairs);
-    const __m256i second_pair = _mm256_add_epi8(_mm256_unpackhi_epi32(offsets, offsets), pairs);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                       _mm256_add_epi32(_mm256_mullo_epi32(sy, _mm256_set1_epi32(step)),
+                                        _mm256_add_epi32(sx, _mm256_add_epi32(sx, sx))));
+    // Pixels 0, 1, 4, 5 and pixels 2, 3, 6, 7, in the order the lanes work on them.
+    const uchar* below = base + step;
+    const __m256i top_first = four_words(base, offset[0], offset[1], offset[4], offset[5]);
+    const __m256i top_second = four_words(base, offset[2], offset[3], offset[6], offset[7]);
+    const __m256i bottom_first = four_words(below, offset[0], offset[1], offset[4], offset[5]);
+    const __m256i bottom_second = four_words(below, offset[2], offset[3], offset[6], offset[7]);
     // Horizontal weights (32 - ax, ax) as two bytes, twice per 32-bit word.
     const __m256i ax = _mm256_and_si256(fx, mask);
     const __m256i wx = _mm256_mullo_epi32(
@@ -191,31 +175,25 @@ __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source,
         _mm256_set1_epi32(0x00010001));
     const __m256i wx_first = _mm256_unpacklo_epi32(wx, wx);
     const __m256i wx_second = _mm256_unpackhi_epi32(wx, wx);
-    const __m256i r0_first = _mm256_shuffle_epi8(row0, first_pair);
-    const __m256i r1_first = _mm256_shuffle_epi8(row1, first_pair);
-    const __m256i r2_first = _mm256_shuffle_epi8(row2, first_pair);
-    const __m256i r0_second = _mm256_shuffle_epi8(row0, second_pair);
-    const __m256i r1_second = _mm256_shuffle_epi8(row1, second_pair);
-    const __m256i r2_second = _mm256_shuffle_epi8(row2, second_pair);
-    const __m256i top_first =
-        _mm256_maddubs_epi16(_mm256_blendv_epi8(r0_first, r1_first, down_first), wx_first);
-    const __m256i top_second =
-        _mm256_maddubs_epi16(_mm256_blendv_epi8(r0_second, r1_second, down_second), wx_second);
-    const __m256i bottom_first =
-        _mm256_maddubs_epi16(_mm256_blendv_epi8(r1_first, r2_first, down_first), wx_first);
-    const __m256i bottom_second =
-        _mm256_maddubs_epi16(_mm256_blendv_epi8(r1_second, r2_second, down_second), wx_second);
+    const __m256i upper_first =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(top_first, pairs), wx_first);
+    const __m256i upper_second =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(top_second, pairs), wx_second);
+    const __m256i lower_first =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom_first, pairs), wx_first);
+    const __m256i lower_second =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom_second, pairs), wx_second);
     // Vertical weights (32 - ay, ay) as two 16-bit halves.
     const __m256i ay = _mm256_and_si256(fy, mask);
     const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(thirty_two, ay), _mm256_slli_epi32(ay, 16));
     const __m256i p0 =
-        vertical(_mm256_unpacklo_epi16(top_first, bottom_first), _mm256_shuffle_epi32(wy, 0x00));
+        vertical(_mm256_unpacklo_epi16(upper_first, lower_first), _mm256_shuffle_epi32(wy, 0x00));
     const __m256i p1 =
-        vertical(_mm256_unpackhi_epi16(top_first, bottom_first), _mm256_shuffle_epi32(wy, 0x55));
+        vertical(_mm256_unpackhi_epi16(upper_first, lower_first), _mm256_shuffle_epi32(wy, 0x55));
     const __m256i p2 =
-        vertical(_mm256_unpacklo_epi16(top_second, bottom_second), _mm256_shuffle_epi32(wy, 0xaa));
+        vertical(_mm256_unpacklo_epi16(upper_second, lower_second), _mm256_shuffle_epi32(wy, 0xaa));
     const __m256i p3 =
-        vertical(_mm256_unpackhi_epi16(top_second, bottom_second), _mm256_shuffle_epi32(wy, 0xff));
+        vertical(_mm256_unpackhi_epi16(upper_second, lower_second), _mm256_shuffle_epi32(wy, 0xff));
     const __m256i samples =
         _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3));
     const __m256i packed = _mm256_shuffle_epi8(samples, pack3);
