@@ -90,14 +90,16 @@ void warp_row(const cv::Mat& source, cv::Mat& target, const warp_steps& steps, i
 }
 
 // The eight bytes at each of four offsets, as the four 64-bit words of a vector.
+__attribute__((target("avx2"))) inline __m128i two_words(const uchar* a, const uchar* b) {
+  return _mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                   reinterpret_cast<const double*>(b)));
+}
+
 __attribute__((target("avx2"))) inline __m256i four_words(const uchar* base, int a, int b, int c,
                                                           int d) {
-  uint64_t w[4];
-  std::memcpy(&w[0], base + a, 8);
-  std::memcpy(&w[1], base + b, 8);
-  std::memcpy(&w[2], base + c, 8);
-  std::memcpy(&w[3], base + d, 8);
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(two_words(base + a, base + b)),
+                                 two_words(base + c, base + d), 1);
 }
 
 // (upper * (32 - ay) + lower * ay + 512) >> 10 from interleaved 16-bit pairs.
