@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -70,6 +71,7 @@ class FakeStack : public ::testing::Test {
       f.open_status = 0;
       f.scan_status = 0;
       f.ui_setting_result = true;
+      f.ui_supported = true;
       f.pages = {{64, 32, 3, 8, 200, false}};
       f.temp_folder = test_root();
       f.dog_ear_option = 0;
@@ -386,6 +388,41 @@ TEST_F(FakeStack, AFileMoveThatFailsKeepsThePageAndAUsersSrcFileIsNeverTouched) 
   setup.Format = TWFF_PNG;
   EXPECT_EQ(s.call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_FAILURE);
   EXPECT_EQ(s.status(), TWCC_BADVALUE);
+}
+
+TEST_F(FakeStack, EachOpenRegistersWhatItsOptionSetOffers) {
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().dog_ear_option = 40;
+    const int32_t range[5] = {50, 50, 0, 100, 1};
+    memcpy(script().dog_ear, range, sizeof range);
+    script().text_8105_option = 41;
+  }
+  // CAP_UICONTROLLABLE and CAP_INDICATORS go with the settings window.
+  const std::vector<TW_UINT16> conditional = {0x8107, 0x8105, 0x100E, 0x100B};
+  open();
+  std::vector<double> listed = cap(CAP_SUPPORTEDCAPS, MSG_GET).value.items;
+  for (TW_UINT16 id : conditional) {
+    EXPECT_GT(s.query_support(id), 0) << std::hex << id;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << std::hex << id;
+  }
+  ASSERT_EQ(s.close_source(), TWRC_SUCCESS);
+
+  // Another option set: no dog-ear size, no device text, no settings window.
+  {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().dog_ear_option = 0;
+    script().text_8105_option = 0;
+    script().ui_supported = false;
+  }
+  open();
+  listed = cap(CAP_SUPPORTEDCAPS, MSG_GET).value.items;
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+  for (TW_UINT16 id : conditional) {
+    EXPECT_EQ(s.query_support(id), 0) << std::hex << id;
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), id), listed.end()) << std::hex << id;
+    EXPECT_EQ(cap(id, MSG_GETCURRENT).cc, TWCC_CAPUNSUPPORTED) << std::hex << id;
+  }
 }
 
 TEST_F(FakeStack, TheDogEarScaleMapsADriverRangeOfZeroToAHundred) {

@@ -145,6 +145,7 @@ TEST_F(StandardCaps, FixedAndMemberCapabilitiesAnswerTheirTables) {
       {"physical width without a page", 0x1111, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {10}},
       {"physical height set", 0x1112, MSG_RESET, TWRC_FAILURE, TWCC_CAPBADOPERATION, 0, {}},
       {"file formats", 0x110C, MSG_GETDEFAULT, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ONEVALUE, {2}},
+      {"file format list", 0x110C, MSG_GET, TWRC_SUCCESS, TWCC_SUCCESS, TWON_ENUMERATION, {2, 0, 4}},
       {"serial number set", 0x1024, MSG_RESET, TWRC_FAILURE, TWCC_CAPBADOPERATION, 0, {}},
   };
   for (const fixed_row& r : rows) {
@@ -156,6 +157,26 @@ TEST_F(StandardCaps, FixedAndMemberCapabilitiesAnswerTheirTables) {
       EXPECT_EQ(a.value.items, r.items) << r.what;
     }
   }
+}
+
+TEST_F(StandardCaps, SetsThatOnlyAnswer) {
+  // The firmware version: success, its text in the record, nothing changed.
+  const answer firmware = send(0x8025, MSG_SET, TWON_ONEVALUE, TWTY_STR255, std::vector<uint8_t>(256, 0));
+  EXPECT_EQ(firmware.rc, TWRC_SUCCESS);
+  EXPECT_EQ(firmware.value.texts, ask(0x8025, MSG_GETCURRENT).value.texts);
+  EXPECT_FALSE(firmware.value.texts.at(0).empty());
+  // The extended image information: the array of its four ids.
+  const answer ext = send(0x115E, MSG_SET, TWON_ONEVALUE, TWTY_UINT16, u32(0));
+  EXPECT_EQ(ext.rc, TWRC_SUCCESS);
+  EXPECT_EQ(ext.value.type, TWON_ARRAY);
+  EXPECT_EQ(ext.value.items, (std::vector<double>{0x1219, 0x1202, 0x1203, 0x121C}));
+  // The indicators: an enumeration for a record without a container, a
+  // one-value for one with a container.
+  ASSERT_GT(s.query_support(0x100B), 0);
+  EXPECT_EQ(ask(0x100B, MSG_GET).value.type, TWON_ENUMERATION);
+  const answer one = send(0x100B, MSG_GET, TWON_ONEVALUE, TWTY_BOOL, u32(0));
+  EXPECT_EQ(one.rc, TWRC_SUCCESS);
+  EXPECT_EQ(one.value.type, TWON_ONEVALUE);
 }
 
 TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
@@ -178,6 +199,7 @@ TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
       {"brightness 1000.5", 0x1101, TWTY_FIX32, 1000u | 32768u << 16, TWCC_BADVALUE},
       {"brightness 1001", 0x1101, TWTY_FIX32, 1001u, TWCC_BADVALUE},
       {"contrast -1001", 0x1103, TWTY_FIX32, static_cast<uint16_t>(-1001), TWCC_BADVALUE},
+      {"native resolution is read-only", 0x1116, TWTY_FIX32, 300u, TWCC_CAPBADOPERATION},
   };
   for (const refused_row& r : refused) {
     const answer a = set_one(r.id, r.item_type, r.value);
@@ -222,6 +244,11 @@ TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
   EXPECT_EQ(range.value.type, TWON_RANGE);
   EXPECT_EQ(range.value.range_current, 300);
   EXPECT_LT(range.value.min, range.value.max);
+  const answer x_range = ask(0x1118, MSG_GET);
+  EXPECT_EQ(std::vector<double>({range.value.min, range.value.max, range.value.step, range.value.range_default}),
+            std::vector<double>({x_range.value.min, x_range.value.max, x_range.value.step, x_range.value.range_default}));
+  EXPECT_EQ(send(0x1119, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(250)).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x1118), 250) << "a Y resolution set is the X resolution";
 
   // Brightness spans -1000 to 1000 over the driver's range.
   for (double v : {1000.0, -1000.0}) {
@@ -254,6 +281,8 @@ TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
   EXPECT_EQ(current(0x0001), 5);
   EXPECT_EQ(set_one(0x1013, TWTY_BOOL, 1).rc, TWRC_SUCCESS);
   EXPECT_EQ(current(0x0001), 6) << "duplex halves the count rounding up, as the count does";
+  EXPECT_EQ(ask(0x0001, MSG_RESET).value.items, std::vector<double>{-1});
+  EXPECT_EQ(current(0x0001), 6) << "a reset changes neither count";
   EXPECT_EQ(set_one(0x0001, TWTY_INT16, static_cast<uint16_t>(-1)).rc, TWRC_SUCCESS);
   EXPECT_EQ(current(0x0001), -1);
 }

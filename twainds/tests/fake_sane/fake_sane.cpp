@@ -305,7 +305,10 @@ class fake_invoker : public ISaneInvoker {
   }
   bool ui_show_progress(host_window_handle, bool) override { return true; }
   void ui_hide() override {}
-  bool ui_supported() override { return true; }
+  bool ui_supported() override {
+    std::lock_guard<std::mutex> l(script.lock);
+    return script.ui_supported;
+  }
   void set_transfer_mechanism(int mechanism) override {
     mechanism_ = mechanism;
     std::lock_guard<std::mutex> l(script.lock);

@@ -26,6 +26,7 @@ struct fake_script {
   int open_status = 0;        // then this status (0 opens)
   int scan_status = 0;        // last_error after the scan
   bool ui_setting_result = true;
+  bool ui_supported = true;
   std::string custom_data;
   std::string temp_folder;    // where pages held in files are written
   std::vector<fake_page_spec> pages;  // scanned at every start
