@@ -179,6 +179,67 @@ TEST_F(StandardCaps, SetsThatOnlyAnswer) {
   EXPECT_EQ(one.value.type, TWON_ONEVALUE);
 }
 
+TEST_F(StandardCaps, PixelTypeAndBitDepthAreOneColourMode) {
+  const answer codes = ask(0x0101, MSG_GET);
+  std::vector<double> depths_of_codes;
+  for (double code : codes.value.items) depths_of_codes.push_back(code == TWPT_BW ? 1 : code == TWPT_GRAY ? 8 : 24);
+  const auto automatic = std::find(codes.value.items.begin(), codes.value.items.end(), 2572);
+  ASSERT_NE(automatic, codes.value.items.end()) << "automatic colour recognition is offered";
+
+  ASSERT_EQ(set_one(0x0101, TWTY_UINT16, 2572).rc, TWRC_SUCCESS);
+  EXPECT_NE(twain_log().find("set CapType::IPixelType = 0xa0c"), std::string::npos);
+  const answer depths = ask(0x112B, MSG_GET);
+  EXPECT_EQ(depths.value.items, depths_of_codes) << "a depth per colour mode, repeated as the modes are";
+  EXPECT_EQ(depths.value.current, static_cast<uint32_t>(automatic - codes.value.items.begin()));
+
+  ASSERT_EQ(set_one(0x112B, TWTY_UINT16, 16).rc, TWRC_SUCCESS);
+  EXPECT_NE(twain_log().find("set CapType::IBitDepth = 2(16)"), std::string::npos);
+  EXPECT_EQ(current(0x0101), TWPT_RGB);
+
+  // A type the source does not know (3, palette) is passed on as it is, and
+  // the value is in the record; the driver object takes an unknown code as
+  // automatic recognition.
+  const answer palette = set_one(0x0101, TWTY_UINT16, 3);
+  EXPECT_EQ(palette.rc, TWRC_SUCCESS);
+  EXPECT_EQ(palette.value.items, std::vector<double>{3});
+  EXPECT_EQ(current(0x0101), 2572);
+
+  // A reset without a container answers the default mode's depth.
+  ASSERT_EQ(set_one(0x0101, TWTY_UINT16, TWPT_GRAY).rc, TWRC_SUCCESS);
+  TW_CAPABILITY reset{0x112B, TWON_DONTCARE16, nullptr};
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &reset), TWRC_SUCCESS);
+  const container reset_answer = read_container(reset);
+  if (reset.hContainer) s.free_handle(reset.hContainer);
+  EXPECT_EQ(reset_answer.type, TWON_ONEVALUE);
+  EXPECT_EQ(reset_answer.items, std::vector<double>{current(0x112B)});
+  EXPECT_EQ(current(0x0101), ask(0x0101, MSG_GETDEFAULT).value.items.at(0));
+}
+
+TEST_F(StandardCaps, DuplexSetsTheSheetCountOfTheTransferCount) {
+  ASSERT_EQ(set_one(0x1013, TWTY_BOOL, 0).rc, TWRC_SUCCESS);
+  const struct {
+    int16_t count;
+    bool duplex;
+    double scan_count;
+  } rows[] = {{5, true, 3}, {5, false, 5}, {4, true, 2}, {1, true, 1}, {-1, true, -1}};
+  for (const auto& r : rows) {
+    ASSERT_EQ(set_one(0x1013, TWTY_BOOL, 0).rc, TWRC_SUCCESS);
+    ASSERT_EQ(set_one(0x0001, TWTY_INT16, static_cast<uint16_t>(r.count)).rc, TWRC_SUCCESS) << r.count;
+    ASSERT_EQ(set_one(0x1013, TWTY_BOOL, r.duplex).rc, TWRC_SUCCESS) << r.count;
+    EXPECT_EQ(driver_value("scan-count"), r.scan_count) << r.count << (r.duplex ? " duplex" : " simplex");
+  }
+}
+
+TEST_F(StandardCaps, AResetOfEverythingPutsTheSettingsBackToTheirDefaults) {
+  ASSERT_EQ(send(0x1101, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(1000)).rc, TWRC_SUCCESS);
+  ASSERT_EQ(send(0x1118, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(300)).rc, TWRC_SUCCESS);
+  ASSERT_EQ(set_one(0x0103, TWTY_UINT16, TWSX_MEMORY).rc, TWRC_SUCCESS);
+  ASSERT_EQ(set_one(0x1002, TWTY_BOOL, 0).rc, TWRC_SUCCESS);
+  ASSERT_EQ(ask(CAP_SUPPORTEDCAPS, MSG_RESETALL).rc, TWRC_SUCCESS);
+  for (TW_UINT16 id : {0x1101, 0x1118, 0x0103, 0x1002})
+    EXPECT_EQ(current(id), ask(id, MSG_GETDEFAULT).value.items.at(0)) << std::hex << id;
+}
+
 TEST_F(StandardCaps, SettingsRoundTripThroughTheDriver) {
   // Values refused before anything changes.
   struct refused_row {
