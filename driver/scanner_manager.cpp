@@ -1,3 +1,4 @@
+// The device manager's one instance, its life, the device-list copies and the events it forwards.
 #include "scanner_manager.h"
 
 #include <strings.h>

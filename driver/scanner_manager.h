@@ -2,6 +2,13 @@
 // device and creating its scanner object, hot-plug arrival and departure
 // (reattaching an open object to its returning device), and the parameters
 // and io-control codes that belong to the driver rather than to one device.
+//
+// Its members live in files by subject:
+//   scanner_manager.cpp             the one instance, its life, list copies, forwarded events
+//   scanner_manager_devices.cpp     enumeration, open and close
+//   scanner_manager_hotplug.cpp     arrival and departure, reattaching an open object
+//   scanner_manager_parameters.cpp  the parameters the driver answers itself
+//   scanner_manager_about.cpp       the about block and the driver's own io-control codes
 #pragma once
 
 #include <atomic>

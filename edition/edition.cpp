@@ -1,3 +1,4 @@
+// The Dornell edition's tables: supported devices and the other brand values.
 #include "edition.h"
 
 #include <openssl/crypto.h>

@@ -1,3 +1,4 @@
+// The table of fixed option ids by option name.
 #include "fixed_ids.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The edition's rules for rewriting device names of the legacy scheme file.
 #include "legacy_migration.h"
 
 namespace gb {

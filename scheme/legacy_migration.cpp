@@ -1,3 +1,4 @@
+// Converting the legacy "scanner.schm" into one scheme file per device.
 #include "legacy_migration.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Option titles of earlier releases mapped to option names, for the legacy migration.
 #include <cstring>
 #include <string>
 

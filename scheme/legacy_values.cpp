@@ -1,3 +1,4 @@
+// Legacy option values converted into the current value bytes.
 #include <charconv>
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// One named scheme: option values and defaults, an editing session, and its text form.
 #include "sane_config_schm.h"
 
 #include <algorithm>

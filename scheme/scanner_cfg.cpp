@@ -1,3 +1,4 @@
+// A device's scheme store: its schemes, the global member, loading and saving its file.
 #include "scanner_cfg.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The Base64 codec of scheme files, lenient when decoding.
 #include "scheme_base64.h"
 
 namespace gb {

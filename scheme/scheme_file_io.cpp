@@ -1,3 +1,4 @@
+// Reading scheme files whole and replacing them atomically.
 #include "scheme_file_io.h"
 
 #include <fcntl.h>

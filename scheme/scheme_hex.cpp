@@ -1,3 +1,4 @@
+// Hexadecimal text of option values and scheme names.
 #include "scheme_hex.h"
 
 namespace gb {

@@ -1,3 +1,4 @@
+// The JSON document over cJSON, addressed by member paths.
 #include "scheme_json.h"
 
 #include <cstdio>

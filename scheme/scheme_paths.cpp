@@ -1,3 +1,4 @@
+// The folders of scheme files and file names made from device names.
 #include "scheme_paths.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The reference count of scheme objects.
 #include "scheme_refer.h"
 
 namespace gb {

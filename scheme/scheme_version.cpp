@@ -1,3 +1,4 @@
+// The scheme file format's version text.
 #include "scheme_version.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Laying a sheet on the dark bed at its feed angle.
 #include "bed_image.h"
 
 #include <cmath>

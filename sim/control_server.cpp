@@ -1,3 +1,4 @@
+// The control socket's thread: one command line in, one answer line out.
 #include "control_server.h"
 
 #include <fcntl.h>

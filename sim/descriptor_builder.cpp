@@ -1,3 +1,4 @@
+// Raw device and configuration descriptors of an emulated device.
 #include "descriptor_builder.h"
 
 namespace kxsim {

@@ -1,3 +1,4 @@
+// Loading and replaying golden transcripts from the host's side.
 #include "golden_transcript.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The device models by name, under a lock.
 #include "model_registry.h"
 
 #include <map>

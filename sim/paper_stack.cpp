@@ -1,3 +1,4 @@
+// The sheets of a scenario's "paper" entry: size, dpi, colour, sides and events.
 #include "paper_stack.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// One emulated device: endpoint queues, faults, open state and its model thread.
 #include "sim_device.h"
 
 #include <algorithm>

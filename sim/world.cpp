@@ -1,3 +1,4 @@
+// The process's emulator: devices, providers, timed steps, the trace and the control socket.
 #include "world.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The per-thread signal stack the crash handler runs on.
 #include "alt_stack.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// A signal stack per thread, so the crash handler runs even after a stack overflow.
 #ifndef KXBASE_ALT_STACK_H
 #define KXBASE_ALT_STACK_H
 

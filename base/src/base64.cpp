@@ -1,3 +1,4 @@
+// The base64 exports: encoding and decoding with lengths checked up front.
 #include "KxBase.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The buffer exports: owned and borrowed byte buffers.
 #include <cstdlib>
 #include <cstring>
 #include <new>

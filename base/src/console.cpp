@@ -1,3 +1,4 @@
+// The console exports: the process's standard error stands for its console.
 #include <unistd.h>
 
 #include <new>

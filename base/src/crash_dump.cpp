@@ -1,3 +1,4 @@
+// The crash handler and the crash file: signal, registers, backtrace and threads, async-signal-safe.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>

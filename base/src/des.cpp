@@ -1,3 +1,4 @@
+// The DES exports: electronic-codebook encryption and decryption in the system's bit order.
 #include "KxBase.h"
 
 // DES (FIPS 46) in electronic-codebook mode, with the system's own bit order: the

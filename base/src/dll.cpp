@@ -1,3 +1,4 @@
+// The library exports: loading a shared library and finding its symbols.
 #include <dlfcn.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// The event exports: manual- and auto-reset events, waits with and without a time limit.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>

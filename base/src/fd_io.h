@@ -1,3 +1,4 @@
+// Writing a whole buffer to a file descriptor through interrupted and partial writes.
 #ifndef KXBASE_FD_IO_H
 #define KXBASE_FD_IO_H
 

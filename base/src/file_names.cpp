@@ -1,3 +1,4 @@
+// The file-name exports: name, folder, prefix and suffix of a path.
 #include <string>
 
 #include "KxBase.h"

@@ -1,3 +1,4 @@
+// The file-system exports: folders made and removed, files removed.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// The folder exports: configuration, log, documents and temporary folders, module and process names, uuids.
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/random.h>

@@ -1,3 +1,4 @@
+// The decoded picture every decoder hands over: allocation, palette mapping, decoding by format.
 #include "image_decoded_picture.h"
 
 #include <cstring>

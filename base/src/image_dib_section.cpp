@@ -1,3 +1,4 @@
+// DIB sections and the process-wide register of our bitmaps.
 #include "image_dib_section.h"
 
 #include "KxBase.h"

@@ -1,3 +1,4 @@
+// A new image from a decoded picture: region, natural type, origin and dpi.
 #include "image_from_picture.h"
 
 #include "image_natural_type.h"

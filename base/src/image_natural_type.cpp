@@ -1,3 +1,4 @@
+// The natural type of an indexed picture, by its colour table.
 #include "image_natural_type.h"
 
 #include "KxBase.h"

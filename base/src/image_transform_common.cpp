@@ -1,3 +1,4 @@
+// What the image transforms share: argument checks and the detour of binary images through gray.
 #include "image_transform_common.h"
 
 namespace kxbase {

@@ -1,3 +1,4 @@
+// The process's information log: switched on and off, one file per day, lines by type.
 #include <unistd.h>
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Reading and writing an INI file as a model of sections, replacing the file in one step.
 #include "ini_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The model of an INI file (sections of key and value entries) and its reading and writing.
 #ifndef KXBASE_INI_FILE_H
 #define KXBASE_INI_FILE_H
 

@@ -1,3 +1,4 @@
+// The profile exports: values, sections and searches in INI files under the file's write lock.
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The lock exports: a recursive lock across threads.
 #include <mutex>
 #include <new>
 

@@ -1,3 +1,4 @@
+// The log-file exports: open, write with CR LF line ends, size, close.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// The MD5 export.
 #include <cstring>
 
 #include "KxBase.h"

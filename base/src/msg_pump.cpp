@@ -1,3 +1,4 @@
+// The message-pump exports: a queue of messages run by one thread.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>

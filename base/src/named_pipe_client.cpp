@@ -1,3 +1,4 @@
+// The named-pipe client exports.
 #include <sys/socket.h>
 #include <unistd.h>
 

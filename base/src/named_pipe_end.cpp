@@ -1,3 +1,4 @@
+// Pipe names as abstract socket addresses, and one end of a connected pipe with its stop and peer waits.
 #include "named_pipe_end.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// Pipe names as socket addresses, and one end of a connected pipe.
 #ifndef KXBASE_NAMED_PIPE_END_H
 #define KXBASE_NAMED_PIPE_END_H
 

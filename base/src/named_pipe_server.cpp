@@ -1,3 +1,4 @@
+// The named-pipe server exports: clients accepted on a listening socket, reads and writes.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>

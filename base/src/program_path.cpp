@@ -1,3 +1,4 @@
+// The running program's path, folder and name, from /proc/self/exe.
 #include "program_path.h"
 
 #include <unistd.h>

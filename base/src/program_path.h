@@ -1,3 +1,4 @@
+// The running program's path, folder and name.
 #ifndef KXBASE_PROGRAM_PATH_H
 #define KXBASE_PROGRAM_PATH_H
 

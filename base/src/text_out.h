@@ -1,3 +1,4 @@
+// Copying texts out to callers' buffers, and path separators.
 #ifndef KXBASE_TEXT_OUT_H
 #define KXBASE_TEXT_OUT_H
 

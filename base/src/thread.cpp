@@ -1,3 +1,4 @@
+// The thread exports.
 #include <pthread.h>
 
 #include <new>

@@ -1,3 +1,4 @@
+// The time exports: tick count, intervals and local time.
 #include <ctime>
 
 #include "KxBase.h"

@@ -1,3 +1,4 @@
+// Timings of the option model: init_settings of a whole option set and one option read.
 #include <benchmark/benchmark.h>
 
 #include "edition.h"

@@ -1,3 +1,4 @@
+// The seeded set of simulated scans and their ground truth.
 #include "page_set.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Timing, statistics and outside-program helpers of the peer comparison.
 #include "peer_tools.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading one value of an INI-style settings file as GetPrivateProfileString does.
 #include "private_profile.h"
 
 #include <strings.h>

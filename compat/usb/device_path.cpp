@@ -1,3 +1,4 @@
+// The device path a provider gives a USB device: ids, bus, port chain and provider.
 #include <cstdio>
 
 #include "usb_provider.h"

@@ -1,3 +1,4 @@
+// Reading the BMP a format conversion starts from, out of a file or memory: headers, palette, dpi.
 #include "engine/bmp_source.h"
 
 #include "../kx_scanner.h"

@@ -1,3 +1,4 @@
+// The finished pages queue: put by the image-process thread, fetched window by window by the front end.
 #include "engine/final_image_queue.h"
 
 #include "../kx_scanner.h"

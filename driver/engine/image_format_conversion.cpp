@@ -1,3 +1,4 @@
+// The io-control format conversion: a BMP the front end holds turned into TIFF, Group 4 or JPEG.
 #include "engine/image_processor.h"
 
 #include "../kx_scanner.h"

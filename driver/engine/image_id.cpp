@@ -1,3 +1,4 @@
+// The process-wide image-id counter.
 #include "engine/image_id.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The engine's side of the image pipeline: the installed processor factory and the pages of one raw image.
 #include "engine/image_processor.h"
 
 #include "../kx_scanner.h"

@@ -1,3 +1,4 @@
+// Writing the scan resolution into the JFIF header of encoded JPEG pages.
 #include "engine/jfif_density.h"
 
 

@@ -1,3 +1,4 @@
+// JPEG encoding of caller rows through TurboJPEG into one heap block.
 #include "engine/jpeg_encoder.h"
 
 #include "../kx_scanner.h"

@@ -1,3 +1,4 @@
+// The scanner object's part of the driver configuration file: folders, memory limit, CPU use.
 #include "engine/kx_scanner_object.h"
 
 #include "platform/driver_config.h"

@@ -1,3 +1,4 @@
+// The image-process parameter block built from the scanner object's options.
 #include "engine/kx_scanner_object.h"
 
 #include "edition.h"

@@ -1,3 +1,4 @@
+// The scanner object's image intake: raw images in from USB, final images out to the front end.
 #include "engine/kx_scanner_object.h"
 
 #include "engine/image_id.h"

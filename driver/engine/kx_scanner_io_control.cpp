@@ -1,3 +1,4 @@
+// The scanner object's io-control dispatcher: one case per io code.
 #include "engine/kx_scanner_object.h"
 
 #include "engine/option_lock.h"

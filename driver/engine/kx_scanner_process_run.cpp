@@ -1,3 +1,4 @@
+// The image-process stages run on one raw image: crop and resize by dpi, tone, dumps, multi-output.
 #include "engine/kx_scanner_object.h"
 
 #include "edition.h"

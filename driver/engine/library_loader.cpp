@@ -1,3 +1,4 @@
+// Loading a helper library by full path, its dependencies from its own folder.
 #include "engine/library_loader.h"
 
 #include "platform/scanner_log.h"

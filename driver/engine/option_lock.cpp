@@ -1,3 +1,4 @@
+// The one recursive lock of the option model, counting the levels this thread holds.
 #include "engine/option_lock.h"
 
 namespace {

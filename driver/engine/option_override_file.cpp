@@ -1,3 +1,4 @@
+// Reading and checking a per-model option override file (header, base64 JSON text).
 #include "engine/option_override_file.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The value-name tables of the string options and their texts in the current language.
 #include "engine/option_texts.h"
 
 #include <lang.h>

@@ -1,3 +1,4 @@
+// Encoding final pages (JPEG, PNG, BMP, 1-bit) and saving a processor's pages as files.
 #include "engine/image_processor.h"
 
 #include "../kx_scanner.h"

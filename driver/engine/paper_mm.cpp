@@ -1,3 +1,4 @@
+// Paper sizes in millimetres by the driver's paper codes.
 #include "engine/paper_mm.h"
 
 std::pair<int, int> paper_size_mm(int paper_code) {

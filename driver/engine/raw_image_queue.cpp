@@ -1,3 +1,4 @@
+// The raw images queue between the USB thread and the image-process thread.
 #include "engine/raw_image_queue.h"
 
 #include "platform/scanner_log.h"

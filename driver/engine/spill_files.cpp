@@ -1,3 +1,4 @@
+// Names of the spill files that hold image buffers when memory runs out.
 #include "engine/spill_files.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Single-strip TIFF pages through libtiff, into a file or into memory.
 #include "engine/tiff_writer.h"
 
 #include "../kx_scanner.h"

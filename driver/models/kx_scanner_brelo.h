@@ -1,6 +1,11 @@
 // The model class of the Tovan and Brelo scanners: every request is one
 // usbcb block on bulk OUT, answers, texts and images come back on bulk IN.
 // The device's capture settings live in one 32-bit word (params_dsp).
+//
+// Its members live in files by subject:
+//   kx_scanner_brelo.cpp         construction, the params_dsp word, unsupported operations
+//   kx_scanner_brelo_device.cpp  request blocks and the device-information operations
+//   kx_scanner_brelo_scan.cpp    start, stop, the status poll and the image reads
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,13 @@
 // The Cindra family (Cindra, Hovra, Dulvar and Ilvek codes): every request is
 // a command block on the bulk endpoints; the device's configuration lives in
 // one 32-bit word, its features follow the date in its firmware version.
+//
+// Its members live in files by subject:
+//   kx_scanner_cindra.cpp           construction and the configuration word
+//   kx_scanner_cindra_device.cpp    block exchanges, the device's queries and settings
+//   kx_scanner_cindra_scan.cpp      start, stop, calibration and the status poll
+//   kx_scanner_cindra_loop.cpp      the reading loop on the USB thread and the image transfer
+//   kx_scanner_cindra_firmware.cpp  the firmware's date, its features and the update
 #pragma once
 
 #include <atomic>

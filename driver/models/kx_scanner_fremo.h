@@ -2,6 +2,12 @@
 // control requests, texts and images on the bulk endpoints, 64-byte status
 // packets on the interrupt endpoint. The device processes the images itself
 // from the image-settings block sent at every start.
+//
+// Its members live in files by subject:
+//   kx_scanner_fremo.cpp        construction, the configuration-word handlers, queries and settings
+//   kx_scanner_fremo_start.cpp  start, stop, reset, the configuration sent, firmware features
+//   kx_scanner_fremo_scan.cpp   the scan loop on the USB thread and the calibration loop
+//   kx_scanner_fremo_files.cpp  device files, the operations on them, the firmware update
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The options added for plain SANE frontends ("duplex", "page-width", "page-height") and their paper table.
 #include "added_options.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Building the device list block handed to frontends.
 #include "device_list.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The process's one event callback and its user value, under a lock.
 #include "event_callback_slot.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The library's name and folder, taken when it is loaded.
 #include "module_identity.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// Parsing and evaluating the activity conditions of options.
 #include "option_dependencies.h"
 
 #include <cstdlib>

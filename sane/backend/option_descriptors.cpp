@@ -1,3 +1,4 @@
+// Building SANE option descriptors from the driver's option JSON.
 #include "option_descriptors.h"
 
 #include <algorithm>

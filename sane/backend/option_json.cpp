@@ -1,3 +1,4 @@
+// Reading one option text of the driver into its name and cJSON object.
 #include "option_json.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The current-value cache of options.
 #include "option_value_cache.h"
 
 bool option_value_cache::put(const std::string& name, const std::string& type,

@@ -1,3 +1,4 @@
+// SANE values as texts, for the log and the current-value cache.
 #include "option_value_text.h"
 
 #include <cstdio>

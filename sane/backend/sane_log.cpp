@@ -1,3 +1,4 @@
+// Formatting lines of the SANE layer into the driver's log.
 #include "sane_log.h"
 
 #include <cstdarg>

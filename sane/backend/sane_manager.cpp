@@ -1,3 +1,4 @@
+// The manager's one instance, driver events, the device list, opening and closing devices, io control.
 #include "sane_manager.h"
 
 #include <algorithm>

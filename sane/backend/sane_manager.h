@@ -1,6 +1,14 @@
 // The process-wide manager of the SANE layer: starts the driver, lists and
 // opens devices and owns all the layer keeps per open device.
 //
+// Its members live in files by subject:
+//   sane_manager.cpp               the one instance, driver events, devices, io control
+//   sane_manager_descriptors.cpp   descriptors: lookup, building on demand, rebuilding
+//   sane_manager_dependencies.cpp  activity of options that depend on others
+//   sane_manager_values.cpp        option values, for control_option and the driver object
+//   sane_manager_control.cpp       the actions of control_option
+//   sane_manager_scan.cpp          scanning through the plain exports
+//
 // Locking: lock() guards the device list and every device's options, caches
 // and plain-scan state. It is never held while the driver may wait for a
 // scan, nor while a driver event runs (the event function takes only the

@@ -1,3 +1,4 @@
+// Driver statuses to SANE statuses and back.
 #include "sane_status_map.h"
 
 #include "kx_scanner.h"

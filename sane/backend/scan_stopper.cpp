@@ -1,3 +1,4 @@
+// The cancel slots and the stopper thread that passes cancels to the driver.
 #include "scan_stopper.h"
 
 #include <semaphore.h>

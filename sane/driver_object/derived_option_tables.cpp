@@ -1,3 +1,4 @@
+// The value tables of the derived TWAIN options and the TWAIN language ids.
 #include "derived_option_tables.h"
 
 #include <lang.h>

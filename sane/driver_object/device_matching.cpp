@@ -1,3 +1,4 @@
+// Matching connected devices against a requested device id by the edition's table.
 #include "device_matching.h"
 
 #include "edition.h"

@@ -1,3 +1,4 @@
+// Writing the TIFF frame around CCITT Group 4 data.
 #include "group4_tiff.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// A page's bytes on the heap or in a mapped file, and the heap limit.
 #include "image_storage.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Reporting option values to the data source's collector, per option type.
 #include "option_value_reports.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The atomic reference count of the driver object and its pages.
 #include "refer.h"
 
 int32_t refer::add_ref() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }

@@ -1,3 +1,4 @@
+// The per-user data folders of the library and the running program's path and name.
 #include "sane_paths.h"
 
 #include <pwd.h>

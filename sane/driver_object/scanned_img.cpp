@@ -1,3 +1,4 @@
+// One received page: stored as BMP rows, plain rows or Group 4 TIFF, and read back by offset.
 #include "scanned_img.h"
 
 #include <algorithm>

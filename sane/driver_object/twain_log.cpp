@@ -1,3 +1,4 @@
+// The TWAIN log file: open, level, restart beyond its size limit, and lines written as UTF-16LE.
 #include "twain_log.h"
 
 #include <strings.h>

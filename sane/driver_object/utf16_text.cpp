@@ -1,3 +1,4 @@
+// UTF-8 and wide texts into UTF-16, and UTF-16 into little-endian bytes.
 #include "utf16_text.h"
 
 namespace {

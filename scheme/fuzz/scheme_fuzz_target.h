@@ -1,3 +1,4 @@
+// The one entry of the scheme readers' fuzz target.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The emulated Brelo-family device: commands, states, sheet conditions and pages on bulk IN.
 #include "brelo_device.h"
 
 #include <chrono>

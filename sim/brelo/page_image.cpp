@@ -1,3 +1,4 @@
+// The pages the emulated Brelo device captures, with their sheet marker, and their record.
 #include "page_image.h"
 
 #include "bed_image.h"

@@ -1,3 +1,4 @@
+// The settings an emulated Cindra device takes from its scenario entry.
 #include "cindra_settings.h"
 
 #include <map>

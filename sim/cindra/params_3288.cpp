@@ -1,3 +1,4 @@
+// The device configuration word of command 9, split and joined field by field.
 #include "params_3288.h"
 
 namespace kxsim::cindra {

@@ -1,3 +1,4 @@
+// The double-width JPEG of both sides of a Cindra sheet, with its markers.
 #include "sheet_image.h"
 
 #include "bed_image.h"

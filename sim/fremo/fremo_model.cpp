@@ -1,3 +1,4 @@
+// The emulated Fremo-family device: registers, interrupt packets, bulk texts and images, settings.
 #include "fremo_model.h"
 
 #include <cstring>

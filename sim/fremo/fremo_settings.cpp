@@ -1,3 +1,4 @@
+// The settings an emulated Fremo device takes from its scenario entry.
 #include "fremo_settings.h"
 
 #include "device_files.h"

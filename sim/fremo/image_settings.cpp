@@ -1,3 +1,4 @@
+// The device's own field table of the image-settings block, and reading a block by it.
 #include "image_settings.h"
 
 #include <cstring>

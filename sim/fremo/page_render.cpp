@@ -1,3 +1,4 @@
+// Rendering the pages the emulated Fremo device captures, with their sheet markers.
 #include "page_render.h"
 
 #include <opencv2/core.hpp>

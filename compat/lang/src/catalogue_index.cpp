@@ -1,3 +1,4 @@
+// The catalogue's lookups by id and by text, built once.
 #include "catalogue_index.h"
 
 #include "lang.h"

@@ -1,3 +1,4 @@
+// Reading the catalogue's source text: escapes, entries and their numbers.
 #include "catalogue_source.h"
 
 #include <bitset>

@@ -1,3 +1,4 @@
+// The process-lived copies of texts the catalogue lacks.
 #include "intern_pool.h"
 
 namespace kx::lang {

@@ -1,3 +1,4 @@
+// The description of the "language" option: the supported languages as its range.
 #include "language_descriptor.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The supported languages and the code page in force.
 #include "languages.h"
 
 #include "catalogue_index.h"

@@ -1,3 +1,4 @@
+// The language-change listeners, called without the list's lock.
 #include "notify_list.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Catalogue ids: CRC-32 of a text in UTF-16LE, from checked UTF-8.
 #include "string_id.h"
 
 #include <array>

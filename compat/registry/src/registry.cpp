@@ -1,3 +1,4 @@
+// The registry stand-in's reads and writes, each a whole-file load and an atomic replace.
 #include "registry.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Parsing the registry file into sections and typed values, and writing it back.
 #include "registry_file.h"
 
 #include <algorithm>
