@@ -74,8 +74,7 @@ class FakeStack : public ::testing::Test {
       f.ui_supported = true;
       f.pages = {{64, 32, 3, 8, 200, false}};
       f.temp_folder = test_root();
-      f.dog_ear_option = 0;
-      f.text_8105_option = 0;
+      f.options.clear();
     }
     f.reset_counts();
     ASSERT_TRUE(s.loaded());
@@ -113,9 +112,17 @@ class FakeStack : public ::testing::Test {
     if (mine) e.DSM_MemFree(mine);
     return a;
   }
-  int32_t dog_ear_current() {
+  void offer(const std::string& name, fake_option option) {
     std::lock_guard<std::mutex> l(script().lock);
-    return script().dog_ear[0];
+    script().options[name] = option;
+  }
+  float current_of(const std::string& name) {
+    std::lock_guard<std::mutex> l(script().lock);
+    return script().options[name].values[0];
+  }
+  void put_current(const std::string& name, float value) {
+    std::lock_guard<std::mutex> l(script().lock);
+    script().options[name].values[0] = value;
   }
   session s;
 };
@@ -391,13 +398,8 @@ TEST_F(FakeStack, AFileMoveThatFailsKeepsThePageAndAUsersSrcFileIsNeverTouched) 
 }
 
 TEST_F(FakeStack, EachOpenRegistersWhatItsOptionSetOffers) {
-  {
-    std::lock_guard<std::mutex> l(script().lock);
-    script().dog_ear_option = 40;
-    const int32_t range[5] = {50, 50, 0, 100, 1};
-    memcpy(script().dog_ear, range, sizeof range);
-    script().text_8105_option = 41;
-  }
+  offer("dog_ear_size", {2, {50, 50, 0, 100, 1}, "", false});
+  offer("ex_8105", {4, {}, "DN500", false});
   // CAP_UICONTROLLABLE and CAP_INDICATORS go with the settings window.
   const std::vector<TW_UINT16> conditional = {0x8107, 0x8105, 0x100E, 0x100B};
   open();
@@ -411,8 +413,7 @@ TEST_F(FakeStack, EachOpenRegistersWhatItsOptionSetOffers) {
   // Another option set: no dog-ear size, no device text, no settings window.
   {
     std::lock_guard<std::mutex> l(script().lock);
-    script().dog_ear_option = 0;
-    script().text_8105_option = 0;
+    script().options.clear();
     script().ui_supported = false;
   }
   open();
@@ -425,13 +426,38 @@ TEST_F(FakeStack, EachOpenRegistersWhatItsOptionSetOffers) {
   }
 }
 
+TEST_F(FakeStack, HoleRangeInHundredthsMaximumSizeCropAndARefusedDeviceFlag) {
+  offer("search_hole_range", {3, {0.1f, 0.1f, 0.0f, 0.5f, 0.01f}, "", false});
+  offer("ex_max_size_crop", {1, {0, 0}, "", false});
+  offer("ex_wait_scan", {1, {0, 0}, "", true});
+  open();
+
+  const answer range = cap(0x8092, MSG_GET);
+  ASSERT_EQ(range.rc, TWRC_SUCCESS);
+  EXPECT_EQ(range.value.type, TWON_RANGE);
+  EXPECT_EQ(range.value.item_type, TWTY_UINT32);
+  EXPECT_EQ(range.value.min, 0);
+  EXPECT_EQ(range.value.max, 50);
+  const answer beyond = cap(0x8092, MSG_SET, TWTY_UINT32, 51);
+  EXPECT_EQ(beyond.cc, TWCC_BADVALUE);
+  EXPECT_FLOAT_EQ(current_of("search_hole_range"), 0.1f) << "refused before the driver is asked";
+  EXPECT_EQ(cap(0x8092, MSG_SET, TWTY_UINT32, 20).rc, TWRC_SUCCESS);
+  EXPECT_FLOAT_EQ(current_of("search_hole_range"), 0.2f);
+  EXPECT_EQ(cap(0x8092, MSG_GETCURRENT).value.items, std::vector<double>{20});
+
+  ASSERT_EQ(cap(0x8106, MSG_SET, TWTY_BOOL, 1).rc, TWRC_SUCCESS);
+  const answer crop = cap(0x8106, MSG_GETCURRENT);
+  EXPECT_EQ(crop.value.item_type, TWTY_BOOL);
+  EXPECT_EQ(crop.value.items, std::vector<double>{1});
+  EXPECT_EQ(cap(0x8106, MSG_GETDEFAULT).value.items, std::vector<double>{0}) << "the driver's default";
+
+  const answer flag = cap(0x8111, MSG_SET, TWTY_INT32, 1);
+  EXPECT_EQ(flag.rc, TWRC_FAILURE);
+  EXPECT_EQ(flag.cc, TWCC_SEQERROR) << "a device flag the device refuses";
+}
+
 TEST_F(FakeStack, TheDogEarScaleMapsADriverRangeOfZeroToAHundred) {
-  {
-    std::lock_guard<std::mutex> l(script().lock);
-    script().dog_ear_option = 40;
-    const int32_t range[5] = {50, 50, 0, 100, 1};
-    memcpy(script().dog_ear, range, sizeof range);
-  }
+  offer("dog_ear_size", {2, {50, 50, 0, 100, 1}, "", false});
   open();
   for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT}) {
     const answer a = cap(0x8107, msg);
@@ -450,40 +476,29 @@ TEST_F(FakeStack, TheDogEarScaleMapsADriverRangeOfZeroToAHundred) {
       {301, TWRC_FAILURE, TWCC_BADVALUE, 77},
   };
   for (const auto& r : rows) {
-    {
-      std::lock_guard<std::mutex> l(script().lock);
-      script().dog_ear[0] = 77;
-    }
+    put_current("dog_ear_size", 77);
     const answer a = cap(0x8107, MSG_SET, TWTY_UINT32, r.sent);
     EXPECT_EQ(a.rc, r.rc) << r.sent;
     EXPECT_EQ(a.cc, r.cc) << r.sent;
-    EXPECT_EQ(dog_ear_current(), r.stored) << r.sent;
+    EXPECT_EQ(current_of("dog_ear_size"), r.stored) << r.sent;
   }
   ASSERT_EQ(cap(0x8107, MSG_RESET).rc, TWRC_SUCCESS);
-  EXPECT_EQ(dog_ear_current(), 50) << "the reset stores the driver's default";
+  EXPECT_EQ(current_of("dog_ear_size"), 50) << "the reset stores the driver's default";
 
   // A range of one value cannot be scaled: refused, nothing written.
-  {
-    std::lock_guard<std::mutex> l(script().lock);
-    const int32_t range[5] = {7, 7, 7, 7, 1};
-    memcpy(script().dog_ear, range, sizeof range);
-  }
+  offer("dog_ear_size", {2, {7, 7, 7, 7, 1}, "", false});
   for (TW_UINT16 msg : {MSG_GETCURRENT, MSG_SET}) {
     const answer a = cap(0x8107, msg, msg == MSG_SET ? TWTY_UINT32 : 0, 100);
     EXPECT_EQ(a.rc, TWRC_FAILURE) << msg;
     EXPECT_EQ(a.cc, TWCC_BADVALUE) << msg;
   }
-  EXPECT_EQ(dog_ear_current(), 7);
+  EXPECT_EQ(current_of("dog_ear_size"), 7);
 }
 
 TEST_F(FakeStack, TheDeviceTextOf8105IsCutToItsFirst32BytesForEveryMessage) {
   const std::string forty = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
   const std::string ascii31 = forty.substr(0, 31);
-  {
-    std::lock_guard<std::mutex> l(script().lock);
-    script().text_8105_option = 41;
-    script().text_8105 = forty;
-  }
+  offer("ex_8105", {4, {}, forty, false});
   open();
   EXPECT_EQ(s.query_support(0x8105), 13);
   const struct {
@@ -499,10 +514,7 @@ TEST_F(FakeStack, TheDeviceTextOf8105IsCutToItsFirst32BytesForEveryMessage) {
        forty.substr(0, 30) + "\xC3\xA9"},
   };
   for (const auto& t : texts) {
-    {
-      std::lock_guard<std::mutex> l(script().lock);
-      script().text_8105 = t.device;
-    }
+    offer("ex_8105", {4, {}, t.device, false});
     for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_SET, MSG_RESET}) {
       const answer a = msg == MSG_SET ? cap(0x8105, msg, TWTY_INT32, 1) : cap(0x8105, msg);
       ASSERT_EQ(a.rc, TWRC_SUCCESS) << t.name << ", message " << msg;

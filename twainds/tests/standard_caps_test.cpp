@@ -531,4 +531,30 @@ TEST_F(StandardCaps, TheResolutionSetIsTheResolutionScanned) {
   s.disable();
 }
 
+// A host that takes no bit depths ("no-bitdepth=1"): sets and resets of the
+// bit depth succeed and change nothing.
+class NoBitDepth : public StandardCaps {
+ protected:
+  void SetUp() override {
+    prepare_environment("no-bitdepth=1\n");
+    kxsim::reset();
+    ASSERT_TRUE(kxsim::plug(fremo_device(1, true)));
+    ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+    ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  }
+};
+
+TEST_F(NoBitDepth, SetsOfTheBitDepthLeaveTheColourMode) {
+  ASSERT_EQ(set_one(0x0101, TWTY_UINT16, TWPT_GRAY).rc, TWRC_SUCCESS);
+  for (uint32_t depth : {1u, 24u}) {
+    const answer a = set_one(0x112B, TWTY_UINT16, depth);
+    EXPECT_EQ(a.rc, TWRC_SUCCESS) << depth;
+    EXPECT_EQ(a.value.items, std::vector<double>{static_cast<double>(depth)}) << "the record as it was sent";
+    EXPECT_EQ(current(0x0101), TWPT_GRAY) << depth;
+  }
+  EXPECT_EQ(ask(0x112B, MSG_RESET).rc, TWRC_SUCCESS);
+  EXPECT_EQ(current(0x0101), TWPT_GRAY);
+  EXPECT_EQ(ask(0x112B, MSG_GET).value.type, TWON_ENUMERATION) << "the list is still answered";
+}
+
 }  // namespace

@@ -120,10 +120,27 @@ class fake_image : public IScanImg {
   std::atomic<int> refs_{1};
 };
 
+// The numbers of the options a script may offer.
+const std::pair<const char*, int> option_numbers[] = {
+    {"dog_ear_size", 40}, {"search_hole_range", 41}, {"ex_max_size_crop", 42}, {"ex_wait_scan", 43}, {"ex_8105", 44}};
+
 // A scripted option's number, -1 while the script offers it not.
-int scripted(const int& number) {
+int offered(const std::string& name) {
   std::lock_guard<std::mutex> l(script.lock);
-  return number > 0 ? number : -1;
+  if (!script.options.count(name)) return -1;
+  for (const auto& n : option_numbers)
+    if (name == n.first) return n.second;
+  return -1;
+}
+
+// The script's option of that number; the caller holds the script's lock.
+fake_option* option_numbered(int id) {
+  for (const auto& n : option_numbers) {
+    if (n.second != id) continue;
+    auto found = script.options.find(n.first);
+    return found == script.options.end() ? nullptr : &found->second;
+  }
+  return nullptr;
 }
 
 #define NO_OPTION(name) \
@@ -228,44 +245,55 @@ class fake_invoker : public ISaneInvoker {
     ++script.transferred;
     return 0;
   }
-  // Type codes as the SANE library gives them: 2 integer, 4 text; constraint 2 a range.
   bool get_option_info(int id, int* value_type, int* constraint, int* size) override {
     std::lock_guard<std::mutex> l(script.lock);
-    const bool dog_ear = id > 0 && id == script.dog_ear_option;
-    if (!dog_ear && (id <= 0 || id != script.text_8105_option)) return false;
-    if (value_type) *value_type = dog_ear ? 2 : 4;
-    if (constraint) *constraint = dog_ear ? 2 : 0;
-    if (size) *size = dog_ear ? 4 : 256;
+    const fake_option* o = option_numbered(id);
+    if (!o) return false;
+    if (value_type) *value_type = o->type;
+    if (constraint) *constraint = o->type == 2 || o->type == 3 ? 2 : 0;
+    if (size) *size = o->type == 4 ? 256 : 4;
     return true;
   }
   bool get_log(unsigned, const char*) override { return false; }
   // Reports as the SANE library does: flags 2 current, 1 default, 4 minimum,
   // 8 maximum, 16 step; kind 0 a single value, 2 a part of a range.
   bool get_value(int id, sane_value_report report, void* param) override {
-    int32_t range[5];
-    std::string text;
-    bool is_text = false;
+    fake_option o;
     {
       std::lock_guard<std::mutex> l(script.lock);
-      is_text = id > 0 && id == script.text_8105_option;
-      if (is_text) {
-        text = script.text_8105;
-      } else if (id > 0 && id == script.dog_ear_option) {
-        memcpy(range, script.dog_ear, sizeof range);
-      } else {
-        return false;
-      }
+      const fake_option* found = option_numbered(id);
+      if (!found) return false;
+      o = *found;
     }
-    if (is_text) return report(&text, 2, 0, param);
     const unsigned flags[5] = {2, 1, 4, 8, 16};
-    for (int i = 0; i < 5; ++i)
-      if (!report(&range[i], flags[i], 2, param)) break;
-    return true;
+    switch (o.type) {
+      case 1:
+        for (int i = 0; i < 2; ++i) {
+          const bool on = o.values[i] != 0;
+          if (!report(&on, flags[i], 0, param)) break;
+        }
+        return true;
+      case 2:
+        for (int i = 0; i < 5; ++i) {
+          const int32_t v = static_cast<int32_t>(o.values[i]);
+          if (!report(&v, flags[i], 2, param)) break;
+        }
+        return true;
+      case 3:
+        for (int i = 0; i < 5; ++i)
+          if (!report(&o.values[i], flags[i], 2, param)) break;
+        return true;
+      default:
+        return report(&o.text, 2, 0, param);
+    }
   }
   int set_value(int id, void* value) override {
     std::lock_guard<std::mutex> l(script.lock);
-    if (id <= 0 || id != script.dog_ear_option) return 1;
-    memcpy(&script.dog_ear[0], value, sizeof(int32_t));
+    fake_option* o = option_numbered(id);
+    if (!o || o->refuses || o->type == 4) return 1;
+    if (o->type == 1) o->values[0] = *static_cast<const bool*>(value) ? 1 : 0;
+    if (o->type == 2) o->values[0] = static_cast<float>(*static_cast<const int32_t*>(value));
+    if (o->type == 3) o->values[0] = *static_cast<const float*>(value);
     return 0;
   }
   int convert_image_format(image_format_conversion*) override { return 0xDE01; }
@@ -280,7 +308,7 @@ class fake_invoker : public ISaneInvoker {
   NO_OPTION(is_split) NO_OPTION(is_anti_skew) NO_OPTION(is_custom_gamma) NO_OPTION(brightness) NO_OPTION(contrast)
   NO_OPTION(gamma) NO_OPTION(is_erase_black_frame) NO_OPTION(is_dark_sample) NO_OPTION(threshold)
   NO_OPTION(anti_noise_level) NO_OPTION(margin) NO_OPTION(bkg_fill_mode) NO_OPTION(is_anti_permeate)
-  NO_OPTION(permeate_level) NO_OPTION(is_rid_hole) NO_OPTION(search_hole_range) NO_OPTION(is_fill_color)
+  NO_OPTION(permeate_level) NO_OPTION(is_rid_hole) NO_OPTION(is_fill_color)
   NO_OPTION(is_ultrosonic) NO_OPTION(is_staple) NO_OPTION(scan_mode) NO_OPTION(scan_count) NO_OPTION(direction)
   NO_OPTION(is_rotate_bkg_180) NO_OPTION(is_check_dog_ear) NO_OPTION(is_check_askew)
   NO_OPTION(askew_range) NO_OPTION(binary_threshold) NO_OPTION(is_photo_mode) NO_OPTION(double_feed)
@@ -289,14 +317,17 @@ class fake_invoker : public ISaneInvoker {
   NO_OPTION(is_rid_hole_r) NO_OPTION(search_hole_range_r) NO_OPTION(is_rid_hole_t) NO_OPTION(search_hole_range_t)
   NO_OPTION(is_rid_hole_b) NO_OPTION(search_hole_range_b) NO_OPTION(fold_type) NO_OPTION(discardblank)
   NO_OPTION(ex_multiout_type) NO_OPTION(ex_auto_color) NO_OPTION(ex_pixel_type) NO_OPTION(ex_sharpen)
-  NO_OPTION(ex_paper) NO_OPTION(ex_paper_lateral) NO_OPTION(ex_auto_paper_size) NO_OPTION(ex_max_size_crop)
+  NO_OPTION(ex_paper) NO_OPTION(ex_paper_lateral) NO_OPTION(ex_auto_paper_size) 
   NO_OPTION(ex_direction) NO_OPTION(ex_duplex) NO_OPTION(ex_fill_background) NO_OPTION(ex_discard_blank_page)
   NO_OPTION(ex_discard_blank_receipt) NO_OPTION(ex_page_fold) NO_OPTION(ex_color_filter) NO_OPTION(ex_color_enhance)
-  NO_OPTION(ex_final_compression) NO_OPTION(ex_final_format) NO_OPTION(ex_serial_number) NO_OPTION(ex_wait_scan)
+  NO_OPTION(ex_final_compression) NO_OPTION(ex_final_format) NO_OPTION(ex_serial_number) 
   NO_OPTION(ex_rid_hole) NO_OPTION(ex_sleep_time) NO_OPTION(ex_firmware_version)
   NO_OPTION(ex_device_ip)
-  int get_option_dog_ear_size() override { return scripted(script.dog_ear_option); }
-  int get_option_ex_8105() override { return scripted(script.text_8105_option); }
+  int get_option_dog_ear_size() override { return offered("dog_ear_size"); }
+  int get_option_search_hole_range() override { return offered("search_hole_range"); }
+  int get_option_ex_max_size_crop() override { return offered("ex_max_size_crop"); }
+  int get_option_ex_wait_scan() override { return offered("ex_wait_scan"); }
+  int get_option_ex_8105() override { return offered("ex_8105"); }
   bool false_query() override { return false; }
   bool ui_show_setting(host_window_handle, bool, bool) override {
     std::lock_guard<std::mutex> l(script.lock);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,17 @@ struct fake_page_spec {
   int depth;     // 1 or 8
   int dpi;
   bool in_file;  // held in a temporary file
+};
+
+// An option the fake offers. type as the SANE library describes options: 1
+// boolean, 2 integer, 3 fixed-point (floats), 4 text. Numbers are {current,
+// default, minimum, maximum, step}, a boolean {current, default}; a write
+// replaces the current value unless the option refuses writes.
+struct fake_option {
+  int type = 2;
+  float values[5] = {};
+  std::string text;
+  bool refuses = false;
 };
 
 struct fake_script {
@@ -30,13 +42,10 @@ struct fake_script {
   std::string custom_data;
   std::string temp_folder;    // where pages held in files are written
   std::vector<fake_page_spec> pages;  // scanned at every start
-  // Options offered, each absent while its number is 0: the dog-ear size, an
-  // integer range {current, default, minimum, maximum, step} whose current
-  // value the source's writes replace; the device text behind 0x8105.
-  int dog_ear_option = 0;
-  int32_t dog_ear[5] = {};
-  int text_8105_option = 0;
-  std::string text_8105;
+  // Options offered, by the name of their getter without "get_option_"
+  // ("dog_ear_size", "search_hole_range", "ex_max_size_crop", "ex_wait_scan",
+  // "ex_8105"); the others are absent.
+  std::map<std::string, fake_option> options;
   // What it saw.
   int initialize_calls = 0;
   int uninitialize_calls = 0;
