@@ -9,13 +9,12 @@
 #include "edition.h"
 #include "engine/kx_scanner_object.h"
 #include "engine/option_texts.h"
+#include "paper_codes.h"
 #include "platform/scanner_log.h"
 
 namespace {
 
 namespace model_code = kx::edition::model_code;
-
-bool is_max_size_paper(int code) { return code >= 20 && code <= 22; }
 
 struct paper_limit {
   int width;
@@ -125,7 +124,7 @@ int kx_scanner::setting_paper(void* data, int* len) {
     nlohmann::json& resolution = setting_jsn_["resolution"];
     const auto range = resolution.find("range");
     if (range != resolution.end() && range->is_object() && range->contains("max")) {
-      (*range)["max"] = is_max_size_paper(code) ? 499 : 600;
+      (*range)["max"] = paper::is_max_size(code) ? 499 : 600;
     }
   }
   return SCANNER_ERR_RELOAD_OPT_PARAM;

@@ -7,6 +7,7 @@
 #include "engine/image_prc_param.h"
 #include "models/cindra_wire.h"
 #include "models/option_sets.h"
+#include "paper_codes.h"
 #include "platform/scanner_log.h"
 
 namespace model_code = kx::edition::model_code;
@@ -22,10 +23,27 @@ struct paper_row {
   uint32_t code_b;
 };
 constexpr paper_row paper_rows[] = {
-    {0, 11, 0, 0},   {1, 1, 1, 1},    {10, 1, 2, 2},   {2, 5, 3, 3},    {11, 5, 4, 4},
-    {3, 13, 5, 5},   {12, 13, 6, 6},  {4, 6, 7, 7},    {5, 2, 8, 8},    {13, 2, 9, 9},
-    {6, 7, 10, 10},  {14, 7, 11, 11}, {9, 3, 14, 14},  {16, 3, 15, 15}, {17, 9, 12, 12},
-    {18, 4, 13, 13}, {19, 0, 0, 18},  {21, 52, 17, 19}, {20, 54, 17, 17}, {22, 54, 16, 16},
+    // driver paper             TWAIN size                       A  B
+    {paper::a3,                 twain_size::a3,                  0, 0},
+    {paper::a4,                 twain_size::a4,                  1, 1},
+    {paper::a4_landscape,       twain_size::a4,                  2, 2},
+    {paper::a5,                 twain_size::a5,                  3, 3},
+    {paper::a5_landscape,       twain_size::a5,                  4, 4},
+    {paper::a6,                 twain_size::a6,                  5, 5},
+    {paper::a6_landscape,       twain_size::a6,                  6, 6},
+    {paper::b4,                 twain_size::iso_b4,              7, 7},
+    {paper::b5,                 twain_size::jis_b5,              8, 8},
+    {paper::b5_landscape,       twain_size::jis_b5,              9, 9},
+    {paper::b6,                 twain_size::iso_b6,              10, 10},
+    {paper::b6_landscape,       twain_size::iso_b6,              11, 11},
+    {paper::letter,             twain_size::us_letter,           14, 14},
+    {paper::letter_landscape,   twain_size::us_letter,           15, 15},
+    {paper::double_letter,      twain_size::us_ledger,           12, 12},
+    {paper::legal,              twain_size::us_legal,            13, 13},
+    {paper::match_original,     twain_size::none,                0, 18},
+    {paper::max_size_auto_crop, twain_size::max_size_auto_crop,  17, 19},
+    {paper::max_size,           twain_size::max_size,            17, 17},
+    {paper::three_part_sheet,   twain_size::max_size,            16, 16},
 };
 
 }  // namespace
@@ -153,19 +171,20 @@ int kx_scanner_cindra::writedown_device_configuration(bool apply) {
     set(w, isColor, image_prc_param_.get(prc::multi_out) != 3);
   else if (mode <= 1 && image_prc_param_.get(prc::filter) != 0)
     set(w, isColor, 1);
-  if (twain_paper_ == 0 || twain_paper_ == 52 || twain_paper_ == 54 || twain_paper_ == 131)
+  if (twain_paper_ == twain_size::none || twain_paper_ == twain_size::max_size_auto_crop ||
+      twain_paper_ == twain_size::max_size || twain_paper_ == twain_size::three_part_sheet)
     set(w, enableSizeDetect, 0);
   if (is_quality_ == 0 && resolution_ >= 300) {
     log_printf(LOG_LEVEL_DEBUG, "writedown_device_configuration is_quality_ is .(%d)\n", is_quality_);
     set(w, dpi, cindra::dpi_class_200);
   }
   set(w, morr, image_prc_param_.is_on(prc::rid_morr) && firmware_sup_morr_);
-  const unsigned paper = image_prc_param_.get(prc::paper);
-  if (paper == 7 || paper == 8 || paper == 15 || (paper >= 19 && paper <= 22))
+  const unsigned paper_code = image_prc_param_.get(prc::paper);
+  if (paper::skips_size_check(static_cast<int>(paper_code)))
     set(w, enableSizeDetect, 0);
   // The word above already went together: the device gets this height with
   // the next writedown.
-  const auto a4 = paper_table_.get_size(1, 200, img_param_.paperorientation);
+  const auto a4 = paper_table_.get_size(twain_size::a4, 200, img_param_.paperorientation);
   set(dsp_config_, dstHeight, static_cast<uint32_t>((a4.second + 200) / 100));
 
   std::lock_guard<std::recursive_mutex> lock(io_lock_);

@@ -8,6 +8,7 @@
 #include "lang.h"
 #include "models/cindra_wire.h"
 #include "models/kx_scanner_cindra.h"
+#include "paper_codes.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
 #include "text_ids.h"
@@ -22,7 +23,7 @@ constexpr uint32_t image_piece = 524288;
 constexpr uint32_t length_flags = cindra::image_length_flags;
 constexpr size_t message_buffer = 1024;
 // The paper code of the device's largest scan size.
-constexpr uint16_t largest_paper = 54;
+constexpr uint16_t largest_paper = twain_size::max_size;
 // Reads of an image piece that time out with no byte at all before the
 // transfer counts as broken.
 constexpr int idle_read_limit = 3;
@@ -121,7 +122,8 @@ void kx_scanner_cindra::thread_handle_usb_read() {
 
     const long long idle = kx::clock::elapsed_since(progress).count();
     if (idle > 30000 && img_param_.resolution_dst != 600) {
-      if ((img_param_.papertype == 52 || img_param_.papertype == 54) &&
+      const uint8_t size = img_param_.papertype;
+      if ((size == twain_size::max_size_auto_crop || size == twain_size::max_size) &&
           model_ == kx::edition::model_code::cindra && firmware_sup_dpi_600) {
         log_printf(LOG_LEVEL_WARNING, "while 30S\n");
       } else {

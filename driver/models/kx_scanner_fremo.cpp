@@ -8,6 +8,7 @@
 
 #include "edition.h"
 #include "models/option_sets.h"
+#include "paper_codes.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
 #include "usb/usb_io.h"
@@ -24,10 +25,30 @@ struct paper_row {
 };
 
 constexpr paper_row paper_table[] = {
-    {0, 11, 0},   {7, 129, 0},  {1, 1, 1},    {10, 1, 2},   {8, 130, 0},  {15, 130, 0},
-    {2, 5, 3},    {11, 5, 4},   {3, 13, 5},   {12, 13, 6},  {4, 6, 7},    {5, 2, 8},
-    {13, 2, 9},   {6, 7, 10},   {14, 7, 11},  {9, 3, 14},   {16, 3, 15},  {17, 9, 12},
-    {18, 4, 13},  {19, 0, 0},   {21, 52, 16}, {20, 54, 16}, {22, 131, 16},
+    // driver paper             TWAIN size                       device
+    {paper::a3,                 twain_size::a3,                  0},
+    {paper::k8,                 twain_size::k8,                  0},
+    {paper::a4,                 twain_size::a4,                  1},
+    {paper::a4_landscape,       twain_size::a4,                  2},
+    {paper::k16,                twain_size::k16,                 0},
+    {paper::k16_landscape,      twain_size::k16,                 0},
+    {paper::a5,                 twain_size::a5,                  3},
+    {paper::a5_landscape,       twain_size::a5,                  4},
+    {paper::a6,                 twain_size::a6,                  5},
+    {paper::a6_landscape,       twain_size::a6,                  6},
+    {paper::b4,                 twain_size::iso_b4,              7},
+    {paper::b5,                 twain_size::jis_b5,              8},
+    {paper::b5_landscape,       twain_size::jis_b5,              9},
+    {paper::b6,                 twain_size::iso_b6,              10},
+    {paper::b6_landscape,       twain_size::iso_b6,              11},
+    {paper::letter,             twain_size::us_letter,           14},
+    {paper::letter_landscape,   twain_size::us_letter,           15},
+    {paper::double_letter,      twain_size::us_ledger,           12},
+    {paper::legal,              twain_size::us_legal,            13},
+    {paper::match_original,     twain_size::none,                0},
+    {paper::max_size_auto_crop, twain_size::max_size_auto_crop,  16},
+    {paper::max_size,           twain_size::max_size,            16},
+    {paper::three_part_sheet,   twain_size::three_part_sheet,    16},
 };
 
 }  // namespace

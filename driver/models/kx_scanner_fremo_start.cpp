@@ -9,6 +9,7 @@
 
 #include "edition.h"
 #include "models/kx_scanner_fremo.h"
+#include "paper_codes.h"
 #include "platform/clock.h"
 #include "platform/scanner_log.h"
 #include "text_ids.h"
@@ -178,11 +179,9 @@ int kx_scanner_fremo::writedown_device_configuration(bool apply) {
   } else if (image_prc_param_.get(prc::mode) <= 1 && image_prc_param_.get(prc::filter) != 0) {
     config::set(word, config::color, 1);
   }
-  const unsigned paper = image_prc_param_.get(prc::paper);
-  if (paper == 7 || paper == 8 || paper == 15 || paper == 19 || paper == 20 || paper == 21 ||
-      paper == 22)
-    config::set(word, config::size_check, 0);
-  if (paper == 19) {
+  const int paper_code = static_cast<int>(image_prc_param_.get(prc::paper));
+  if (paper::skips_size_check(paper_code)) config::set(word, config::size_check, 0);
+  if (paper_code == paper::match_original) {
     if (firmware_sup_auto_speed_) {
       config::set(word, config::speed_17, 0);
       config::set(word, config::speed_19, 1);
