@@ -2,7 +2,10 @@
 // their default-language texts.
 #pragma once
 
+#include <lang.h>
+
 #include <cstdint>
+#include <string>
 
 namespace text_id {
 // Events of a scan.
@@ -36,3 +39,11 @@ inline constexpr uint32_t scan_failed = 14901;                // "扫描失败"
 inline constexpr uint32_t calibration_finished = 38824;       // "校正完成"
 inline constexpr uint32_t distortion_test_failed = 32402;     // "畸变测试失败"
 }  // namespace text_id
+
+// The text of an id in the current language; empty when the language
+// library has none.
+inline std::string lang_text(uint32_t id) {
+  int err = 0;
+  const char* text = lang_load_string(id, &err, 0);
+  return err || !text ? std::string() : std::string(text);
+}

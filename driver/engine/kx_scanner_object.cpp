@@ -21,12 +21,6 @@ std::string address_text(const void* p) {
   return text;
 }
 
-std::string lang_text(uint32_t id) {
-  int err = 0;
-  const char* text = lang_load_string(id, &err, 0);
-  return err || !text ? std::string() : std::string(text);
-}
-
 // The base's answer for device texts it cannot read: "device not supported".
 const char* const not_supported_text = "设备不支持";
 

@@ -13,6 +13,7 @@
 #include "engine/kx_scanner_object.h"
 #include "engine/option_texts.h"
 #include "platform/scanner_log.h"
+#include "text_ids.h"
 
 namespace {
 
@@ -50,12 +51,6 @@ bool value_taken(int status) {
   return status == SCANNER_ERR_OK || status == SCANNER_ERR_NOT_EXACT ||
          status == SCANNER_ERR_CONFIGURATION_CHANGED || status == SCANNER_ERR_RELOAD_IMAGE_PARAM ||
          status == SCANNER_ERR_RELOAD_OPT_PARAM;
-}
-
-std::string lang_text(int id) {
-  int err = 0;
-  const char* text = lang_load_string(static_cast<uint32_t>(id), &err, 0);
-  return err || !text ? std::string() : std::string(text);
 }
 
 // Dumps never throw on text a caller stored that is not UTF-8.

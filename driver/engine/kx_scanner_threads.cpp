@@ -19,12 +19,6 @@ using std::chrono::milliseconds;
 // How long a start waits for a stopped scan to end.
 constexpr milliseconds stopped_scan_limit{60000};
 
-std::string lang_text(uint32_t id) {
-  int err = 0;
-  const char* text = lang_load_string(id, &err, 0);
-  return err || !text ? std::string() : std::string(text);
-}
-
 std::string translated(const char* text) {
   const char* t = from_default_language(text, nullptr);
   return t ? std::string(t) : std::string();

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/option_lock.h"
+#include "text_ids.h"
 
 namespace {
 
@@ -68,14 +69,8 @@ table_span span_of(value_table table) {
   return {nullptr, nullptr};
 }
 
-std::string text_of_id(uint32_t id) {
-  int err = 0;
-  const char* text = lang_load_string(id, &err, 0);
-  return err || !text ? std::string() : std::string(text);
-}
-
 void load_span(table_span span) {
-  for (value_text* v = span.first; v != span.last; ++v) v->text = text_of_id(v->id);
+  for (value_text* v = span.first; v != span.last; ++v) v->text = lang_text(v->id);
 }
 
 void load_all() {
@@ -164,7 +159,7 @@ bool get_setting_default_value(void* buf, const nlohmann::json& option) {
     const int32_t v = static_cast<int32_t>(def->get<double>() * 65536);
     memcpy(buf, &v, sizeof(v));
   } else if (t == "string" && (def->is_string() || def->is_number_integer())) {
-    const std::string text = def->is_string() ? def->get<std::string>() : text_of_id(def->get<uint32_t>());
+    const std::string text = def->is_string() ? def->get<std::string>() : lang_text(def->get<uint32_t>());
     const auto size = option.find("size");
     size_t n = text.size();
     if (size != option.end() && size->is_number_integer() && size->get<int64_t>() > 0) {

@@ -72,21 +72,21 @@ kx_scanner_fremo::~kx_scanner_fremo() {
   log_printf(LOG_LEVEL_DEBUG, "kx_scanner_fremo(%s) destroyed.\n", name_.c_str());
 }
 
-int kx_scanner_fremo::write_register(uint16_t reg, uint32_t value) {
+int kx_scanner_fremo::write_register(uint16_t address, uint32_t value) {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
   if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
   uint8_t data[4];
   for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(value >> (8 * i));
   int len = 4;
-  return usb_->control_io(fremo::request::type_write, fremo::request::write, reg, 0, data, &len);
+  return usb_->control_io(fremo::request::type_write, fremo::request::write, address, 0, data, &len);
 }
 
-int kx_scanner_fremo::read_register(uint16_t reg, uint32_t& value) {
+int kx_scanner_fremo::read_register(uint16_t address, uint32_t& value) {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
   if (!usb_) return SCANNER_ERR_DEVICE_NOT_FOUND;
   uint8_t data[4] = {0, 0, 0, 0};
   int len = 4;
-  int ret = usb_->control_io(fremo::request::type_read, fremo::request::read, reg, 0, data, &len);
+  int ret = usb_->control_io(fremo::request::type_read, fremo::request::read, address, 0, data, &len);
   if (ret == SCANNER_ERR_OK && len != 4) ret = SCANNER_ERR_TIMEOUT;
   if (ret == SCANNER_ERR_OK)
     value = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
@@ -94,30 +94,30 @@ int kx_scanner_fremo::read_register(uint16_t reg, uint32_t& value) {
   return ret;
 }
 
-int kx_scanner_fremo::write_register_stored(uint16_t reg, uint32_t value) {
-  const int ret = write_register(reg, value);
+int kx_scanner_fremo::write_register_stored(uint16_t address, uint32_t value) {
+  const int ret = write_register(address, value);
   if (ret != SCANNER_ERR_OK) status_ = ret;
   return ret;
 }
 
-int kx_scanner_fremo::read_register_stored(uint16_t reg, uint32_t& value) {
-  const int ret = read_register(reg, value);
+int kx_scanner_fremo::read_register_stored(uint16_t address, uint32_t& value) {
+  const int ret = read_register(address, value);
   if (ret != SCANNER_ERR_OK) status_ = ret;
   return ret;
 }
 
-std::string kx_scanner_fremo::control_fetch(uint16_t reg, int n) {
+std::string kx_scanner_fremo::control_fetch(uint16_t address, int n) {
   std::lock_guard<std::recursive_mutex> lock(io_lock_);
-  int ret = write_register(reg, 0);
+  int ret = write_register(address, 0);
   if (ret != SCANNER_ERR_OK) {
-    log_printf(LOG_LEVEL_WARNING, "control_fetch(%d, %d) = %s\n", reg, n, kx_scanner_err_name(ret));
+    log_printf(LOG_LEVEL_WARNING, "control_fetch(%d, %d) = %s\n", address, n, kx_scanner_err_name(ret));
     return std::string();
   }
   std::string text(static_cast<size_t>(n) + 2, '\0');
   int len = n + 1;
   ret = usb_ ? usb_->read_bulk(&text[0], &len) : SCANNER_ERR_DEVICE_NOT_FOUND;
   if (ret != SCANNER_ERR_OK || len <= 0) {
-    log_printf(LOG_LEVEL_WARNING, "control_fetch(%d, %d) - read_bulk %d byte(s) = %s\n", reg, n,
+    log_printf(LOG_LEVEL_WARNING, "control_fetch(%d, %d) - read_bulk %d byte(s) = %s\n", address, n,
                len, kx_scanner_err_name(ret));
     return std::string();
   }

@@ -94,7 +94,7 @@ class kx_scanner_fremo : public kx_scanner {
   int set_initial_boot_time(std::string& time) override;
   int get_initial_boot_time(std::string& time) override;
 
-  static int on_status_packet(const KxEIntInfo& packet);
+  static int on_status_packet(const KxEIntInfo& info);
   // The configuration word as the next start sends it (before writedown's
   // per-scan edits).
   uint32_t device_configuration() const { return config_word_; }
@@ -102,13 +102,13 @@ class kx_scanner_fremo : public kx_scanner {
  protected:
   // Register requests. A read that moves anything but 4 bytes fails with
   // SCANNER_ERR_TIMEOUT: a stale value is never taken for an answer.
-  int write_register(uint16_t reg, uint32_t value);
-  int read_register(uint16_t reg, uint32_t& value);
+  int write_register(uint16_t address, uint32_t value);
+  int read_register(uint16_t address, uint32_t& value);
   // Both store a failure as the last status.
-  int write_register_stored(uint16_t reg, uint32_t value);
-  int read_register_stored(uint16_t reg, uint32_t& value);
+  int write_register_stored(uint16_t address, uint32_t value);
+  int read_register_stored(uint16_t address, uint32_t& value);
 
-  std::string control_fetch(uint16_t reg, int n);
+  std::string control_fetch(uint16_t address, int n);
   int get_device_status();
   int get_image_count();
   bool is_dev_image_process_done();

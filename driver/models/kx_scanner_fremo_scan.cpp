@@ -26,20 +26,14 @@ constexpr milliseconds silence_limit{60000};
 constexpr milliseconds calibration_silence_limit{10000};
 constexpr size_t calibration_text_size = 2048;
 
-std::string lang_text(uint32_t id) {
-  int err = 0;
-  const char* text = lang_load_string(id, &err, 0);
-  return err || !text ? std::string() : std::string(text);
-}
-
 bool busy_bits(int status) { return status != -1 && (status & fremo::device_status_busy) != 0; }
 
 }  // namespace
 
-int kx_scanner_fremo::on_status_packet(const KxEIntInfo& packet) {
-  switch (packet.From) {
+int kx_scanner_fremo::on_status_packet(const KxEIntInfo& info) {
+  switch (info.From) {
     case packet::condition:
-      switch (packet.Code) {
+      switch (info.Code) {
         case condition::no_paper: return SCANNER_ERR_DEVICE_NO_PAPER;
         case condition::cover_open: return SCANNER_ERR_DEVICE_COVER_OPENNED;
         case condition::feeding: return SCANNER_ERR_DEVICE_FEEDING_PAPER;
@@ -53,15 +47,15 @@ int kx_scanner_fremo::on_status_packet(const KxEIntInfo& packet) {
         default: return SCANNER_ERR_OK;
       }
     case packet::capture_failure:
-      if (packet.Code == condition::capture_scan_error) return SCANNER_ERR_DEVICE_SCANN_ERROR;
-      if (packet.Code == condition::capture_no_image) return SCANNER_ERR_DEVICE_NO_IMAGE;
+      if (info.Code == condition::capture_scan_error) return SCANNER_ERR_DEVICE_SCANN_ERROR;
+      if (info.Code == condition::capture_no_image) return SCANNER_ERR_DEVICE_NO_IMAGE;
       return SCANNER_ERR_OK;
     case packet::image_ready:
-      if (packet.Code == condition::image_dogear) return SCANNER_ERR_DEVICE_DOGEAR;
-      if (packet.Code == condition::image_size_check) return SCANNER_ERR_DEVICE_SIZE_CHECK;
+      if (info.Code == condition::image_dogear) return SCANNER_ERR_DEVICE_DOGEAR;
+      if (info.Code == condition::image_size_check) return SCANNER_ERR_DEVICE_SIZE_CHECK;
       return SCANNER_ERR_OK;
     case packet::text_message:
-      return packet.Code == condition::text_calibration_done ? status_calibration_done
+      return info.Code == condition::text_calibration_done ? status_calibration_done
                                                             : status_calibration_message;
     case packet::stopscan:
       return SCANNER_ERR_DEVICE_STOPPED;
@@ -187,9 +181,9 @@ int kx_scanner_fremo::read_usb_loop() {
   bool device_timeout = false;
 
   while (threads_running()) {
-    KxEIntInfo packet;
+    KxEIntInfo info;
     int bytes = 0;
-    int ret = read_packet(packet, &bytes);
+    int ret = read_packet(info, &bytes);
     if (usb_) usb_->set_timeout(1000);
 
     if (ret == SCANNER_ERR_TIMEOUT) {
@@ -215,9 +209,9 @@ int kx_scanner_fremo::read_usb_loop() {
       log_printf(LOG_LEVEL_DEBUG,
                  "User cancelled (checked when read INT timeout), we faked a 'STOP' messag to "
                  "enter exiting process ...\n");
-      memset(&packet, 0, sizeof packet);
-      packet.From = packet::stopscan;
-      bytes = sizeof packet;
+      memset(&info, 0, sizeof info);
+      info.From = packet::stopscan;
+      bytes = sizeof info;
     } else if (ret != SCANNER_ERR_OK) {
       status_ = ret;
       end_code = ret;
@@ -225,11 +219,11 @@ int kx_scanner_fremo::read_usb_loop() {
     }
 
     last_packet = kx::clock::now();
-    if (bytes != sizeof packet) {
+    if (bytes != sizeof info) {
       kx::clock::sleep_for(milliseconds(10));
       continue;
     }
-    int status = on_status_packet(packet);
+    int status = on_status_packet(info);
     status_ = status;
     if (status != SCANNER_ERR_OK)
       log_printf(LOG_LEVEL_DEBUG, "status from interrupt point is '%s'\n",
@@ -252,7 +246,7 @@ int kx_scanner_fremo::read_usb_loop() {
     if (status == SCANNER_ERR_TIMEOUT && !is_wait_scan_) device_timeout = true;
 
     bool end = false;
-    switch (packet.From) {
+    switch (info.From) {
       case packet::image_ready:
         images += read_waiting_images(read_failure);
         break;
@@ -304,15 +298,15 @@ int kx_scanner_fremo::read_usb_loop() {
       }
       case packet::capture_failure:
         log_printf(LOG_LEVEL_WARNING, "V4L2 message received, code = %d, index = %d\n",
-                   static_cast<int>(packet.Code), static_cast<int>(packet.Img_Index));
+                   static_cast<int>(info.Code), static_cast<int>(info.Img_Index));
         end = true;
         break;
       case packet::text_message: {
-        if (packet.Img_Index > fremo::max_message) {
-          log_printf(LOG_LEVEL_WARNING, "device text of %u bytes refused\n", packet.Img_Index);
+        if (info.Img_Index > fremo::max_message) {
+          log_printf(LOG_LEVEL_WARNING, "device text of %u bytes refused\n", info.Img_Index);
           break;
         }
-        std::string text(packet.Img_Index, '\0');
+        std::string text(info.Img_Index, '\0');
         int len = static_cast<int>(text.size());
         int r = SCANNER_ERR_OK;
         if (len > 0) {
@@ -328,8 +322,8 @@ int kx_scanner_fremo::read_usb_loop() {
       }
       default:
         log_printf(LOG_LEVEL_DEBUG, "Read KxEIntInfo: From = %d, Code = %d, Img_Index = %d, status = %s\n",
-                   static_cast<int>(packet.From), static_cast<int>(packet.Code),
-                   static_cast<int>(packet.Img_Index), kx_scanner_err_name(status_));
+                   static_cast<int>(info.From), static_cast<int>(info.Code),
+                   static_cast<int>(info.Img_Index), kx_scanner_err_name(status_));
         break;
     }
     if (end) break;
@@ -343,9 +337,9 @@ int kx_scanner_fremo::read_usb_loop() {
 void kx_scanner_fremo::calibration_loop() {
   auto last_packet = kx::clock::now();
   while (threads_running()) {
-    KxEIntInfo packet;
+    KxEIntInfo info;
     int bytes = 0;
-    const int ret = read_packet(packet, &bytes);
+    const int ret = read_packet(info, &bytes);
     if (usb_) usb_->set_timeout(1000);
     log_printf(LOG_LEVEL_DEBUG, "size:%d\r\n", bytes);
     if (ret == SCANNER_ERR_TIMEOUT) {
@@ -364,10 +358,10 @@ void kx_scanner_fremo::calibration_loop() {
       status_ = ret;
       return;
     }
-    if (bytes == sizeof packet && packet.From == packet::text_message && packet.Img_Index <= fremo::max_message) {
+    if (bytes == sizeof info && info.From == packet::text_message && info.Img_Index <= fremo::max_message) {
       std::lock_guard<std::recursive_mutex> lock(io_lock_);
       last_packet = kx::clock::now();
-      std::string text(packet.Img_Index, '\0');
+      std::string text(info.Img_Index, '\0');
       int len = static_cast<int>(text.size());
       if (len > 0 && usb_) usb_->read_bulk(&text[0], &len);
       char message[calibration_text_size] = {};
@@ -376,7 +370,7 @@ void kx_scanner_fremo::calibration_loop() {
       unsigned code = static_cast<unsigned>(status_.load());
       send_event(SCANNER_EVENT_DEVICE_MESSAGE, message, &code);
       log_printf(LOG_LEVEL_DEBUG, "%s\n", message);
-      if (packet.Code == condition::text_calibration_done) {
+      if (info.Code == condition::text_calibration_done) {
         auto_flat_requested_ = false;
         status_ = status_calibration_done;
         return;
