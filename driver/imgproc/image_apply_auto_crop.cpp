@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "imgproc/affine_warp.h"
@@ -42,6 +43,78 @@ void bright_mask(const cv::Mat& image, cv::Mat& mask, double threshold) {
   }
 }
 
+// Bytewise AND and OR of a row into another.
+void and_into(uchar* out, const uchar* in, int n) {
+  int x = 0;
+#if CV_SIMD128
+  for (; x + 16 <= n; x += 16) cv::v_store(out + x, cv::v_load(out + x) & cv::v_load(in + x));
+#endif
+  for (; x < n; ++x) out[x] &= in[x];
+}
+
+void or_into(uchar* out, const uchar* in, int n) {
+  int x = 0;
+#if CV_SIMD128
+  for (; x + 16 <= n; x += 16) cv::v_store(out + x, cv::v_load(out + x) | cv::v_load(in + x));
+#endif
+  for (; x < n; ++x) out[x] |= in[x];
+}
+
+// 255 where the bitwise OR of the three samples of every other pixel of a
+// row of `pixels` lies above the level, else 0; n outputs.
+void bright_even_pixels(const uchar* src, uchar* out, int n, int pixels, int level) {
+  int x = 0;
+#if CV_SIMD128
+  const cv::v_uint8x16 limit = cv::v_setall_u8(static_cast<uchar>(std::clamp(level, 0, 255)));
+  const cv::v_uint16x8 low_bytes = cv::v_setall_u16(0xff);
+  const int vector_end = level >= 0 && level < 255 ? std::min(n, pixels / 2) : 0;
+  for (; x + 16 <= vector_end; x += 16, src += 96) {
+    cv::v_uint8x16 b0, g0, r0, b1, g1, r1;
+    cv::v_load_deinterleave(src, b0, g0, r0);
+    cv::v_load_deinterleave(src + 48, b1, g1, r1);
+    const cv::v_uint16x8 first = cv::v_reinterpret_as_u16(b0 | g0 | r0) & low_bytes;
+    const cv::v_uint16x8 second = cv::v_reinterpret_as_u16(b1 | g1 | r1) & low_bytes;
+    cv::v_store(out + x, cv::v_pack(first, second) > limit);
+  }
+#endif
+  for (; x < n; ++x, src += 6) out[x] = (src[0] | src[1] | src[2]) > level ? 255 : 0;
+}
+
+// The measuring mask in one pass over every other row and column of an 8-bit
+// page (the half-size nearest-neighbour image takes the even ones, and the
+// half size never reaches past the page's last row or column), with the
+// opening by a row of `element` pixels done per row as OpenCV's morphology
+// does it: erode then dilate over x - element / 2 .. x + (element - 1) / 2,
+// black beyond the row's ends.
+void half_size_mask(const cv::Mat& page, cv::Size half, cv::Mat& mask, double threshold,
+                    int element) {
+  create_pooled(mask, half, CV_8UC1);
+  const int level = cvFloor(threshold);
+  const int width = half.width;
+  const int before = element > 1 ? element / 2 : 0;
+  const int span = element > 1 ? element : 1;
+  // Rows with black margins, so the windows need no bounds.
+  std::vector<uchar> bright(static_cast<size_t>(width + span), 0);
+  std::vector<uchar> eroded(static_cast<size_t>(width + span), 0);
+  uchar* const b = bright.data() + before;
+  uchar* const e = eroded.data() + before;
+  for (int y = 0; y < half.height; ++y) {
+    const uchar* src = page.ptr<uchar>(2 * y);
+    uchar* dst = mask.ptr<uchar>(y);
+    uchar* row = span > 1 ? b : dst;
+    if (page.channels() == 3) {
+      bright_even_pixels(src, row, width, page.cols, level);
+    } else {
+      for (int x = 0; x < width; ++x) row[x] = src[2 * x] > level ? 255 : 0;
+    }
+    if (span == 1) continue;
+    std::copy_n(bright.data(), width, e);
+    for (int k = 1; k < span; ++k) and_into(e, bright.data() + k, width);
+    std::copy_n(eroded.data(), width, dst);
+    for (int k = 1; k < span; ++k) or_into(dst, eroded.data() + k, width);
+  }
+}
+
 // The canvas outside the region that the paper is drawn into: the drawing
 // writes every pixel of the region, so only the rest needs the fill colour.
 void fill_around(cv::Mat& canvas, const cv::Rect& region, const cv::Scalar& colour) {
@@ -71,25 +144,31 @@ int most_frequent_bin(const int* histogram, int fallback) {
 
 }  // namespace
 
-paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise) {
+paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise,
+                                 bool keep_measuring) {
   paper_outline paper;
-  // The half-size image and the mask go into pooled memory: fresh memory
-  // costs more here than the measuring itself.
-  const cv::Size half(cv::saturate_cast<int>(page.cols * 0.5), cv::saturate_cast<int>(page.rows * 0.5));
-  if (half.width > 0 && half.height > 0) {
-    create_pooled(paper.measuring, half, page.type());
-    cv::resize(page, paper.measuring, cv::Size(), 0.5, 0.5, cv::INTER_NEAREST);
-  } else {
-    paper.measuring = reduced_copy(page, 0.5, cv::INTER_NEAREST);
-  }
-  cv::Mat mask;
-  bright_mask(paper.measuring, mask, threshold);
   // Noise 1 would give a zero-width element: no stripe is that narrow, so no opening.
-  const int element_width = static_cast<int>(noise * 0.5);
-  if (noise > 0 && element_width > 0) {
-    cv::morphologyEx(mask, mask, cv::MORPH_OPEN,
-                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(element_width, 1)),
-                     cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  const int element_width = noise > 0 ? static_cast<int>(noise * 0.5) : 0;
+  const cv::Size half(cv::saturate_cast<int>(page.cols * 0.5), cv::saturate_cast<int>(page.rows * 0.5));
+  cv::Mat mask;
+  if (!keep_measuring && half.width > 0 && half.height > 0 && page.depth() == CV_8U &&
+      (page.channels() == 1 || page.channels() == 3)) {
+    half_size_mask(page, half, mask, threshold, element_width);
+  } else {
+    // The half-size image and the mask go into pooled memory: fresh memory
+    // costs more here than the measuring itself.
+    if (half.width > 0 && half.height > 0) {
+      create_pooled(paper.measuring, half, page.type());
+      cv::resize(page, paper.measuring, cv::Size(), 0.5, 0.5, cv::INTER_NEAREST);
+    } else {
+      paper.measuring = reduced_copy(page, 0.5, cv::INTER_NEAREST);
+    }
+    bright_mask(paper.measuring, mask, threshold);
+    if (element_width > 0) {
+      cv::morphologyEx(mask, mask, cv::MORPH_OPEN,
+                       cv::getStructuringElement(cv::MORPH_RECT, cv::Size(element_width, 1)),
+                       cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    }
   }
   std::vector<cv::Vec4i> hierarchy;
   find_contours(mask, paper.contours, hierarchy, cv::RETR_EXTERNAL);
@@ -173,7 +252,8 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
     return;
   }
 
-  const paper_outline paper = find_paper_outline(page, threshold_, noise_);
+  const paper_outline paper =
+      find_paper_outline(page, threshold_, noise_, fill_blank_ && fill_color_);
   if (paper.points.empty()) {
     page = crop_ ? page.clone() : fixed_cut(page);
     return;

@@ -9,7 +9,7 @@ namespace kx::imgproc {
 
 // The paper as found on the half-size measuring image, in full-size coordinates.
 struct paper_outline {
-  cv::Mat measuring;                 // the half-size page
+  cv::Mat measuring;                 // the half-size page, when asked for
   contour_list contours;             // outer contours of the bright areas
   std::vector<cv::Point> points;     // all their points
   cv::RotatedRect rect;              // minimum-area rectangle, angle in -45..45
@@ -17,7 +17,10 @@ struct paper_outline {
 
 // Measures the paper: bright above the threshold, vertical stripes narrower
 // than noise / 2 half-size pixels ignored. No points when there is no paper.
-paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise);
+// The half-size page itself is kept only when asked for (the fill colour is
+// taken from it); otherwise the mask is built straight from the page.
+paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise,
+                                 bool keep_measuring = false);
 
 // The most frequent colour outside the near-black, per channel.
 cv::Scalar most_frequent_color(const cv::Mat& image);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -56,6 +57,36 @@ TEST(AutoCrop, DeskewsAndCropsSkewedPaper) {
     const int mark = a4_100dpi.width / 12;
     EXPECT_LT(cv::mean(page(cv::Rect(mark + 10, mark + 10, mark - 20, mark - 20)))[0], 60);
     EXPECT_GT(cv::mean(page(cv::Rect(page.cols - 2 * mark, mark + 10, mark - 20, mark - 20)))[0], 200);
+  }
+}
+
+// The mask built straight from the page finds the same outline as the one
+// measured on the half-size image through OpenCV's threshold and opening.
+TEST(AutoCrop, DirectMaskFindsTheMeasuredOutline) {
+  struct outline_case {
+    double skew;
+    int channels;
+    int noise;
+    cv::Size crop;  // of the scan, so odd sizes come in
+  };
+  const outline_case cases[] = {{3, 3, 8, {0, 0}},       {-7, 1, 8, {0, 0}},   {2, 3, 1, {0, 0}},
+                                {-1, 3, 0, {0, 0}},      {5, 3, 13, {0, 0}},   {0.5, 3, 8, {827, 1169}},
+                                {-4, 1, 5, {801, 999}},  {12, 3, 6, {3, 5}}};
+  for (const outline_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.skew << " " << c.channels << " " << c.noise);
+    cv::Mat page = paper_on_lid(a4_100dpi, c.skew, c.channels).page;
+    if (c.crop.width > 0) page = page(cv::Rect(cv::Point(0, 0), c.crop));
+    // Stripes of lid light narrower and wider than the opening's element.
+    page(cv::Rect(0, 0, std::min(3, page.cols), page.rows)).setTo(cv::Scalar::all(255));
+    if (page.cols > 40) page(cv::Rect(20, 0, 9, page.rows / 2)).setTo(cv::Scalar::all(255));
+    const paper_outline direct = find_paper_outline(page, 40.0, c.noise);
+    const paper_outline measured = find_paper_outline(page, 40.0, c.noise, true);
+    EXPECT_TRUE(direct.measuring.empty());
+    EXPECT_FALSE(measured.measuring.empty());
+    EXPECT_EQ(direct.contours, measured.contours);
+    EXPECT_EQ(direct.points, measured.points);
+    EXPECT_EQ(direct.rect.angle, measured.rect.angle);
+    EXPECT_EQ(direct.rect.size, measured.rect.size);
   }
 }
 
