@@ -95,6 +95,15 @@ protected:
 };
 
 TEST_F(TwainUser, TheEditionsSourceIsListedAndRemembered) {
+    // The manager also finds a source of another maker; the list leaves it out.
+    ASSERT_EQ(KxTwain_DestroyDSM(dsm), 0);
+    const std::string log = test_root() + "/manager.log";
+    setenv("KX_TWAIN_DSM_LOG", log.c_str(), 1);
+    setenv("TWAIN_DS_PATH", (std::string(RECORDER_FOLDER) + ":" + program_folder()).c_str(), 1);
+    ASSERT_EQ(KxTwain_CreateDSM(window, &dsm), 0);
+    unsetenv("KX_TWAIN_DSM_LOG");
+    EXPECT_NE(read_file(log).find("Recorder"), std::string::npos) << read_file(log);
+
     int32_t count = 0;
     ASSERT_EQ(KxTwain_GetDSCount(dsm, &count), 0);
     ASSERT_EQ(count, 1);
