@@ -515,17 +515,18 @@ TEST_F(DoubleFeedBoolean, AnswersABooleanEnumerationForEveryMessage) {
 }
 
 TEST_F(StandardCaps, TheResolutionSetIsTheResolutionScanned) {
-  ASSERT_EQ(send(0x1118, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(150)).rc, TWRC_SUCCESS);
+  ASSERT_EQ(send(0x1118, MSG_SET, TWON_ONEVALUE, TWTY_FIX32, fix(300)).rc, TWRC_SUCCESS);
   ASSERT_EQ(set_one(0x0101, TWTY_UINT16, TWPT_GRAY).rc, TWRC_SUCCESS);
   ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
   TW_IMAGEINFO info{};
   ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(+info.XResolution.Whole, 150);
+  EXPECT_EQ(+info.XResolution.Whole, 300);
   EXPECT_EQ(+info.PixelType, TWPT_GRAY);
   EXPECT_EQ(+info.BitsPerPixel, 8);
-  EXPECT_NEAR(+info.ImageWidth, 8.27 * 150, 20);
+  EXPECT_EQ(+info.ImageWidth, 2480) << "A4 at 300 dpi";
+  // The physical width of the page reported: 2480 / 300 inches as Fix32, Whole 8 and Frac 17476.
   const answer width = ask(0x1111, MSG_GETCURRENT);
-  EXPECT_NEAR(width.value.items.at(0), +info.ImageWidth / 150.0, 0.001);
+  EXPECT_EQ(width.value.items.at(0), 8 + 17476 / 65536.0);
   TW_PENDINGXFERS pending{};
   s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
   s.disable();
