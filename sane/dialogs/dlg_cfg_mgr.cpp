@@ -14,6 +14,7 @@
 
 #include "dialog_texts.h"
 #include "dlg_message.h"
+#include "platform/ref_holder.h"
 #include "lang.h"
 #include "sane_config_schm.h"
 #include "scanner_cfg.h"
@@ -150,7 +151,7 @@ void dlg_cfg_mgr::select(const std::vector<int>& indices) {
 
 void dlg_cfg_mgr::show_content(const std::string& name) {
   content_.clear();
-  gb::sane_config_schm* scheme = store_ ? store_->get_scheme(name.c_str()) : nullptr;
+  const auto scheme = ref_holder<gb::sane_config_schm>::adopt(store_ ? store_->get_scheme(name.c_str()) : nullptr);
   if (scheme) {
     std::string option, bytes;
     int n = 1;
@@ -166,7 +167,6 @@ void dlg_cfg_mgr::show_content(const std::string& name) {
       }
       content_ += std::to_string(n) + " - " + store_->option_title(option.c_str()) + "\r\n    " + value + "\r\n\r\n";
     }
-    scheme->release();
   }
   // FLTK ends lines with "\n" alone.
   std::string shown;
@@ -199,10 +199,9 @@ void dlg_cfg_mgr::end_rename(const char* text) {
   list_->text(line, name.c_str());
   std::vector<std::string> all;
   store_->get_all_schemes(all);
-  gb::sane_config_schm* old_scheme = store_->get_scheme(old_name.c_str());
-  bool refused = !old_scheme || (!all.empty() && all[0] == name);
+  bool refused = !ref_holder<gb::sane_config_schm>::adopt(store_->get_scheme(old_name.c_str())) ||
+                 (!all.empty() && all[0] == name);
   for (size_t i = 1; i < all.size() && !refused; ++i) refused = all[i] == name;
-  if (old_scheme) old_scheme->release();
   // The store also refuses an empty name and its own key "global".
   if (refused || !store_->rename_scheme(old_name.c_str(), name.c_str())) {
     message_box_modal(this, name + " " + tr("已经存在"), tr("请重新输入"), message_icon_information);

@@ -318,7 +318,7 @@ void dlg_page::value_changed(Fl_Widget* control) {
     return api_.control_option_ex(handle_, static_cast<uintptr_t>(n), SANE_ACTION_SET_VALUE, buffer.data(), &info);
   });
   ready = false;
-  if (gb::sane_config_schm* scheme = host_.recording_scheme(true)) {
+  if (const auto scheme = host_.recording_scheme(true)) {
     if (row->type == SANE_TYPE_STRING) {
       const char* text = buffer.data();
       if (*text) {
@@ -328,7 +328,6 @@ void dlg_page::value_changed(Fl_Widget* control) {
     } else {
       scheme->config_changed(n, buffer.data(), 4, false);
     }
-    scheme->release();
   }
   if (status == SANE_STATUS_INVAL) {
     const SANE_Option_Descriptor* d = sane_call([&] { return api_.get_option_descriptor_ex(handle_, n); });
@@ -479,7 +478,7 @@ void dlg_page::run_area() {
   auto mm = [&](float v) { return static_cast<SANE_Word>(m.convert(v, m.unit, area_model::unit_mm) * 65536); };
   SANE_Word values[4] = {mm(m.area_left), mm(m.area_top), mm(m.area_left + m.area_width),
                          mm(m.area_top + m.area_height)};
-  gb::sane_config_schm* scheme = host_.recording_scheme(true);
+  const auto scheme = host_.recording_scheme(true);
   for (int i = 0; i < 4; ++i) {
     if (options[i] <= 0) continue;
     sane_call([&] {
@@ -489,7 +488,6 @@ void dlg_page::run_area() {
     });
     if (scheme) scheme->config_changed(options[i], &values[i], 4, false);
   }
-  if (scheme) scheme->release();
 }
 
 void dlg_page::run_tone_curve() {
@@ -502,9 +500,8 @@ void dlg_page::run_tone_curve() {
   gamma.store_record(table.data());
   length = static_cast<unsigned>(table.size());
   sane_call([&] { return api_.io_control(handle_, IO_CTRL_CODE_SET_CUSTOM_GAMMA, table.data(), &length); });
-  if (gb::sane_config_schm* scheme = host_.recording_scheme(true)) {
+  if (const auto scheme = host_.recording_scheme(true)) {
     scheme->config_changed(gamma_option, table.data(), table.size(), true);
-    scheme->release();
   }
 }
 

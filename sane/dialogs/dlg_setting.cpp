@@ -32,6 +32,8 @@ std::string shown_from_default(const std::string& text) {
 
 }  // namespace
 
+using scheme_ref = ref_holder<gb::sane_config_schm>;
+
 dlg_setting::dlg_setting(host_window_handle owner, const sane_api_table& api, SANE_Handle handle, bool with_scan,
                          const std::string& device_name)
     : dlg_base(owner, 103, 263, 28, device_name + " " + tr("设置")),
@@ -53,7 +55,7 @@ dlg_setting::dlg_setting(host_window_handle owner, const sane_api_table& api, SA
 
 dlg_setting::~dlg_setting() {
   pages_.clear();
-  if (working_scheme_) working_scheme_->release();
+  working_scheme_.reset();
   if (store_) store_->save(cfg_path_.c_str());
 }
 
@@ -181,14 +183,13 @@ void dlg_setting::set_config(gb::scanner_cfg* store, const std::string& path, un
   if (!store_) return;
   if (temporary_flag_ && *temporary_flag_) {
     start_working_scheme();
-  } else if (gb::sane_config_schm* current = store_->get_scheme()) {
+  } else if (auto current = scheme_ref::adopt(store_->get_scheme())) {
     current->begin_setting();
-    current->release();
   }
 }
 
 void dlg_setting::start_working_scheme() {
-  working_scheme_ = store_->create_scheme();
+  working_scheme_ = scheme_ref::adopt(store_->create_scheme());
   for_each_value([&](int n, const SANE_Option_Descriptor* d, const char* value) {
     if (d->type == SANE_TYPE_STRING) {
       const char* stored = to_default_language(value, nullptr);
@@ -200,7 +201,7 @@ void dlg_setting::start_working_scheme() {
       working_scheme_->config_changed(n, value, static_cast<size_t>(std::max<SANE_Int>(d->size, 0)), false);
     }
   });
-  store_->auto_name(working_scheme_, &shown_from_default, true);
+  store_->auto_name(working_scheme_.get(), &shown_from_default, true);
   working_scheme_->begin_setting();
   int count = 0;
   working_scheme_->has_changes(&count);
@@ -218,17 +219,16 @@ std::vector<std::string> dlg_setting::scheme_names() const {
   return names;
 }
 
-gb::sane_config_schm* dlg_setting::recording_scheme(bool create) {
-  if (!store_) return nullptr;
+scheme_ref dlg_setting::recording_scheme(bool create) {
+  if (!store_) return {};
   if (working_scheme_) {
-    working_scheme_->add_ref();
     const std::string line = "Return scheme '" + working_scheme_->get_scheme_name() + "' to user.\r\n";
     window_log(line.c_str());
     return working_scheme_;
   }
-  gb::sane_config_schm* scheme = store_->get_scheme();
+  auto scheme = scheme_ref::adopt(store_->get_scheme());
   if (!scheme && create) {
-    scheme = store_->new_scheme();
+    scheme = scheme_ref::adopt(store_->new_scheme());
     if (scheme) {
       scheme->begin_setting();
       created_scheme_ = true;
@@ -279,40 +279,38 @@ void dlg_setting::end_settings(int reason) {
   if (working_scheme_) {
     if (working_scheme_->has_changes(nullptr)) {
       dlg_save_scheme prompt(handle());
-      const std::string suggested = store_->auto_name(working_scheme_, &shown_from_default, false);
+      const std::string suggested = store_->auto_name(working_scheme_.get(), &shown_from_default, false);
       prompt.set_info(working_scheme_->get_scheme_name(), scheme_names(),
                       dlg_save_scheme::allow_discard | dlg_save_scheme::allow_new, suggested.c_str());
       prompt.run_modal(handle());
       if (prompt.choice == dlg_save_scheme::choice_new) {
         // Saved with the values it holds now.
         working_scheme_->end_setting(false);
-        if (store_->add_scheme(working_scheme_, prompt.scheme_name.c_str()) && reason == 0) {
+        if (store_->add_scheme(working_scheme_.get(), prompt.scheme_name.c_str()) && reason == 0) {
           store_->select_scheme(prompt.scheme_name.c_str());
           if (temporary_flag_) *temporary_flag_ = 0;
         }
       }
     }
-    working_scheme_->release();
-    working_scheme_ = nullptr;
-  } else if (gb::sane_config_schm* current = store_->get_scheme()) {
+    working_scheme_.reset();
+  } else if (auto current = scheme_ref::adopt(store_->get_scheme())) {
     if (current->has_changes(nullptr)) {
       if (created_scheme_) {
         current->end_setting(false);
       } else {
         const auto shown = [](const std::string& text) { return shown_from_default(text); };
         dlg_save_scheme prompt(handle());
-        const std::string suggested = store_->auto_name(current, shown, false);
+        const std::string suggested = store_->auto_name(current.get(), shown, false);
         prompt.set_info(current->get_scheme_name(), scheme_names(),
                         dlg_save_scheme::allow_discard | dlg_save_scheme::allow_overwrite | dlg_save_scheme::allow_new,
                         suggested.c_str());
         prompt.run_modal(handle());
         if (prompt.choice == dlg_save_scheme::choice_new) {
-          gb::sane_config_schm* copy = current->copy();
+          auto copy = scheme_ref::adopt(current->copy());
           current->end_setting(true);
           copy->end_setting(false);
-          store_->add_scheme(copy, prompt.scheme_name.c_str());
+          store_->add_scheme(copy.get(), prompt.scheme_name.c_str());
           if (reason == 0) store_->select_scheme(prompt.scheme_name.c_str());
-          copy->release();
         } else if (prompt.choice == dlg_save_scheme::choice_overwrite) {
           current->end_setting(false);
         } else {
@@ -326,7 +324,6 @@ void dlg_setting::end_settings(int reason) {
         }
       }
     }
-    current->release();
   }
   created_scheme_ = false;
 }
@@ -410,56 +407,50 @@ void dlg_setting::apply_scheme(gb::sane_config_schm* scheme) {
 
 void dlg_setting::save_as_new_scheme() {
   if (!store_) return;
-  gb::sane_config_schm* scheme = working_scheme_;
-  bool fresh = scheme != nullptr;
   // From here on the window no longer records into the working scheme.
-  working_scheme_ = nullptr;
-  if (!scheme) scheme = store_->get_scheme();
+  scheme_ref scheme = std::move(working_scheme_);
+  bool fresh = static_cast<bool>(scheme);
+  if (!scheme) scheme = scheme_ref::adopt(store_->get_scheme());
   if (!scheme) {
-    scheme = store_->create_scheme();
+    scheme = scheme_ref::adopt(store_->create_scheme());
     scheme->set_scheme_name(shown_from_default(gb::scanner_cfg::default_scheme_name()).c_str());
     fresh = true;
   }
   dlg_input input(handle(), scheme->get_scheme_name());
   input.taken_names = scheme_names();
-  if (input.run_modal(handle()) != 1) {
-    scheme->release();
-    return;
-  }
-  gb::sane_config_schm* saved = scheme;
+  if (input.run_modal(handle()) != 1) return;
+  scheme_ref saved;
   if (fresh) {
     scheme->end_setting(false);
+    saved = std::move(scheme);
   } else {
-    saved = scheme->copy();
+    saved = scheme_ref::adopt(scheme->copy());
     saved->end_setting(false);
     scheme->end_setting(true);
-    scheme->release();
+    scheme.reset();
   }
-  if (store_->add_scheme(saved, input.value.c_str())) {
+  if (store_->add_scheme(saved.get(), input.value.c_str())) {
     store_->select_scheme(input.value.c_str());
     saved->begin_setting();
   }
-  saved->release();
 }
 
 void dlg_setting::manage_schemes() {
   if (!store_) return;
-  gb::sane_config_schm* before = store_->get_scheme();
+  const auto before = scheme_ref::adopt(store_->get_scheme());
   const std::string before_name = before ? before->get_scheme_name() : "default";
   {
     dlg_cfg_mgr manager(store_, handle());
     manager.run_modal(handle());
   }
-  gb::sane_config_schm* after = store_->get_scheme();
-  if (after != before) {
+  const auto after = scheme_ref::adopt(store_->get_scheme());
+  if (after.get() != before.get()) {
     const std::string line = "Current scheme has changed from '" + before_name + "' to '" +
                              (after ? after->get_scheme_name() : std::string("default")) + "' in management UI\r\n";
     window_log(line.c_str());
-    apply_scheme(after);
+    apply_scheme(after.get());
     reload_options();
   }
-  if (before) before->release();
-  if (after) after->release();
 }
 
 void dlg_setting::choose_scheme(const std::string& name) {
@@ -468,11 +459,10 @@ void dlg_setting::choose_scheme(const std::string& name) {
   window_log(line.c_str());
   end_settings(1);
   store_->select_scheme(name.c_str());
-  gb::sane_config_schm* chosen = store_->get_scheme();
-  apply_scheme(chosen);
-  if (chosen) {
-    chosen->begin_setting();
-    chosen->release();
+  {
+    const auto chosen = scheme_ref::adopt(store_->get_scheme());
+    apply_scheme(chosen.get());
+    if (chosen) chosen->begin_setting();
   }
   reload_options();
 }

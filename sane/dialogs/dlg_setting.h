@@ -47,11 +47,11 @@ class dlg_setting : public dlg_base, public settings_host {
   void manage_schemes();
   // The scheme recording the device's values of a window opened after its
   // changes were left unsaved; null otherwise.
-  gb::sane_config_schm* working_scheme() const { return working_scheme_; }
+  gb::sane_config_schm* working_scheme() const { return working_scheme_.get(); }
   const std::vector<std::unique_ptr<dlg_page>>& pages() const { return pages_; }
   void show_page(size_t index);
 
-  gb::sane_config_schm* recording_scheme(bool create) override;
+  ref_holder<gb::sane_config_schm> recording_scheme(bool create) override;
   void reload_later(int option) override;
   dlg_base& window() override { return *this; }
 
@@ -75,7 +75,7 @@ class dlg_setting : public dlg_base, public settings_host {
   std::string cfg_path_;
   unsigned char* temporary_flag_ = nullptr;
   std::function<void(gb::sane_config_schm*)> scheme_applied_;
-  gb::sane_config_schm* working_scheme_ = nullptr;  // one reference of the window's own
+  ref_holder<gb::sane_config_schm> working_scheme_;  // the window's own reference
   bool created_scheme_ = false;
   Fl_Tabs* tabs_ = nullptr;
   std::vector<std::unique_ptr<dlg_page>> pages_;
