@@ -67,7 +67,8 @@ bool save_scheme(KxTwainDS ds) {
     const int32_t resolution = dpi;
     scheme->set_config("resolution", &resolution, sizeof resolution, false);
     scheme->set_config("paper", "A4", 3, false);
-    return system(("mkdir -p '" + folder + "'").c_str()) == 0 && store->save() == 0;
+    KxBase_CreateDir(folder.c_str());
+    return store->save() == 0;
 }
 
 void through_the_library() {
@@ -75,13 +76,15 @@ void through_the_library() {
     kxsim::plug(fremo_device(sheets, true, "A4", dpi));
     KxTwainDSM dsm = nullptr;
     KxTwainDS ds = nullptr;
-    if (KxTwain_CreateDSM(reinterpret_cast<KxTwainWindow>(1), &dsm) != 0 || KxTwain_CreateDS(dsm, 0, &ds) != 0 ||
-        KxTwain_OpenDS(ds) != 0) {
-        printf("the source does not open\n");
+    if (KxTwain_CreateDSM(reinterpret_cast<KxTwainWindow>(1), &dsm) != 0) {
+        printf("the manager does not open\n");
         return;
     }
-    if (!save_scheme(ds) || KxTwain_CloseDS(ds) != 0 || KxTwain_OpenDS(ds) != 0) {
-        printf("the scheme for %d dpi is not in place\n", dpi);
+    if (KxTwain_CreateDS(dsm, 0, &ds) != 0 || KxTwain_OpenDS(ds) != 0 || !save_scheme(ds) ||
+        KxTwain_CloseDS(ds) != 0 || KxTwain_OpenDS(ds) != 0) {
+        printf("the source does not open with the scheme for %d dpi\n", dpi);
+        KxTwain_DestroyDS(ds);
+        KxTwain_DestroyDSM(dsm);
         return;
     }
     counter c;
