@@ -30,14 +30,19 @@ inline constexpr int max_size = 20;            // "最大扫描尺寸"
 inline constexpr int max_size_auto_crop = 21;  // "最大扫描尺寸自动裁切"
 inline constexpr int three_part_sheet = 22;    // "三联试卷"
 
+// The landscape papers, A4 landscape to Letter landscape.
+constexpr bool is_landscape(int code) { return code >= a4_landscape && code <= letter_landscape; }
 // The papers of the largest scan size.
 constexpr bool is_max_size(int code) {
   return code == max_size || code == max_size_auto_crop || code == three_part_sheet;
 }
+// The papers without one fixed outline: matched to the original, or the
+// largest sizes.
+constexpr bool without_fixed_outline(int code) { return code == match_original || is_max_size(code); }
 // The papers the device's size check stays off for: the 8开 and 16开 sizes
 // and those without one fixed outline.
 constexpr bool skips_size_check(int code) {
-  return code == k8 || code == k16 || code == k16_landscape || code == match_original || is_max_size(code);
+  return code == k8 || code == k16 || code == k16_landscape || without_fixed_outline(code);
 }
 }  // namespace paper
 

@@ -2,6 +2,7 @@
 #include "engine/kx_scanner_object.h"
 
 #include "edition.h"
+#include "paper_codes.h"
 #include "platform/scanner_log.h"
 
 #include <algorithm>
@@ -112,13 +113,13 @@ void log_block(const image_process_param& p) {
 }  // namespace
 
 void kx_scanner::build_image_process_param(image_process_param& p) {
-  const unsigned paper = image_prc_param_.get(prc::paper);
+  const int paper_code = static_cast<int>(image_prc_param_.get(prc::paper));
   const unsigned page = image_prc_param_.get(prc::page);
   const unsigned mode = image_prc_param_.get(prc::mode);
   auto bit = [this](prc_field f) { return static_cast<uint8_t>(image_prc_param_.is_on(f)); };
 
   p.papertype = static_cast<uint8_t>(twain_paper_ & 0xFF);
-  p.paperorientation = paper >= 10 && paper <= 16 ? 3 : 0;
+  p.paperorientation = paper::is_landscape(paper_code) ? 3 : 0;
   p.is_duplex = page >= 1 && page <= 4 && !distortion_test_;
   p.en_fold = page == 4;
   p.pixtype = static_cast<int32_t>(mode == 3 ? 2 : mode);
@@ -129,7 +130,7 @@ void kx_scanner::build_image_process_param(image_process_param& p) {
   p.gamma = static_cast<float>(gamma_);
   p.threshold = static_cast<float>(threshold_);
   p.is_autocontrast = 0;
-  p.is_autocrop = p.papertype == 0 || p.papertype == 52;
+  p.is_autocrop = p.papertype == twain_size::none || p.papertype == twain_size::max_size_auto_crop;
   p.is_autodiscradblank_normal = page == 2 || is_discard_blank_;
   p.discardblank_percent = blank_sensitivity_;
   p.is_autodiscradblank_vince = page == 3;
@@ -232,11 +233,11 @@ void kx_scanner::build_image_process_param(image_process_param& p) {
     colour_reset(p);
   }
 
-  if (p.resolution_dst >= 500 || (paper >= 20 && paper <= 22)) {
+  if (p.resolution_dst >= 500 || paper::is_max_size(paper_code)) {
     p.removeMorr = 0;
     p.textureRemove = 0;
   }
-  if (paper >= 19 && paper <= 22) p.cropRect.enable = 0;
+  if (paper::without_fixed_outline(paper_code)) p.cropRect.enable = 0;
 
   memcpy(&img_param_, &p, sizeof(img_param_));
   log_block(p);

@@ -189,7 +189,7 @@ class kx_scanner {
   bool check_int_setting(const std::string& name, int& value);
   bool check_float_setting(const std::string& name, double& value);
   bool check_string_setting(const std::string& name, std::string& value);
-  bool is_resolution_paper_compatible(int dpi, int paper);
+  bool is_resolution_paper_compatible(int dpi, int paper_code);
   void prune_settings();
   void set_paper_area(int paper);
   float set_float_setting_range(const std::string& name, double& member, float min, float max,

@@ -12,6 +12,7 @@
 
 #include "engine/kx_scanner_object.h"
 #include "engine/option_texts.h"
+#include "paper_codes.h"
 #include "platform/scanner_log.h"
 #include "text_ids.h"
 
@@ -478,10 +479,10 @@ bool kx_scanner::check_string_setting(const std::string& name, std::string& valu
   return false;
 }
 
-bool kx_scanner::is_resolution_paper_compatible(int dpi, int paper) {
-  if (dpi == 600 && paper >= 20 && paper <= 22) {
+bool kx_scanner::is_resolution_paper_compatible(int dpi, int paper_code) {
+  if (dpi == 600 && paper::is_max_size(paper_code)) {
     log_printf(LOG_LEVEL_WARNING, "resolution '%d' is in-compatible with paper '%s'\n", 600,
-               paper_text_of(paper).c_str());
+               paper_text_of(paper_code).c_str());
     return false;
   }
   return true;

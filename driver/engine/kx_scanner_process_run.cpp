@@ -4,6 +4,7 @@
 #include "edition.h"
 #include "engine/image_id.h"
 #include "engine/jfif_density.h"
+#include "paper_codes.h"
 #include "platform/scanner_log.h"
 
 #include <opencv2/imgproc.hpp>
@@ -119,8 +120,9 @@ void kx_scanner::process_raw_image(const usb_image& raw, uint32_t id) {
     distortion_test_ = false;
     log_printf(LOG_LEVEL_DEBUG, "Set distortion val is:h:%f w:%f distortion val is:%f\n",
                measured.height, measured.width, measured.distortion);
-  } else if (cis_raw_test_ || ((ip.papertype == 52 || ip.papertype == 54) &&
-                               model_ == model_code::cindra && firmware_sup_dpi_600)) {
+  } else if (cis_raw_test_ ||
+             ((ip.papertype == twain_size::max_size_auto_crop || ip.papertype == twain_size::max_size) &&
+              model_ == model_code::cindra && firmware_sup_dpi_600)) {
     log_printf(LOG_LEVEL_DEBUG, "raw CIS test: the image is handed over unprocessed\n");
   } else {
     run_stages(prc, fremo);
