@@ -65,6 +65,13 @@ function(kx_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  if(KX_SANITIZE STREQUAL "thread")
+    # ThreadSanitizer runs the same work many times slower, and cannot see
+    # how OpenCV's thread pool (TBB, not instrumented) hands work over: OpenCV
+    # works on the calling thread there.
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
+    set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT OPENCV_FOR_THREADS_NUM=1)
+  endif()
   set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
 endfunction()
 

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -390,7 +391,10 @@ class scanner : public ISaneInvoker, public refer {
   std::vector<derived_option> derived_options_;
   std::mutex progress_lock_;  // progress_notify_
   progress_event_callback progress_notify_;
-  std::mutex handler_lock_;  // event_handler_ and event_param_
+  // event_handler_, event_param_ and the threads inside a call of the handler
+  std::mutex handler_lock_;
+  std::condition_variable handler_returned_;
+  std::vector<std::thread::id> handler_callers_;
   scanner_event_handler event_handler_ = nullptr;
   void* event_param_ = nullptr;
   std::atomic<host_window_handle> host_window_{nullptr};

@@ -102,13 +102,18 @@ class Scanimage : public ::testing::Test {
     write_file(folder_ + "/scenario.json", R"({"devices": [)" + entry + "]}");
   }
 
-  result scanimage(const std::string& args, const std::string& wrapper = "timeout 120",
-                   const std::string& time_scale = "0.05") {
+  // The command line that runs scanimage over the emulator under `wrapper`.
+  std::string scanimage_command(const std::string& args, const std::string& wrapper = "timeout 120",
+                                const std::string& time_scale = "0.05") const {
     const std::string env = "SANE_CONFIG_DIR='" + root() + "/sane.d' LD_LIBRARY_PATH='" + sane_test::program_folder() +
                             "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ +
                             "/scenario.json' KX_TIME_SCALE=" + time_scale + " LANG=C" + sanitizer_preload;
     // No display: the library must never need one.
-    return shell("env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + wrapper + " scanimage " + args, folder_);
+    return "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + wrapper + " scanimage " + args;
+  }
+  result scanimage(const std::string& args, const std::string& wrapper = "timeout 120",
+                   const std::string& time_scale = "0.05") {
+    return shell(scanimage_command(args, wrapper, time_scale), folder_);
   }
 
   result tool(const std::string& command) { return shell(command, folder_); }
@@ -310,15 +315,25 @@ TEST_F(Scanimage, CustomAreaCutByTheDevice) {
 
 TEST_F(Scanimage, InterruptMidBatchEndsCleanly) {
   set_paper(device_entry(40));
-  // Real time: the batch is still running when the signal comes, at a few
-  // points of the scan. One signal, as Ctrl-C gives: timeout alone would send
-  // it to the process group as well, and scanimage quits at once on a second.
-  for (const char* after : {"3", "4", "6"}) {
-    const result r = scanimage("-d rysane --batch=p%d.png --format=png",
-                               std::string("timeout --foreground --preserve-status -s INT ") + after, "1");
-    EXPECT_LT(r.seconds, 30) << r.output;
+  // Real time: the signal comes while the batch runs, at a few points after
+  // its first page began (a slow start must not let it come before). One
+  // signal, as Ctrl-C gives, to scanimage alone: scanimage quits at once on a
+  // second one.
+  for (const char* after : {"0", "1", "3"}) {
+    tool("rm -f p*.png");
+    const result r = shell("{ " +
+                               scanimage_command("-d rysane --batch=p%d.png --format=png",
+                                                 "timeout --foreground --preserve-status 300", "1") +
+                               " & pid=$!; i=0; while [ ! -e p1.png ] && [ $i -lt 6000 ]; do sleep 0.05;"
+                               " i=$((i + 1)); done; sleep " + after +
+                               "; start=$(date +%s%N); kill -INT $pid; wait $pid; code=$?;"
+                               " echo \"took $(( ($(date +%s%N) - start) / 1000000 )) ms\"; exit $code; }",
+                           folder_);
+    const size_t took = r.output.find("took ");
+    ASSERT_NE(took, std::string::npos) << r.output;
+    EXPECT_LT(atol(r.output.c_str() + took + 5), 30000) << r.output;
     // scanimage itself ends the batch; 128 and above: a signal killed it.
-    EXPECT_LT(r.code, 128) << "interrupted after " << after << " s\n" << r.output;
+    EXPECT_LT(r.code, 128) << "interrupted " << after << " s into the batch\n" << r.output;
     EXPECT_TRUE(contains(r.output, "Batch terminated")) << r.output;
   }
   set_paper(device_entry(1));

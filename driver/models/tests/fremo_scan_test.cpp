@@ -96,8 +96,8 @@ TEST_F(fremo_scan, stop_ends_the_scan_soon_and_the_next_scan_works) {
   // The device ends after the sheet in the feeder; the host then waits 2 s
   // (0.1 s scaled) for the last images. The bound leaves room for a loaded
   // machine; a host that kept feeding or waited out an unscaled 30 s limit
-  // still fails it.
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(20));
+  // still fails it. The sanitizers take longer over the images already read.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(20) * sanitizer_slowdown);
   scan_events e = recorder::get().snapshot();
   EXPECT_EQ(e.status, SCANNER_ERR_USER_CANCELED) << kx_scanner_err_name(e.status);
   ASSERT_FALSE(e.pages.empty());

@@ -22,8 +22,14 @@ namespace {
 // The devices' waits (feeding, the Fremo start) on a fast clock that still
 // leaves the driver's limits seconds long (the 30-second limits between
 // images become 7.5 s): the emulator's drawing of a page is not scaled, and
-// a loaded machine slows it.
-const bool time_scaled = [] { return setenv("KX_TIME_SCALE", "0.25", 1) == 0; }();
+// a loaded machine slows it. ThreadSanitizer slows that drawing so much that
+// only the device's own pace leaves those limits room.
+#if defined(__SANITIZE_THREAD__)
+constexpr const char* time_scale = "1";
+#else
+constexpr const char* time_scale = "0.25";
+#endif
+const bool time_scaled = [] { return setenv("KX_TIME_SCALE", time_scale, 1) == 0; }();
 
 // Each family on a bus of its own: the devices' exclusive-use keys never
 // meet those of tests running in parallel.

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "../../tests/timing.h"
 #include "scan_host.h"
 
 namespace {
@@ -311,9 +312,9 @@ TEST_F(fremo_device, scannum_counts_images_and_leaves_the_rest_in_the_feeder) {
 }
 
 TEST_F(fremo_device, stop_ends_after_the_current_sheet_and_the_next_scan_goes_on) {
-  // Sheets come slowly enough that a loaded machine still stops the scan
-  // before the feeder is empty.
-  host& h = plug({{"paper", paper(10)}, {"timing", {{"feed_ms", 150}}}});
+  // Sheets come slowly enough that a loaded machine (or a sanitizer build)
+  // still stops the scan before the feeder is empty.
+  host& h = plug({{"paper", paper(10)}, {"timing", {{"feed_ms", limit_ms(150).count()}}}});
   send_settings(h, default_word, make_block({}));
   ASSERT_EQ(h.write(0, 0), 4);
   bool stopped = false;
