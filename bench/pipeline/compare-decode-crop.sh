@@ -1,29 +1,56 @@
 #!/usr/bin/env bash
 # Decode + crop + deskew of the page set's colour skew pages beside a bare
-# libjpeg-turbo decode: in process (bench_decode_crop) and as whole
-# processes (bench_decode_crop --one against djpeg), for each build given.
-#   compare-decode-crop.sh PAGE_SET BIN_DIR [BIN_DIR...]
+# libjpeg-turbo decode: in process (bench_decode_crop, which times both on
+# each page in turn) and as whole processes (bench_decode_crop --one against
+# djpeg), for each build given. The builds and the peer take turns within
+# every round, so the machine's load falls on all of them alike.
+#   compare-decode-crop.sh PAGE_SET ROUNDS BIN_DIR [BIN_DIR...]
 set -euo pipefail
-pages=$1
-shift
+pages=$1 rounds=$2
+shift 2
+builds=("$@")
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
 for dpi in 300 600; do
-  for bin in "$@"; do
-    echo "in process, $bin: $("$bin/bench_decode_crop" "$pages" --mode color --dpi "$dpi" --runs 5)"
-  done
-done
-ms() { local s=$(date +%s%N); "$@" >/dev/null 2>&1; echo $(( ($(date +%s%N) - s) / 1000 )); }
-for bin in "$@"; do
-  ratios=()
-  for page in "$pages"/color300_skew*_[0-9]*.jpg; do
-    [[ $page == *_white.jpg ]] && continue
-    ours=() bare=()
-    for run in 1 2 3; do
-      ours+=($(ms "$bin/bench_decode_crop" --one "$page"))
-      bare+=($(ms djpeg -outfile /dev/null "$page"))
+  declare -A ratios=() per_page=()
+  for ((round = 1; round <= rounds; ++round)); do
+    for bin in "${builds[@]}"; do
+      line=$("$bin/bench_decode_crop" "$pages" --mode color --dpi "$dpi" --runs 5)
+      echo "in process, $bin, round $round: $line"
+      ratios[$bin]+=" $(sed 's/.*ratio of medians \([0-9.]*\).*/\1/' <<<"$line")"
+      per_page[$bin]+=" $(sed 's/.*median ratio \([0-9.]*\).*/\1/' <<<"$line")"
     done
-    o=$(printf '%s\n' "${ours[@]}" | sort -n | sed -n 2p)
-    b=$(printf '%s\n' "${bare[@]}" | sort -n | sed -n 2p)
-    ratios+=($(awk "BEGIN{printf \"%.3f\", $o/$b}"))
   done
-  echo "whole processes, $bin: ${#ratios[@]} pages, median of (decode+crop+deskew process / djpeg process) $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n "$(( (${#ratios[@]} + 1) / 2 ))p")"
+  for bin in "${builds[@]}"; do
+    # shellcheck disable=SC2086
+    echo "in process, colour $dpi dpi, $bin: median over $rounds rounds of the ratio of medians" \
+      "$(median ${ratios[$bin]}), of the median per-page ratio $(median ${per_page[$bin]})"
+  done
+  unset ratios per_page
+done
+
+ms() { local s; s=$(date +%s%N); "$@" >/dev/null 2>&1; echo $(( ($(date +%s%N) - s) / 1000 )); }
+for dpi in 300 600; do
+  declare -A page_ratios=()
+  for page in "$pages"/color"${dpi}"_skew*_[0-9]*.jpg; do
+    [[ $page == *_white.jpg ]] && continue
+    declare -A ours=()
+    bare=()
+    for ((run = 1; run <= rounds; ++run)); do
+      for bin in "${builds[@]}"; do ours[$bin]+=" $(ms "$bin/bench_decode_crop" --one "$page")"; done
+      bare+=("$(ms djpeg -outfile /dev/null "$page")")
+    done
+    b=$(median "${bare[@]}")
+    for bin in "${builds[@]}"; do
+      # shellcheck disable=SC2086
+      page_ratios[$bin]+=" $(awk "BEGIN{printf \"%.3f\", $(median ${ours[$bin]}) / $b}")"
+    done
+    unset ours
+  done
+  for bin in "${builds[@]}"; do
+    n=$(wc -w <<<"${page_ratios[$bin]}")
+    # shellcheck disable=SC2086
+    echo "whole processes, colour $dpi dpi, $bin: $n pages, median of (decode+crop+deskew process / djpeg process)" \
+      "$(median ${page_ratios[$bin]})"
+  done
 done
