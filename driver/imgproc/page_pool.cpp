@@ -1,5 +1,7 @@
 #include "imgproc/page_pool.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -71,7 +73,20 @@ class pool_allocator : public cv::MatAllocator {
         return data;
       }
     }
-    return static_cast<uchar*>(malloc(size ? size : 1));
+    if (size < smallest_pooled) return static_cast<uchar*>(malloc(size ? size : 1));
+    return fresh_block(size);
+  }
+
+  // New page memory on 2 MiB boundaries, asking the kernel for huge pages:
+  // a fresh page then costs a few hundred first-touch faults instead of one
+  // per 4 KiB (tens of thousands for a colour page at 300 dpi).
+  static uchar* fresh_block(size_t size) {
+    constexpr size_t huge = size_t{2} << 20;
+    const size_t rounded = (size + huge - 1) / huge * huge;
+    void* data = nullptr;
+    if (posix_memalign(&data, huge, rounded) != 0) return nullptr;
+    madvise(data, rounded, MADV_HUGEPAGE);
+    return static_cast<uchar*>(data);
   }
 
   // Kept while there is room; the oldest blocks make room for the newest.
