@@ -1,3 +1,4 @@
+// The one-pass bilinear affine warp of colour pages, in OpenCV's fixed-point steps.
 #include "imgproc/affine_warp.h"
 
 #include <immintrin.h>

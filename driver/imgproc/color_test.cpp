@@ -1,3 +1,4 @@
+// Whether a page shows any colour, judged on a reduced sample.
 #include "imgproc/color_test.h"
 
 #include <algorithm>

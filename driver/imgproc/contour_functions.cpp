@@ -1,3 +1,4 @@
+// Contour, rectangle and mask helpers of the cropping, blank-page and hole operations.
 #include "imgproc/contour_functions.h"
 
 #include <algorithm>

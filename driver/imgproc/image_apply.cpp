@@ -1,3 +1,4 @@
+// The default whole-sheet apply of the pipeline's operations: each side in turn.
 #include "imgproc/image_apply.h"
 
 namespace kx::imgproc {

@@ -1,3 +1,4 @@
+// Brightness, contrast and gamma through one 256-entry table.
 #include "imgproc/image_apply_adjust_colors.h"
 
 #include <algorithm>

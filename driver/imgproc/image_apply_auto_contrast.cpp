@@ -1,3 +1,4 @@
+// Histogram equalisation of each channel.
 #include "imgproc/image_apply_auto_contrast.h"
 
 #include <vector>

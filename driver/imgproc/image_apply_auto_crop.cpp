@@ -1,3 +1,4 @@
+// Finding, straightening and cropping the paper, and filling what lies outside it.
 #include "imgproc/image_apply_auto_crop.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Black-and-white pages: local-mean, Otsu, adaptive and error-diffusion thresholds.
 #include "imgproc/image_apply_bw_binary.h"
 
 #include <algorithm>

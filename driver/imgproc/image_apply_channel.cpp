@@ -1,3 +1,4 @@
+// Colour drop-out and colour enhancement into a gray page.
 #include "imgproc/image_apply_channel.h"
 
 #include <vector>

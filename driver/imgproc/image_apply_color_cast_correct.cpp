@@ -1,3 +1,4 @@
+// Colour-cast correction through a fixed hue curve.
 #include "imgproc/image_apply_color_cast_correct.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Colour pages that show no colour made gray.
 #include "imgproc/image_apply_color_recognition.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,3 +1,4 @@
+// The front and back of a sheet joined into one page.
 #include "imgproc/image_apply_concatenation.h"
 
 #include <algorithm>

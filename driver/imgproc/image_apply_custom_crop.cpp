@@ -1,3 +1,4 @@
+// A fixed rectangle kept of each page.
 #include "imgproc/image_apply_custom_crop.h"
 
 #include <algorithm>

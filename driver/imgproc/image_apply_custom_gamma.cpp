@@ -1,3 +1,4 @@
+// A caller's tone curve applied to gray or colour pages.
 #include "imgproc/image_apply_custom_gamma.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Small black specks removed from black-and-white pages.
 #include "imgproc/image_apply_detach_noise.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,3 +1,4 @@
+// Blank pages found and dropped.
 #include "imgproc/image_apply_discard_blank.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,3 +1,4 @@
+// The sensor's vertical colour fringes corrected, row by row.
 #include "imgproc/image_apply_dispersion.h"
 
 #include <opencv2/core/hal/intrin.hpp>

@@ -1,3 +1,4 @@
+// The paper's background colour lifted to white.
 #include "imgproc/image_apply_fade_back_color.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Sharpening, blurring and edge-preserving smoothing filters.
 #include "imgproc/image_apply_filter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Colours inside hue, saturation and value ranges replaced by white, through a table of all colours.
 #include "imgproc/image_apply_hsv_correct.h"
 
 #include <algorithm>

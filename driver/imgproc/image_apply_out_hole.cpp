@@ -1,3 +1,4 @@
+// Punch holes found on both sides of a sheet and filled.
 #include "imgproc/image_apply_out_hole.h"
 
 #include <algorithm>

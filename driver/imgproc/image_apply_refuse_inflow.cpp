@@ -1,3 +1,4 @@
+// Print showing through from the other side faded by a contrast raise.
 #include "imgproc/image_apply_refuse_inflow.h"
 
 namespace kx::imgproc {

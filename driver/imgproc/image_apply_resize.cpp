@@ -1,3 +1,4 @@
+// Pages scaled by factors or to a fixed size, bilinear.
 #include "imgproc/image_apply_resize.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,3 +1,4 @@
+// Quarter and half turns of pages, the back optionally the other way round.
 #include "imgproc/image_apply_rotation.h"
 
 namespace kx::imgproc {

@@ -1,3 +1,4 @@
+// Colour, gray and black-and-white versions of one page.
 #include "imgproc/image_multi.h"
 
 #include <opencv2/imgproc.hpp>

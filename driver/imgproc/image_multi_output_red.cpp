@@ -1,3 +1,4 @@
+// A page plus a gray version in which red marks vanish.
 #include "imgproc/image_multi_output_red.h"
 
 #include <opencv2/imgproc.hpp>

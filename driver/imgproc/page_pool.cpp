@@ -1,3 +1,4 @@
+// The page memory pool: an OpenCV allocator that keeps large blocks for reuse.
 #include "imgproc/page_pool.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// Pages cut into halves for the split stage.
 #include "imgproc/page_split.h"
 
 namespace kx::imgproc {

@@ -1,3 +1,4 @@
+// The paper-size table by the TWAIN paper-size codes, and its maximum sizes per model.
 #include "imgproc/paper_size_table.h"
 
 #include "edition.h"

@@ -1,3 +1,4 @@
+// Scaled-down working copies for measuring.
 #include "imgproc/reduced_copy.h"
 
 #include <algorithm>
