@@ -1,4 +1,4 @@
-// Paper sizes by the driver's paper codes, in millimetres and in pixels.
+// Paper sizes by TWAIN paper-size codes (see paper_codes.h), in millimetres and in pixels.
 #pragma once
 
 #include <cstdint>
