@@ -6,6 +6,12 @@
 // Threads: GUI thread only. Owned by itself (deleted on close) or deleted by
 // the Manager after detach(); holds one reference to its scheme store and one
 // to its current scheme.
+//
+// Its members live in files by subject:
+//   kx_settingdialog_build.cpp    construction: options read, controls built, pages
+//   kx_settingdialog_changes.cpp  each control's change set on the device, its answer followed
+//   kx_settingdialog_schemes.cpp  schemes and closing
+//   kx_settingdialog_tools.cpp    the custom-area and tone-curve tools
 #pragma once
 
 #include <sane/sane.h>

@@ -3,6 +3,11 @@
 // double-width JPEG images, device conditions, counters, calibration texts
 // and the piecewise firmware update. Tests reach it with kxsim::with_model
 // and a dynamic_cast to look at what the host sent.
+//
+// Its members live in files by subject:
+//   cindra_model.cpp     command blocks: decoding, field checks, the answers of the queries
+//   cindra_feeder.cpp    the feeder: sheets off the stack into waiting images
+//   cindra_firmware.cpp  the piecewise firmware update
 #pragma once
 
 #include "kxsim_api.h"
