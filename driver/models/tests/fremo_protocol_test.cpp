@@ -109,6 +109,9 @@ TEST_F(fremo_protocol, wait_for_paper_spans_batches_until_the_user_stops) {
   uint8_t on = 1;
   unsigned len = 1;
   ASSERT_EQ(kx_scanner_control(handle_, IO_CTRL_CODE_SET_WAIT_SCAN, &on, &len), 0);
+  // The wait for paper ends on its own after its limit (60 s, 3 s scaled):
+  // the longest keeps a slow host's paper loads inside it.
+  EXPECT_EQ(set_text("wait-scan-exit", "8min"), 0);
   simplex();
   ASSERT_EQ(kx_scanner_start(handle_), 0);
   ASSERT_TRUE(recorder::get().wait(

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kx_scanner.h"
+#include "sanitizer_slowdown.h"
 
 namespace model_test {
 
@@ -78,9 +79,9 @@ class front_end_events {
   }
   // Waits until `done`(what was seen) holds; false after the limit. The
   // default limits only guard against a hang: a 50-sheet scan on a loaded
-  // machine can take minutes.
+  // machine can take minutes, several times more under the sanitizers.
   template <typename F>
-  bool wait(F done, std::chrono::milliseconds limit = std::chrono::seconds(300)) {
+  bool wait(F done, std::chrono::milliseconds limit = std::chrono::seconds(300 * int(sanitizer_slowdown))) {
     std::unique_lock<std::mutex> lock(lock_);
     return changed_.wait_for(lock, limit, [&] { return done(seen_); });
   }
