@@ -1,5 +1,16 @@
 // velkora_ds: the data source object, one per application that opened the
 // source, over the SANE library's driver object.
+//
+// Its members live in several files:
+//   velkora_ds.cpp          the object's life, the driver status mapping, the triplet wrapper
+//   ds_entry.cpp            DS_Entry, the source's one export
+//   source_lifecycle.cpp    open and close, the user interface, events, custom data
+//   pending_transfers.cpp   pending transfers, memory setup, native and memory transfers
+//   file_transfer.cpp       the file transfer and its setup record
+//   image_info.cpp          image information, extended information, the image layout
+//   caps/capability_table.cpp  handler lookup, QUERYSUPPORT, RESETALL, CAP_SUPPORTEDCAPS
+//   caps/registration.cpp   the capabilities registered at each open; their handlers are
+//                           the caps/*_caps.cpp files (caps/cap_handlers.h)
 #pragma once
 
 #include <atomic>

@@ -2,6 +2,7 @@
 #include "imgproc/paper_size_table.h"
 
 #include "edition.h"
+#include "paper_codes.h"
 
 namespace kx::imgproc {
 namespace {
@@ -22,22 +23,23 @@ std::pair<int, int> maximum_size_with_crop(int model) {
 }  // namespace
 
 paper_size_table::paper_size_table(int model) : model_(model) {
-  sizes_.emplace(11, std::make_pair(297, 420));
-  sizes_.emplace(1, std::make_pair(210, 297));
-  sizes_.emplace(5, std::make_pair(148, 210));
-  sizes_.emplace(13, std::make_pair(105, 148));
-  sizes_.emplace(6, std::make_pair(250, 353));
-  sizes_.emplace(2, std::make_pair(176, 250));
-  sizes_.emplace(7, std::make_pair(125, 176));
-  sizes_.emplace(54, maximum_size(model));
-  sizes_.emplace(52, maximum_size_with_crop(model));
-  sizes_.emplace(3, std::make_pair(216, 279));
-  sizes_.emplace(4, std::make_pair(216, 356));
-  sizes_.emplace(9, std::make_pair(297, 432));
-  sizes_.emplace(0, std::make_pair(297, 420));
-  sizes_.emplace(129, std::make_pair(270, 390));
-  sizes_.emplace(130, std::make_pair(190, 270));
-  sizes_.emplace(131, std::make_pair(270, 560));
+  sizes_.emplace(twain_size::a3, std::make_pair(297, 420));
+  sizes_.emplace(twain_size::a4, std::make_pair(210, 297));
+  sizes_.emplace(twain_size::a5, std::make_pair(148, 210));
+  sizes_.emplace(twain_size::a6, std::make_pair(105, 148));
+  sizes_.emplace(twain_size::iso_b4, std::make_pair(250, 353));
+  sizes_.emplace(twain_size::jis_b5, std::make_pair(176, 250));
+  sizes_.emplace(twain_size::iso_b6, std::make_pair(125, 176));
+  sizes_.emplace(twain_size::max_size, maximum_size(model));
+  sizes_.emplace(twain_size::max_size_auto_crop, maximum_size_with_crop(model));
+  sizes_.emplace(twain_size::us_letter, std::make_pair(216, 279));
+  sizes_.emplace(twain_size::us_legal, std::make_pair(216, 356));
+  sizes_.emplace(twain_size::us_ledger, std::make_pair(297, 432));
+  // No size named: the A3 outline.
+  sizes_.emplace(twain_size::none, std::make_pair(297, 420));
+  sizes_.emplace(twain_size::k8, std::make_pair(270, 390));
+  sizes_.emplace(twain_size::k16, std::make_pair(190, 270));
+  sizes_.emplace(twain_size::three_part_sheet, std::make_pair(270, 560));
 }
 
 std::pair<int, int> paper_size_table::get_size(uint16_t code, float dpi, int orientation) const {
