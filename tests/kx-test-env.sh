@@ -11,6 +11,14 @@ export XDG_CONFIG_HOME="$root/config"
 export TMPDIR="$root/tmp"
 export KX_REGISTRY_FILE="$root/registry.ini"
 export KX_TEST_ROOT="$root"
+# A socket's path holds about a hundred bytes, which a deep checkout folder
+# exceeds: sockets go into a short folder of their own, one per test folder.
+sockets_base="/tmp/kx-tests-$(id -u)"
+mkdir -p -m 700 "$sockets_base"
+[ -O "$sockets_base" ] || { echo "kx-test-env: $sockets_base is not ours" >&2; exit 1; }
+export KX_TEST_SOCKETS="$sockets_base/$(printf %s "$root" | cksum | cut -d' ' -f1)"
+rm -rf "$KX_TEST_SOCKETS"
+mkdir -m 700 "$KX_TEST_SOCKETS"
 export LANG=C LC_ALL=C
 # Test programs run side by side: ImageMagick and OpenMP must not each claim
 # every core, nor spin on them while waiting.

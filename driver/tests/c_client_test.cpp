@@ -23,7 +23,8 @@ int run_client(const char* library, const char* mode, const char* model) {
                           << R"(,"ports":[1]}]})";
   setenv("KX_USB_BACKEND", "sim", 1);
   setenv("KX_SIM_SCENARIO", scenario.c_str(), 1);
-  setenv("KX_SIM_CONTROL", (root + "/sim-" + mode + ".sock").c_str(), 1);
+  const char* sockets = getenv("KX_TEST_SOCKETS");
+  setenv("KX_SIM_CONTROL", (std::string(sockets ? sockets : root.c_str()) + "/sim-" + mode + ".sock").c_str(), 1);
   char* argv[] = {const_cast<char*>(SCANNER_CLIENT), const_cast<char*>(library),
                   const_cast<char*>(mode), nullptr};
   pid_t pid = -1;

@@ -85,8 +85,12 @@ class ScanEnds : public ::testing::Test {
            "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ + "scenario.json' KX_SIM_CONTROL='" +
            control_socket() + "' KX_TIME_SCALE=" + time_scale + " LANG=C" + sanitizer_preload;
   }
-  // Short: a socket's path has room for about a hundred characters.
-  std::string control_socket() const { return root_ + "/ctl"; }
+  // Short, whatever the checkout folder: a socket's path has room for about a
+  // hundred characters.
+  std::string control_socket() const {
+    const char* sockets = getenv("KX_TEST_SOCKETS");
+    return (sockets ? std::string(sockets) : root_) + "/ctl";
+  }
 
   // A shell command line in the test's folder, stdout and stderr together.
   result shell(const std::string& command) const {

@@ -18,6 +18,12 @@ std::string root() {
   return r ? r : "/tmp";
 }
 
+// Short, whatever the checkout folder: a socket's path holds about a hundred bytes.
+std::string socket_path() {
+  const char* s = std::getenv("KX_TEST_SOCKETS");
+  return (s ? std::string(s) : root()) + "/sim.sock";
+}
+
 // Before the emulator first starts: the scenario and the socket it reads.
 const bool environment_ready = [] {
   std::string scenario = root() + "/scenario.json";
@@ -34,12 +40,12 @@ const bool environment_ready = [] {
     "steps": [ {"at_ms": 200, "command": "plug stepped"} ]
   })";
   setenv("KX_SIM_SCENARIO", scenario.c_str(), 1);
-  setenv("KX_SIM_CONTROL", (root() + "/sim.sock").c_str(), 1);
+  setenv("KX_SIM_CONTROL", socket_path().c_str(), 1);
   return true;
 }();
 
 int ctl(const std::string& line, std::string* answer = nullptr) {
-  std::string cmd = std::string(KXSIM_CTL) + " " + root() + "/sim.sock " + line;
+  std::string cmd = std::string(KXSIM_CTL) + " " + socket_path() + " " + line;
   FILE* out = popen(cmd.c_str(), "r");
   if (!out) return -1;
   char buf[256] = {};
