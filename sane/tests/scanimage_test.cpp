@@ -324,7 +324,8 @@ TEST_F(Scanimage, InterruptMidBatchEndsCleanly) {
     const result r = shell("{ " +
                                scanimage_command("-d rysane --batch=p%d.png --format=png",
                                                  "timeout --foreground --preserve-status 300", "1") +
-                               " & pid=$!; i=0; while [ ! -e p1.png ] && [ $i -lt 6000 ]; do sleep 0.05;"
+                               " & pid=$!; i=0; while [ ! -e p1.png ] && kill -0 $pid 2>/dev/null && [ $i -lt 6000 ]; do"
+                               " sleep 0.05;"
                                " i=$((i + 1)); done; sleep " + after +
                                "; start=$(date +%s%N); kill -INT $pid; wait $pid; code=$?;"
                                " echo \"took $(( ($(date +%s%N) - start) / 1000000 )) ms\"; exit $code; }",
