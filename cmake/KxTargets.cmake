@@ -59,6 +59,8 @@ function(kx_test)
   add_executable(${A_NAME} ${A_SOURCES})
   kx_warnings(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Helpers every folder's tests share (a second user, sanitizer time limits).
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${A_NAME}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/kx-test-env.sh ${CMAKE_BINARY_DIR}/test-env/${A_NAME}
                    $<TARGET_FILE:${A_NAME}> ${A_ARGS})

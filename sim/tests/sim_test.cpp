@@ -9,7 +9,7 @@
 #include "model_registry.h"
 #include "paper_stack.h"
 #include "sim_watch.h"
-#include "timing.h"
+#include "sanitizer_timing.h"
 
 using namespace std::chrono_literals;
 using kxsim::fault;

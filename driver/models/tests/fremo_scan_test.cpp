@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "fremo/fremo_model.h"
-#include "sanitizer_slowdown.h"
+#include "sanitizer_timing.h"
 
 using namespace fremo_host;
 
@@ -49,7 +49,7 @@ TEST_F(fremo_scan, every_page_in_order_for_1_2_and_50_sheets_simplex_and_duplex)
     if (row.sheets == 50 && row.duplex) {
       // About 7 s here; the host's waits taken on the real clock would take
       // longer. The sanitizers run the same work several times slower.
-      EXPECT_LT(seconds, 150.0 * sanitizer_slowdown);
+      EXPECT_LT(seconds, 150.0 * timing_slack);
       printf("50-sheet duplex: %zu pages in %.2f s, %.1f pages/s host-side (time scale 0.05)\n",
              e.pages.size(), seconds, static_cast<double>(e.pages.size()) / seconds);
     }
@@ -97,7 +97,7 @@ TEST_F(fremo_scan, stop_ends_the_scan_soon_and_the_next_scan_works) {
   // (0.1 s scaled) for the last images. The bound leaves room for a loaded
   // machine; a host that kept feeding or waited out an unscaled 30 s limit
   // still fails it. The sanitizers take longer over the images already read.
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(20) * sanitizer_slowdown);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(20) * timing_slack);
   scan_events e = recorder::get().snapshot();
   EXPECT_EQ(e.status, SCANNER_ERR_USER_CANCELED) << kx_scanner_err_name(e.status);
   ASSERT_FALSE(e.pages.empty());

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kx_scanner.h"
-#include "sanitizer_slowdown.h"
+#include "sanitizer_timing.h"
 
 namespace model_test {
 
@@ -81,7 +81,7 @@ class front_end_events {
   // default limits only guard against a hang: a 50-sheet scan on a loaded
   // machine can take minutes, several times more under the sanitizers.
   template <typename F>
-  bool wait(F done, std::chrono::milliseconds limit = std::chrono::seconds(300 * int(sanitizer_slowdown))) {
+  bool wait(F done, std::chrono::milliseconds limit = std::chrono::seconds(300 * timing_slack)) {
     std::unique_lock<std::mutex> lock(lock_);
     return changed_.wait_for(lock, limit, [&] { return done(seen_); });
   }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "event_log.h"
-#include "timing.h"
+#include "sanitizer_timing.h"
 #include "sim_devices.h"
 #include "usb/usbscan_context.h"
 #include "usb/usbscan_device.h"

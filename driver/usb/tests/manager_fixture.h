@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "event_log.h"
-#include "timing.h"
+#include "sanitizer_timing.h"
 #include "kx_scanner.h"
 #include "sim_devices.h"
 #include "usb/usb_io.h"

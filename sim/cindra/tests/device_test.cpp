@@ -6,7 +6,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "../../tests/timing.h"
+#include "sanitizer_timing.h"
 #include "cindra_host.h"
 #include "sheet_image.h"
 

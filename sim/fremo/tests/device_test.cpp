@@ -7,7 +7,7 @@
 #include <dirent.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "../../tests/timing.h"
+#include "sanitizer_timing.h"
 #include "scan_host.h"
 
 namespace {

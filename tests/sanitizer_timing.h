@@ -1,5 +1,5 @@
-// Time limits of the emulator tests, widened in sanitizer builds, which run the
-// same code several times slower.
+// Time limits of tests, widened in sanitizer builds, which run the same code
+// several times slower.
 #pragma once
 
 #include <chrono>
