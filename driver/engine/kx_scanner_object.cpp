@@ -6,20 +6,11 @@
 #include "text_ids.h"
 #include "usb/usb_io.h"
 
-#include <cinttypes>
 #include <cstring>
 
 namespace {
 
 int no_event_callback(kx_scanner*, int, void*, unsigned*, void*) { return 0; }
-
-std::string address_text(const void* p) {
-  const uint64_t v = reinterpret_cast<uintptr_t>(p);
-  char text[24];
-  snprintf(text, sizeof(text), "0x%x%08x", static_cast<unsigned>(v >> 32),
-           static_cast<unsigned>(v));
-  return text;
-}
 
 // The base's answer for device texts it cannot read: "device not supported".
 const char* const not_supported_text = "设备不支持";
@@ -39,7 +30,7 @@ kx_scanner::kx_scanner(int kind, const std::string& name, usb_io* io, int model)
   for (int table = 0; table < 5; ++table)
     for (int i = 0; i < 256; ++i) custom_gamma_[32 + table * 256 + i] = static_cast<uint8_t>(i);
 
-  log_printf(LOG_LEVEL_DEBUG, "%s(%s) constructed\n", name_.c_str(), address_text(this).c_str());
+  log_printf(LOG_LEVEL_DEBUG, "%s(%s) constructed\n", name_.c_str(), log_address(this).c_str());
   take_usb_device(io);
 
   usb_wake_.set_name("USB");
@@ -70,7 +61,7 @@ kx_scanner::~kx_scanner() {
     img_prc_.reset();
   }
   send_closed_event();
-  log_printf(LOG_LEVEL_DEBUG, "%s(%s) destroyed.\n", name_.c_str(), address_text(this).c_str());
+  log_printf(LOG_LEVEL_DEBUG, "%s(%s) destroyed.\n", name_.c_str(), log_address(this).c_str());
   raw_images_.release();
   final_images_.clear();
 }

@@ -56,10 +56,8 @@ constexpr paper_row paper_table[] = {
 kx_scanner_fremo::kx_scanner_fremo(const std::string& name, int model, usb_io* io)
     : kx_scanner(5, name, io, model) {
   refresh_firmware_features();
-  const uintptr_t self = reinterpret_cast<uintptr_t>(this);
-  log_printf(LOG_LEVEL_DEBUG, "kx_scanner_fremo(%s) constructing ...0x%x%08x\n", name.c_str(),
-             static_cast<unsigned>(static_cast<uint64_t>(self) >> 32),
-             static_cast<unsigned>(self & 0xFFFFFFFFu));
+  log_printf(LOG_LEVEL_DEBUG, "kx_scanner_fremo(%s) constructing ...%s\n", name.c_str(),
+             log_address(this).c_str());
   config_word_ = 0;
   if (load_settings_file(model) != SCANNER_ERR_OK)
     init_settings(builtin_option_text(kx::edition::is_fremo_code(model) ? option_set::eskel_fremo

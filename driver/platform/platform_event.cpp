@@ -1,22 +1,7 @@
 // The one-waiter wake-up event.
 #include "platform_event.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "scanner_log.h"
-
-namespace {
-
-std::string address_text(const void* p) {
-  const uint64_t v = reinterpret_cast<uintptr_t>(p);
-  char text[24];
-  snprintf(text, sizeof(text), "0x%x%08x", static_cast<unsigned>(v >> 32),
-           static_cast<unsigned>(v));
-  return text;
-}
-
-}  // namespace
 
 bool platform_event::wait() {
   std::string name;
@@ -24,7 +9,7 @@ bool platform_event::wait() {
     std::lock_guard<std::mutex> lock(lock_);
     name = name_;
   }
-  const std::string address = address_text(this);
+  const std::string address = log_address(this);
   log_printf(LOG_LEVEL_DEBUG, "platform_event(%s - %s) --> waiting...\n", address.c_str(),
              name.c_str());
   {

@@ -1,6 +1,7 @@
 // log_printf and the level test every part of the driver logs through.
 #include "scanner_log.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,4 +21,11 @@ void log_printf(int level, const char* format, ...) {
   vsnprintf(line + prefix, sizeof(line) - prefix, format, args);
   va_end(args);
   scanner_logger::instance().write(line);
+}
+
+std::string log_address(const void* p) {
+  const uint64_t v = reinterpret_cast<uintptr_t>(p);
+  char text[24];
+  snprintf(text, sizeof(text), "0x%x%08x", static_cast<unsigned>(v >> 32), static_cast<unsigned>(v));
+  return text;
 }
