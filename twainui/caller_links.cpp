@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "dialog_progress_ui.h"
 
 caller_links& links() {
@@ -22,14 +24,63 @@ void progress_relay(ui_result result) {
   if (callback) callback(result);
 }
 
+namespace {
+
+bool among(const std::vector<std::thread::id>& callers, std::thread::id id) {
+  return std::find(callers.begin(), callers.end(), id) != callers.end();
+}
+
+// Calls the caller's settings callback taken under the lock (with this
+// thread counted among its callers); the copy goes before the count does,
+// since its code belongs to the caller.
+void call_setting_result(std::unique_lock<std::mutex>& guard, ui_result result) {
+  ui_result_callback callback = links().setting_result;
+  if (!callback) return;
+  const std::thread::id self = std::this_thread::get_id();
+  links().setting_callers.push_back(self);
+  guard.unlock();
+  struct returned {
+    ui_result_callback& callback;
+    std::thread::id self;
+    ~returned() {
+      callback = nullptr;
+      std::lock_guard<std::mutex> relock(links().lock);
+      auto& callers = links().setting_callers;
+      callers.erase(std::find(callers.begin(), callers.end(), self));
+      links().setting_returned.notify_all();
+    }
+  } done{callback, self};
+  callback(result);
+}
+
+}  // namespace
+
 void setting_relay(ui_result result) {
-  ui_result_callback callback;
-  {
-    std::lock_guard<std::mutex> guard(links().lock);
-    if (result != UI_RESULT_SCAN) links().setting = nullptr;
-    callback = links().setting_result;
-  }
-  if (callback) callback(result);
+  std::unique_lock<std::mutex> guard(links().lock);
+  if (result != UI_RESULT_SCAN) links().setting = nullptr;
+  call_setting_result(guard, result);
+}
+
+unsigned begin_setting_request(ui_result_callback on_result) {
+  std::lock_guard<std::mutex> guard(links().lock);
+  links().setting_result = std::move(on_result);
+  return ++links().setting_request;
+}
+
+void report_setting_closed(unsigned request) {
+  std::unique_lock<std::mutex> guard(links().lock);
+  if (links().setting_request == request) call_setting_result(guard, UI_RESULT_CLOSE_SETTING);
+}
+
+void end_setting_reports() {
+  ui_result_callback dropped;
+  std::unique_lock<std::mutex> guard(links().lock);
+  dropped.swap(links().setting_result);
+  ++links().setting_request;
+  const std::thread::id self = std::this_thread::get_id();
+  // Two reports that each closed the window would otherwise wait for each other.
+  if (among(links().setting_callers, self)) return;
+  links().setting_returned.wait(guard, [] { return links().setting_callers.empty(); });
 }
 
 void progress_ui_event(int event, void* data, int value) {

@@ -68,14 +68,6 @@ bool display_opens() {
   return false;
 }
 
-// The host may unload us (the SANE library does at every uninitialize)
-// while the GUI thread still runs our code.
-void pin_library() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&pin_library), &info) || !info.dli_fname) return;
-  dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 QtMessageHandler previous_handler = nullptr;
 
 // Qt warns once that its application was not made on the main thread, which
@@ -167,6 +159,8 @@ Manager* start_locked(gui_state& s, std::unique_lock<std::mutex>& guard) {
     s.mode = gui_mode::unavailable;
     return nullptr;
   }
+  // The host may unload us (the SANE library does at every uninitialize)
+  // while the GUI thread still runs our code.
   pin_library();
   // Our private thread must not iterate a GLib main context the host owns.
   setenv("QT_NO_GLIB", "1", 1);
@@ -180,6 +174,12 @@ Manager* start_locked(gui_state& s, std::unique_lock<std::mutex>& guard) {
 }
 
 }  // namespace
+
+void pin_library() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&pin_library), &info) || !info.dli_fname) return;
+  dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 Manager* start_gui() {
   guard_main_thread_exit();

@@ -36,7 +36,14 @@ void release_shared_manager();
 // and when the private GUI thread stops): for reports that must not run
 // inside the export that causes them.
 void run_report_thread(std::function<void()> fn);
-// Waits up to limit_ms for the report threads, joins those that ended.
-void join_report_threads(int limit_ms);
+// Waits up to limit_ms for the report threads (but the calling one), joins
+// those that ended; true when none is left.
+bool join_report_threads(int limit_ms);
+// Before the host may unload us: the report threads are joined, and if one
+// is still running (or is the caller) the library stays loaded for good.
+void end_report_threads();
+
+// Keeps this library loaded for the rest of the process, whatever the host unloads.
+void pin_library();
 
 }  // namespace twainui

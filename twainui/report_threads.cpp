@@ -13,6 +13,9 @@ namespace twainui {
 
 namespace {
 
+// How long the host's unload waits for the report threads to end.
+constexpr auto end_limit = std::chrono::milliseconds(1000);
+
 struct report_thread {
   std::thread thread;
   bool done = false;
@@ -58,15 +61,21 @@ void run_report_thread(std::function<void()> fn) {
   });
 }
 
-void join_report_threads(int limit_ms) {
+bool join_report_threads(int limit_ms) {
   report_threads& all = threads();
+  const std::thread::id self = std::this_thread::get_id();
   std::unique_lock<std::mutex> guard(all.lock);
-  all.changed.wait_for(guard, std::chrono::milliseconds(limit_ms), [&all] {
+  all.changed.wait_for(guard, std::chrono::milliseconds(limit_ms), [&all, self] {
     for (const report_thread& t : all.list)
-      if (!t.done) return false;
+      if (!t.done && t.thread.get_id() != self) return false;
     return true;
   });
   all.reap();
+  return all.list.empty();
+}
+
+void end_report_threads() {
+  if (!join_report_threads(static_cast<int>(end_limit.count()))) pin_library();
 }
 
 }  // namespace twainui

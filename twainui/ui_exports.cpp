@@ -15,14 +15,12 @@
 TWAINUI_EXPORT int show_setting_ui(SANE_Handle device, host_window_handle parent, const sane_api_table* api,
                                    const char* device_name, bool with_scan, ui_result_callback on_result) {
   Manager* manager = twainui::start_gui();
+  const unsigned request = begin_setting_request(std::move(on_result));
   if (!manager || !api) {
-    // Reported as a closed dialog, from outside this call.
-    if (on_result) twainui::run_report_thread([on_result] { on_result(UI_RESULT_CLOSE_SETTING); });
+    // Reported as a closed dialog, from outside this call; close_ui drops
+    // the report when it comes first.
+    twainui::run_report_thread([request] { report_setting_closed(request); });
     return 0;
-  }
-  {
-    std::lock_guard<std::mutex> guard(links().lock);
-    links().setting_result = std::move(on_result);
   }
   const sane_api_table table = *api;
   const std::string name = device_name ? device_name : "";
@@ -57,20 +55,26 @@ TWAINUI_EXPORT int show_messagebox_ui(host_window_handle, int, const char* text,
 }
 
 TWAINUI_EXPORT int close_ui(int flags) {
-  Manager* manager = twainui::existing_manager();
-  if (!manager) return 0;
-  if (flags & UI_CLOSE_PROGRESS) manager->call([manager] { manager->on_deleteProgressUi(); }, false);
-  if (flags & UI_CLOSE_SETTING) manager->call([manager] { manager->on_deleteSettingUi(); }, false);
-  if (flags & UI_CLOSE_MESSAGE_BOX) manager->call([manager] { manager->on_deleteMessageBoxUi(); }, false);
-  if (flags == -1) {
-    // The caller's tie ends now, on its own thread: nothing reaches it later.
-    std::lock_guard<std::mutex> guard(links().lock);
-    links().progress_result = nullptr;
-    links().progress_notify = nullptr;
-    links().setting_result = nullptr;
-    if (links().progress) links().progress->detach();
+  // With windows or without: once this returns, the closed settings window
+  // reports nothing more, and the caller may free what its callback uses.
+  if (flags & UI_CLOSE_SETTING) end_setting_reports();
+  if (Manager* manager = twainui::existing_manager()) {
+    if (flags & UI_CLOSE_PROGRESS) manager->call([manager] { manager->on_deleteProgressUi(); }, false);
+    if (flags & UI_CLOSE_SETTING) manager->call([manager] { manager->on_deleteSettingUi(); }, false);
+    if (flags & UI_CLOSE_MESSAGE_BOX) manager->call([manager] { manager->on_deleteMessageBoxUi(); }, false);
   }
-  if (flags == -1) twainui::release_shared_manager();
+  if (flags == -1) {
+    {
+      // The caller's tie ends now, on its own thread: nothing reaches it later.
+      std::lock_guard<std::mutex> guard(links().lock);
+      links().progress_result = nullptr;
+      links().progress_notify = nullptr;
+      if (links().progress) links().progress->detach();
+    }
+    twainui::release_shared_manager();
+    // The host unloads us next (the SANE library does at every uninitialize).
+    twainui::end_report_threads();
+  }
   return 0;
 }
 

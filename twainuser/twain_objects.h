@@ -48,6 +48,11 @@ struct KxTwainDS_ {
     std::mutex lock;
     enablement enabled;
 
+    // One change of the source's state at a time: the caller's enables,
+    // disables and close, and the transfer thread's answer to a close
+    // request. Never held while waiting for the transfer thread.
+    std::mutex control;
+
     KxEvent transfer_event = nullptr;
     KxThread transfer_thread = nullptr;
     std::atomic<bool> stop{false};
@@ -61,7 +66,8 @@ struct KxTwainDS_ {
 
 namespace kx::twainuser {
 
-// Disables the source: the transfer count of a single-sheet scan goes back.
+// Disables the source: the transfer count of a single-sheet scan goes back,
+// and a close request not yet served is answered by it.
 void disable_source(KxTwainDS ds);
 
 }  // namespace kx::twainuser

@@ -34,6 +34,42 @@ TW_UINT16 notification(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT
     return TWRC_SUCCESS;
 }
 
+TW_UINT16 enable(KxTwainDS ds, TW_UINT16 msg, bool show_ui, KxTwainWindow parent) {
+    TW_USERINTERFACE ui{};
+    ui.ShowUI = show_ui ? 1 : 0;
+    ui.ModalUI = 0;
+    ui.hParent = parent;
+    return ds->call(DG_CONTROL, DAT_USERINTERFACE, msg, &ui);
+}
+
+// A one-value capability of 16-bit integer type, in the manager's memory.
+TW_UINT16 set_transfer_count(KxTwainDS ds, int32_t count, bool& allocated) {
+    TW_HANDLE handle = ds->owner->allocate(sizeof(TW_ONEVALUE));
+    allocated = handle != nullptr;
+    if (!allocated) {
+        return TWRC_FAILURE;
+    }
+    auto* one = static_cast<TW_ONEVALUE*>(handle);
+    one->ItemType = TWTY_INT16;
+    const int16_t value = static_cast<int16_t>(count);
+    std::memcpy(&one->Item, &value, sizeof value);
+    TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_ONEVALUE, handle};
+    const TW_UINT16 rc = ds->call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+    ds->owner->free(handle);
+    return rc;
+}
+
+// The disable itself; control held.
+void disable_held(KxTwainDS ds) {
+    const enablement e = current(ds);
+    enable(ds, MSG_DISABLEDS, e.show_ui, e.parent);
+    if (e.single_scan) {
+        bool allocated = false;
+        set_transfer_count(ds, e.saved_count, allocated);
+    }
+    store(ds, enablement{});
+}
+
 // One burst: every page the source has, each handed over as an image.
 void transfer_pages(KxTwainDS ds) {
     enablement e = current(ds);
@@ -78,36 +114,15 @@ void transfer_thread(KxThread, void* param) {
             transfer_pages(ds);
         }
         // A close request is served here, after the burst under way, so the
-        // source never sees a control call while a transfer call runs.
-        if (ds->close_requested.exchange(false)) {
-            kx::twainuser::disable_source(ds);
+        // source never sees a control call while a transfer call runs. A
+        // disable of the caller's in the meantime has answered it already.
+        if (ds->close_requested) {
+            std::lock_guard<std::mutex> hold(ds->control);
+            if (ds->close_requested.exchange(false)) {
+                disable_held(ds);
+            }
         }
     }
-}
-
-TW_UINT16 enable(KxTwainDS ds, TW_UINT16 msg, bool show_ui, KxTwainWindow parent) {
-    TW_USERINTERFACE ui{};
-    ui.ShowUI = show_ui ? 1 : 0;
-    ui.ModalUI = 0;
-    ui.hParent = parent;
-    return ds->call(DG_CONTROL, DAT_USERINTERFACE, msg, &ui);
-}
-
-// A one-value capability of 16-bit integer type, in the manager's memory.
-TW_UINT16 set_transfer_count(KxTwainDS ds, int32_t count, bool& allocated) {
-    TW_HANDLE handle = ds->owner->allocate(sizeof(TW_ONEVALUE));
-    allocated = handle != nullptr;
-    if (!allocated) {
-        return TWRC_FAILURE;
-    }
-    auto* one = static_cast<TW_ONEVALUE*>(handle);
-    one->ItemType = TWTY_INT16;
-    const int16_t value = static_cast<int16_t>(count);
-    std::memcpy(&one->Item, &value, sizeof value);
-    TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_ONEVALUE, handle};
-    const TW_UINT16 rc = ds->call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
-    ds->owner->free(handle);
-    return rc;
 }
 
 }  // namespace
@@ -115,13 +130,9 @@ TW_UINT16 set_transfer_count(KxTwainDS ds, int32_t count, bool& allocated) {
 namespace kx::twainuser {
 
 void disable_source(KxTwainDS ds) {
-    const enablement e = current(ds);
-    enable(ds, MSG_DISABLEDS, e.show_ui, e.parent);
-    if (e.single_scan) {
-        bool allocated = false;
-        set_transfer_count(ds, e.saved_count, allocated);
-    }
-    store(ds, enablement{});
+    std::lock_guard<std::mutex> hold(ds->control);
+    ds->close_requested = false;
+    disable_held(ds);
 }
 
 }  // namespace kx::twainuser
@@ -156,11 +167,14 @@ KXTWAIN_API int KxTwain_CloseDS(KxTwainDS ds) {
         return KXTWAIN_ERR_FAIL;
     }
     kx::twainuser::disable_source(ds);
-    ds->owner->call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &ds->identity);
+    // The transfer thread ends before the source closes: neither a burst still
+    // under way nor a close request it serves meets the close.
     ds->stop = true;
     KxBase_SetEvent(ds->transfer_event);
     KxBase_CloseThread(ds->transfer_thread);
     ds->transfer_thread = nullptr;
+    ds->owner->call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &ds->identity);
+    // Notifications may come until the source has closed: it ends the threads that send them.
     KxBase_DestroyEvent(ds->transfer_event);
     ds->transfer_event = nullptr;
     ds->open = false;
@@ -172,6 +186,9 @@ KXTWAIN_API int KxTwain_EnableDS(KxTwainDS ds, int32_t showUI, KxTwainWindow par
     if (ds == nullptr) {
         return 3;
     }
+    std::lock_guard<std::mutex> hold(ds->control);
+    // A close request of an earlier enable is not this one's.
+    ds->close_requested = false;
     // Stored before the source starts: without its interface it may report
     // pages before the enable call has even returned.
     const enablement before = current(ds);
@@ -195,6 +212,8 @@ KXTWAIN_API int KxTwain_EnableDSUIOnly(KxTwainDS ds, KxTwainWindow parent, KxTwa
     if (ds == nullptr) {
         return 3;
     }
+    std::lock_guard<std::mutex> hold(ds->control);
+    ds->close_requested = false;
     const enablement before = current(ds);
     enablement e;
     e.show_ui = true;
@@ -216,6 +235,8 @@ KXTWAIN_API int KxTwain_EnableDSWithSingleScan(KxTwainDS ds, KxTwainWindow paren
     if (ds == nullptr) {
         return 3;
     }
+    std::lock_guard<std::mutex> hold(ds->control);
+    ds->close_requested = false;
     TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_ONEVALUE, nullptr};
     if (ds->call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap) != TWRC_SUCCESS) {
         return KXTWAIN_ERR_FAIL;

@@ -29,6 +29,7 @@ inline std::string program_folder() {
 
 struct library {
   void* handle = nullptr;
+  decltype(&show_setting_ui) show_setting = nullptr;
   decltype(&show_progress_ui) show_progress = nullptr;
   decltype(&show_messagebox_ui) show_messagebox = nullptr;
   decltype(&close_ui) close = nullptr;
@@ -41,6 +42,7 @@ struct library {
   bool load() {
     handle = dlopen((program_folder() + "libRyTwainUI.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
+    bind("show_setting_ui", show_setting);
     bind("show_progress_ui", show_progress);
     bind("show_messagebox_ui", show_messagebox);
     bind("close_ui", close);
@@ -49,7 +51,7 @@ struct library {
     bind("get_config_content", config_content);
     bind("twain_ui_free", free_block);
     bind("pump_ui_message", pump);
-    return show_progress && show_messagebox && close && apply_current && apply_given && config_content &&
+    return show_setting && show_progress && show_messagebox && close && apply_current && apply_given && config_content &&
            free_block && pump;
   }
   template <class Fn>

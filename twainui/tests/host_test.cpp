@@ -230,4 +230,60 @@ TEST(no_display, every_export_answers_within_two_seconds) {
   EXPECT_EQ(nullptr, QCoreApplication::instance());
 }
 
+// Without a display the settings window counts as closed at once, reported
+// from a thread of the library's. The caller frees what its callback uses
+// once close_ui returns (the SANE library's driver object does), so a report
+// under way holds close_ui back, and one that comes later is dropped.
+TEST(no_display, a_closed_settings_window_reports_nothing_after_close_ui) {
+  ASSERT_TRUE(lib().handle) << dlerror();
+  struct report_gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, released = false, returned = false, closed = false;
+  } gate;
+  ASSERT_EQ(0, lib().show_setting(nullptr, nullptr, nullptr, "Nobody 1", false, [&gate](ui_result) {
+    std::unique_lock<std::mutex> guard(gate.lock);
+    gate.entered = true;
+    gate.changed.notify_all();
+    gate.changed.wait(guard, [&gate] { return gate.released; });
+    gate.returned = true;
+  }));
+  {
+    std::unique_lock<std::mutex> guard(gate.lock);
+    ASSERT_TRUE(gate.changed.wait_for(guard, std::chrono::seconds(20), [&gate] { return gate.entered; }));
+  }
+  bool returned_at_close = false;
+  std::thread closer([&gate, &returned_at_close] {
+    lib().close(UI_CLOSE_SETTING);
+    std::lock_guard<std::mutex> guard(gate.lock);
+    returned_at_close = gate.returned;
+    gate.closed = true;
+    gate.changed.notify_all();
+  });
+  {
+    // A close_ui that does not wait returns while the report is held here.
+    std::unique_lock<std::mutex> guard(gate.lock);
+    gate.changed.wait_for(guard, std::chrono::milliseconds(300), [&gate] { return gate.closed; });
+    gate.released = true;
+    gate.changed.notify_all();
+  }
+  closer.join();
+  EXPECT_TRUE(returned_at_close) << "close_ui returned while the report was still running";
+
+  // Closed before its report came: close_ui(-1) ends the report threads, and
+  // none of them called after the close.
+  std::atomic<int> after_close{0};
+  std::atomic<bool> closed{false};
+  for (int i = 0; i < 20; ++i) {
+    closed = false;
+    ASSERT_EQ(0, lib().show_setting(nullptr, nullptr, nullptr, "Nobody 1", false, [&](ui_result) {
+      if (closed) ++after_close;
+    }));
+    lib().close(UI_CLOSE_ALL);
+    closed = true;
+  }
+  EXPECT_EQ(0, lib().close(-1));
+  EXPECT_EQ(0, after_close.load());
+}
+
 }  // namespace

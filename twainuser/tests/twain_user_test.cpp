@@ -254,6 +254,7 @@ TEST_F(TwainUser, AClosedSettingsWindowDisablesTheSourceOnce) {
     // No display: the settings window reports itself closed at once, and the
     // source asks to be closed.
     const std::string log = test_root() + "/manager.log";
+    std::remove(log.c_str());
     setenv("KX_TWAIN_DSM_LOG", log.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
