@@ -78,7 +78,8 @@ void end_setting_reports() {
   dropped.swap(links().setting_result);
   ++links().setting_request;
   const std::thread::id self = std::this_thread::get_id();
-  // Two reports that each closed the window would otherwise wait for each other.
+  // A close from inside the callback waits for none: two reports that each
+  // close the window would otherwise wait for each other.
   if (among(links().setting_callers, self)) return;
   links().setting_returned.wait(guard, [] { return links().setting_callers.empty(); });
 }

@@ -33,8 +33,8 @@ void post_to_manager(std::function<void(Manager*)> fn);
 void release_shared_manager();
 
 // A helper thread that the library joins itself (before the next one starts,
-// and when the private GUI thread stops): for reports that must not run
-// inside the export that causes them.
+// when the private GUI thread stops, and at close_ui(-1)): for reports that
+// must not run inside the export that causes them.
 void run_report_thread(std::function<void()> fn);
 // Waits up to limit_ms for the report threads (but the calling one), joins
 // those that ended; true when none is left.
