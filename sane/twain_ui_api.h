@@ -88,6 +88,9 @@ int show_setting_ui(SANE_Handle device, host_window_handle parent, const sane_ap
 // Returns once the display is shown, *notify filled.
 int show_progress_ui(host_window_handle parent, ui_result_callback on_result, progress_event_callback* notify);
 int show_messagebox_ui(host_window_handle parent, int code, const char* text, int flags);
+// Once it returns, no result of a closed settings window is still to come:
+// a report not yet made is dropped and one under way has ended (a call from
+// inside on_result waits for nothing).
 int close_ui(int flags);
 void twain_ui_free(void* block);
 // 0 when applied.
