@@ -196,11 +196,8 @@ int sim_device::apply_fault(const fault& f, uint64_t gen, steady::time_point dea
       return rc == LIBUSB_ERROR_TIMEOUT ? 0 : rc;
     }
     case fault_kind::disconnect: {
-      std::string id = spec_.id;
-      disconnect how = f.how;
-      world* w = &world_;
       lock.unlock();
-      world_.post(f.delay, [w, id, how] { w->unplug(id, how); });
+      world_.depart_later(shared_from_this(), gen, f.how, f.delay);
       lock.lock();
       return wait_locked(lock, gen, steady::time_point::max(), nullptr);
     }
@@ -454,9 +451,12 @@ void sim_device::violation(const std::string& what) {
 }
 
 void sim_device::unplug(disconnect how) {
-  std::string id = spec_.id;
-  world* w = &world_;
-  world_.post(std::chrono::milliseconds(0), [w, id, how] { w->unplug(id, how); });
+  uint64_t generation;
+  {
+    std::lock_guard<std::mutex> lock(io_lock_);
+    generation = generation_;
+  }
+  world_.depart_later(shared_from_this(), generation, how, std::chrono::milliseconds(0));
 }
 
 void sim_device::task_loop() {

@@ -17,7 +17,8 @@ namespace kxsim {
 
 class world;
 
-class sim_device final : public device_port {
+class sim_device final : public device_port,
+                         public std::enable_shared_from_this<sim_device> {
  public:
   sim_device(world& w, device_spec spec, std::unique_ptr<model> m);
   ~sim_device() override;
@@ -27,6 +28,8 @@ class sim_device final : public device_port {
   void attach(uint8_t bus, const std::vector<uint8_t>& ports, int devnum);
   void detach(disconnect how);
   bool plugged() const;
+  // True while the attachment `generation` lasts.
+  bool attached_as(uint64_t generation) const { return gone_code(generation) == 0; }
   // The port of the last attachment; bus 0 when never attached.
   void last_port(uint8_t& bus, std::vector<uint8_t>& ports) const;
   const device_spec& spec() const { return spec_; }

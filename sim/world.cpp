@@ -138,12 +138,28 @@ bool world::plug(const std::string& id, uint8_t bus, const std::vector<uint8_t>&
 }
 
 bool world::unplug(const std::string& id, disconnect how) {
+  std::lock_guard<std::mutex> plugging(plug_lock_);
   std::shared_ptr<sim_device> dev = find(id);
   if (!dev || !dev->plugged()) return false;
-  usbscan::usb_device_info info = dev->info();
-  dev->detach(how);
-  broadcast(info, false);
+  leave_locked(*dev, how);
   return true;
+}
+
+void world::depart_later(const std::shared_ptr<sim_device>& dev, uint64_t generation,
+                         disconnect how, std::chrono::milliseconds delay) {
+  std::weak_ptr<sim_device> target = dev;
+  post(delay, [this, target, generation, how] {
+    std::shared_ptr<sim_device> d = target.lock();
+    if (!d) return;
+    std::lock_guard<std::mutex> plugging(plug_lock_);
+    if (d->attached_as(generation)) leave_locked(*d, how);
+  });
+}
+
+void world::leave_locked(sim_device& dev, disconnect how) {
+  usbscan::usb_device_info info = dev.info();
+  dev.detach(how);
+  broadcast(info, false);
 }
 
 void world::remove(const std::string& id) {
@@ -153,6 +169,15 @@ void world::remove(const std::string& id) {
 }
 
 void world::reset() {
+  {
+    // The timed steps belong to the world being reset: the pending ones go,
+    // and one under way ends first (unless it is this reset), so that none
+    // acts on the devices plugged after the reset.
+    std::unique_lock<std::mutex> lock(action_lock_);
+    actions_.clear();
+    if (std::this_thread::get_id() != action_thread_.get_id())
+      action_cv_.wait(lock, [this] { return !action_running_; });
+  }
   std::vector<std::string> ids;
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -160,6 +185,7 @@ void world::reset() {
   }
   for (const auto& id : ids) remove(id);
   {
+    // Steps the devices posted while they left.
     std::lock_guard<std::mutex> lock(action_lock_);
     actions_.clear();
   }
@@ -214,9 +240,12 @@ void world::action_loop() {
     }
     std::function<void()> fn = std::move(first->fn);
     actions_.erase(first);
+    action_running_ = true;
     lock.unlock();
     fn();
     lock.lock();
+    action_running_ = false;
+    action_cv_.notify_all();
   }
 }
 

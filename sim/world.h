@@ -41,6 +41,12 @@ class world {
   bool add(const device_spec& spec, std::unique_ptr<model> m, bool plug_now);
   bool plug(const std::string& id, uint8_t bus, const std::vector<uint8_t>& ports);
   bool unplug(const std::string& id, disconnect how);
+  // The device leaves `delay` (scaled) from now if its attachment
+  // `generation` lasts until then: a departure a device scheduled belongs to
+  // that attachment, never to a later plug, nor to another device of the
+  // same id after a reset.
+  void depart_later(const std::shared_ptr<sim_device>& dev, uint64_t generation, disconnect how,
+                    std::chrono::milliseconds delay);
   void remove(const std::string& id);
   void reset();
 
@@ -61,8 +67,12 @@ class world {
   world();
   void action_loop();
   void start_from_environment();
+  // Takes a plugged device off and tells the listeners (plug lock held).
+  void leave_locked(sim_device& dev, disconnect how);
 
-  std::mutex plug_lock_;  // one plug at a time
+  // One plug or unplug at a time, each with its notice: a departure's notice
+  // cannot follow the next arrival at the same port.
+  std::mutex plug_lock_;
   std::mutex lock_;       // devices and device numbers
   std::map<std::string, std::shared_ptr<sim_device>> devices_;
   std::map<uint8_t, int> next_devnum_;
@@ -84,6 +94,7 @@ class world {
   std::condition_variable action_cv_;
   std::vector<action> actions_;
   uint64_t action_seq_ = 0;
+  bool action_running_ = false;  // a step is off the list and under way
   bool action_quit_ = false;
   std::thread action_thread_;
 

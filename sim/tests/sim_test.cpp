@@ -282,6 +282,127 @@ TEST_F(sim_test, unplug_wakes_blocked_reads_with_the_chosen_code) {
   }
 }
 
+// A model whose departure waits in on_detach until the test opens the gate:
+// the device is off the bus, and nobody has been told yet.
+struct departure_gate {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool held = false;
+  bool open = false;
+  bool wait_held(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> l(lock);
+    return cv.wait_for(l, limit, [this] { return held; });
+  }
+  void let_go() {
+    {
+      std::lock_guard<std::mutex> l(lock);
+      open = true;
+    }
+    cv.notify_all();
+  }
+};
+
+class held_departure_model final : public kxsim::model {
+ public:
+  explicit held_departure_model(std::shared_ptr<departure_gate> gate) : gate_(std::move(gate)) {}
+  std::vector<kxsim::interface_spec> interfaces() const override {
+    kxsim::interface_spec itf;
+    itf.endpoints = {{0x86, 2, 512, 0}};
+    return {itf};
+  }
+  kxsim::answer on_control(const kxsim::setup_packet&, std::vector<uint8_t>&) override {
+    return kxsim::answer::stall;
+  }
+  void on_detach() override {
+    std::unique_lock<std::mutex> l(gate_->lock);
+    gate_->held = true;
+    gate_->cv.notify_all();
+    gate_->cv.wait_for(l, 10s, [this] { return gate_->open; });
+  }
+
+ private:
+  std::shared_ptr<departure_gate> gate_;
+};
+
+fault disconnect_fault(kxsim::disconnect how, std::chrono::milliseconds delay) {
+  fault f;
+  f.kind = fault_kind::disconnect;
+  f.endpoint = 0x86;
+  f.how = how;
+  f.delay = delay;
+  return f;
+}
+
+// A timed disconnect still under way when the emulator is reset, as between
+// two tests: its notice goes out before the reset ends, never after the
+// arrival of the next device plugged at the same port with the same id.
+TEST_F(sim_test, reset_ends_a_departure_under_way_before_the_next_plug) {
+  auto gate = std::make_shared<departure_gate>();
+  kxsim::device_spec spec;
+  spec.id = "a";
+  spec.vendor_id = 0x3a7d;
+  spec.product_id = 0x0101;
+  spec.ports = {2, 1};
+  ASSERT_TRUE(kxsim::plug(spec, std::make_unique<held_departure_model>(gate)));
+  ASSERT_TRUE(watch_.wait_for(1));
+  auto h = open("a");
+  ASSERT_TRUE(kxsim::inject("a", disconnect_fault(kxsim::disconnect::io, 0ms)));
+  uint8_t b[64];
+  int moved = 0;
+  EXPECT_EQ(h->bulk(0x86, b, 64, &moved, 10000), usbscan::LIBUSB_ERROR_IO);
+  ASSERT_TRUE(gate->wait_held(10s));
+  auto next = std::async(std::launch::async, [] {
+    kxsim::reset();
+    return kxsim::plug(entry("a"));
+  });
+  // The reset waits for the departure under way.
+  EXPECT_EQ(next.wait_for(limit_ms(200)), std::future_status::timeout);
+  gate->let_go();
+  ASSERT_EQ(next.wait_for(10s), std::future_status::ready);
+  ASSERT_TRUE(next.get());
+  ASSERT_TRUE(watch_.wait_for(3));
+  auto ev = watch_.events();
+  ASSERT_EQ(ev.size(), 3u);
+  EXPECT_FALSE(ev[1].second);
+  EXPECT_TRUE(ev[2].second);
+  for (const auto& e : ev) EXPECT_EQ(e.first.device_path, ev[0].first.device_path);
+  EXPECT_EQ(kxsim::device_path("a"), ev[0].first.device_path);
+}
+
+// A timed disconnect belongs to the attachment its transfer ran on: when the
+// device was unplugged and plugged again before it came due, it leaves the
+// new attachment alone.
+TEST_F(sim_test, timed_disconnect_spares_a_later_attachment) {
+  const auto due = limit_ms(500);
+  bool tried = false;
+  // The unplug must catch the first read waiting on its disconnect (the
+  // read then answers the unplug's code); a read that a loaded machine
+  // started too late or left waiting too long gives another code: again.
+  for (int attempt = 0; attempt < 5 && !tried; ++attempt) {
+    kxsim::reset();
+    ASSERT_TRUE(kxsim::plug(entry("a", "loopback")));
+    auto first = open("a");
+    ASSERT_TRUE(kxsim::inject("a", disconnect_fault(kxsim::disconnect::pipe, due)));
+    auto reader = std::async(std::launch::async, [&first] {
+      uint8_t b[64];
+      int moved = 0;
+      return first->bulk(0x86, b, 64, &moved, 0);
+    });
+    if (reader.wait_for(limit_ms(50)) == std::future_status::ready) continue;
+    ASSERT_TRUE(kxsim::unplug("a", kxsim::disconnect::io));
+    ASSERT_TRUE(kxsim::plug_again("a"));
+    if (reader.get() != usbscan::LIBUSB_ERROR_IO) continue;
+    tried = true;
+    // The first disconnect comes due while this read waits on its own, due later.
+    auto second = open("a");
+    ASSERT_TRUE(kxsim::inject("a", disconnect_fault(kxsim::disconnect::nodev, due)));
+    uint8_t b[64];
+    int moved = 0;
+    EXPECT_EQ(second->bulk(0x86, b, 64, &moved, 0), usbscan::LIBUSB_ERROR_NO_DEVICE);
+  }
+  EXPECT_TRUE(tried) << "the first read never waited on its disconnect";
+}
+
 // A model that answers on its own thread after a delay.
 class timed_model final : public kxsim::model {
  public:
