@@ -98,9 +98,9 @@ class manager_test : public ::testing::Test {
 };
 
 TEST_F(manager_test, enumeration_names_and_room) {
-  start();
-  plug("a", 1);
-  plug("b", 2);
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(plug("a", 1));
+  ASSERT_NO_FATAL_FAILURE(plug("b", 2));
   int count = 0;
   EXPECT_EQ(kx_scanner_enum(nullptr, &count), SCANNER_ERR_INSUFFICIENT_MEMORY);
   EXPECT_EQ(count, 2);
@@ -143,11 +143,11 @@ TEST_F(manager_test, enumeration_names_and_room) {
 }
 
 TEST_F(manager_test, unsupported_device_and_unknown_name_give_no_event) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   nlohmann::json foreign = loopback_entry("x", 3);
   foreign["product_id"] = 0x7777;
   ASSERT_TRUE(kxsim::plug(foreign));
-  plug("a", 1);
+  ASSERT_NO_FATAL_FAILURE(plug("a", 1));
   EXPECT_EQ(events().events(SCANNER_EVENT_DEVICE_ARRIVED).size(), 1u);
   EXPECT_EQ(device_names(), std::vector<std::string>{product});
 
@@ -161,7 +161,7 @@ TEST_F(manager_test, unsupported_device_and_unknown_name_give_no_event) {
 
 TEST_F(manager_test, shipped_row_makes_a_fremo_object_and_lets_the_device_go) {
   set_scanner_creator_override(nullptr);
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   nlohmann::json entry = loopback_entry("a", 1);
   entry["model"] = "fremo";
   size_t before = events().events(SCANNER_EVENT_DEVICE_ARRIVED).size();
@@ -178,8 +178,8 @@ TEST_F(manager_test, shipped_row_makes_a_fremo_object_and_lets_the_device_go) {
 }
 
 TEST_F(manager_test, unplug_and_replug_of_an_open_device) {
-  start();
-  plug("a", 1);
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(plug("a", 1));
   kx_scanner* h = open(product);
   ASSERT_NE(h, nullptr);
   EXPECT_TRUE(eventually([&] { return kx_scanner_get_status(h) == 0; }));
@@ -218,8 +218,8 @@ TEST_F(manager_test, unplug_and_replug_of_an_open_device) {
 }
 
 TEST_F(manager_test, failed_reopen_keeps_the_object_offline_until_the_next_return) {
-  start();
-  plug("a", 1);
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(plug("a", 1));
   kx_scanner* h = open(product);
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(kxsim::unplug("a"));
@@ -247,8 +247,8 @@ TEST_F(manager_test, failed_reopen_keeps_the_object_offline_until_the_next_retur
 }
 
 TEST_F(manager_test, closing_an_unplugged_device_drops_its_entry) {
-  start();
-  plug("a", 1);
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(plug("a", 1));
   kx_scanner* h = open(product);
   ASSERT_TRUE(kxsim::unplug("a"));
   ASSERT_TRUE(events().wait_for(SCANNER_EVENT_DEVICE_LEFT, 1));
@@ -261,7 +261,7 @@ TEST_F(manager_test, closing_an_unplugged_device_drops_its_entry) {
 }
 
 TEST_F(manager_test, callback_may_enumerate_and_open_inside_an_arrival) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   std::vector<std::string> seen;
   kx_scanner* opened = nullptr;
   std::promise<void> done;
@@ -283,7 +283,7 @@ TEST_F(manager_test, callback_may_enumerate_and_open_inside_an_arrival) {
 TEST_F(manager_test, device_held_by_another_process_sends_its_text) {
   holder other;
   ASSERT_EQ(other.answer(), "open");
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(kxsim::plug(registers_entry("shared")));
   ASSERT_TRUE(events().wait_for(SCANNER_EVENT_DEVICE_ARRIVED, 1));
   kx_scanner* h = nullptr;
@@ -301,7 +301,7 @@ TEST_F(manager_test, device_held_by_another_process_sends_its_text) {
 
 TEST_F(manager_test, async_answer_and_read_to_end) {
   events().set_async_answer(1);
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   EXPECT_EQ(events().events(SCANNER_EVENT_QUERY_ASYNC).size(), 1u);
   EXPECT_FALSE(scanner_manager::async_transfer());
   // A second initialisation keeps the manager and does not ask again.
@@ -309,7 +309,7 @@ TEST_F(manager_test, async_answer_and_read_to_end) {
   EXPECT_EQ(events().events(SCANNER_EVENT_QUERY_ASYNC).size(), 1u);
   kx_scanner_uninitialize();
   events().set_async_answer(0);
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   EXPECT_TRUE(scanner_manager::async_transfer());
 
   for (auto [host, eof] : {std::pair{"scanimage", false}, {"SIMPLE-SCAN", false},
@@ -322,7 +322,7 @@ TEST_F(manager_test, async_answer_and_read_to_end) {
 TEST_F(manager_test, uninitialize_leaves_nothing_running) {
   ASSERT_TRUE(kxsim::plug(loopback_entry("a", 1)));
   const size_t before = thread_count();
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(events().wait_for(SCANNER_EVENT_DEVICE_ARRIVED, 1));
   kx_scanner* h = open(product);
   ASSERT_NE(h, nullptr);

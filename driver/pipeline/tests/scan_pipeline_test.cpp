@@ -83,7 +83,7 @@ class fremo_pipeline : public fremo_test {
 TEST_F(fremo_pipeline, duplex_scan_gives_two_finished_pages_per_sheet_with_markers_and_sizes) {
   // A bus of its own: the exclusive-use key must differ from the devices of
   // tests running in parallel processes.
-  open({{"paper", paper(0)}, {"bus", 5}});
+  ASSERT_NO_FATAL_FAILURE(open({{"paper", paper(0)}, {"bus", 5}}));
   const struct {
     const char* mode;
     int channels;

@@ -44,7 +44,7 @@ class context_test : public ::testing::Test {
 TEST_F(context_test, present_devices_found_by_the_start_up_scan) {
   ASSERT_TRUE(kxsim::plug(loopback_entry("a")));
   auto t0 = std::chrono::steady_clock::now();
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(log_.wait_for(1, 2000ms));
   // At once, with room for a loaded machine.
   EXPECT_LT(log_.events()[0].when - t0, limit_ms(500));
@@ -53,7 +53,7 @@ TEST_F(context_test, present_devices_found_by_the_start_up_scan) {
 }
 
 TEST_F(context_test, duplicate_arrival_dropped_and_replug_is_the_same_object) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(kxsim::plug(loopback_entry("a")));
   ASSERT_TRUE(log_.wait_for(1));
   libusb_device* first = log_.events()[0].dev;
@@ -74,7 +74,7 @@ TEST_F(context_test, duplicate_arrival_dropped_and_replug_is_the_same_object) {
 }
 
 TEST_F(context_test, replug_on_another_port_is_another_device) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(kxsim::plug(loopback_entry("a")));
   ASSERT_TRUE(log_.wait_for(1));
   ASSERT_TRUE(kxsim::replug("a", {3, 2}));
@@ -87,7 +87,7 @@ TEST_F(context_test, replug_on_another_port_is_another_device) {
 }
 
 TEST_F(context_test, departure_of_unknown_device_still_reported) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   kxsim::notify_departure("sim#vid_0000#9-9#{sim}", 0, 0);
   ASSERT_TRUE(log_.wait_for(1));
   EXPECT_EQ(log_.events()[0].code, LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT);
@@ -109,7 +109,7 @@ TEST_F(context_test, callbacks_in_registration_order_and_deregistered) {
     t->order->push_back(t->n);
     return 0;
   };
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   libusb_hotplug_callback_handle h1, h2;
   libusb_hotplug_register_callback(ctx_, cb, &one, &h1);
   libusb_hotplug_register_callback(ctx_, cb, &two, &h2);
@@ -125,7 +125,7 @@ TEST_F(context_test, callbacks_in_registration_order_and_deregistered) {
 
 TEST_F(context_test, polling_notices_plug_and_unplug) {
   kxsim::set_hotplug(false);
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(kxsim::plug(loopback_entry("a")));
   ASSERT_TRUE(log_.wait_for(1, 1500ms));
@@ -138,7 +138,7 @@ TEST_F(context_test, polling_notices_plug_and_unplug) {
 }
 
 TEST_F(context_test, open_rules_and_true_counts) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(kxsim::plug(loopback_entry("a")));
   ASSERT_TRUE(log_.wait_for(1));
   libusb_device* dev = log_.events()[0].dev;

@@ -43,7 +43,7 @@ class usb_io_mapping : public manager_fixture,
 
 TEST_P(usb_io_mapping, injected_fault_gives_the_status) {
   const mapping_case& c = GetParam();
-  open_device(registers_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("dev")));
   ASSERT_TRUE(kxsim::inject("dev", c.f));
   uint8_t buf[64] = {1, 2, 3, 4};
   int len = c.call == 0 ? 4 : 64;
@@ -95,7 +95,7 @@ TEST_F(usb_io_test, open_failures_map_and_leave_nothing_open) {
 }
 
 TEST_F(usb_io_test, read_time_outs_grow_the_time_out) {
-  open_device(registers_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("dev")));
   fault f = make(fault_kind::timeout, 0x86);
   f.count = 3;
   kxsim::inject("dev", f);
@@ -121,7 +121,7 @@ TEST_F(usb_io_test, read_time_outs_grow_the_time_out) {
 }
 
 TEST_F(usb_io_test, timed_out_read_reports_the_bytes_received) {
-  open_device(registers_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("dev")));
   kxsim::send("dev", 0x86, std::vector<uint8_t>(100, 7));
   kxsim::inject("dev", make(fault_kind::partial_timeout, 0x86, 30));
   uint8_t buf[100];
@@ -134,7 +134,7 @@ TEST_F(usb_io_test, timed_out_read_reports_the_bytes_received) {
 }
 
 TEST_F(usb_io_test, interrupt_buffer_below_packet_size) {
-  open_device(registers_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("dev")));
   kxsim::clear_trace();
   uint8_t buf[64];
   int len = 4;
@@ -168,7 +168,7 @@ class usb_io_write : public manager_fixture, public ::testing::WithParamInterfac
 
 TEST_P(usb_io_write, resends_the_rest_after_a_partial_piece) {
   const write_case& c = GetParam();
-  open_device(loopback_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(loopback_entry("dev")));
   for (const auto& f : c.faults) kxsim::inject("dev", f);
   kxsim::clear_trace();
   std::vector<uint8_t> data(100);
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<write_case>& info) { return std::string(info.param.name); });
 
 TEST_F(usb_io_test, control_without_data_stage_and_index_never_sent) {
-  open_device(registers_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("dev")));
   kxsim::clear_trace();
   uint8_t value[4] = {0x78, 0x56, 0x34, 0x12};
   int len = 4;
@@ -225,7 +225,7 @@ TEST_F(usb_io_test, control_without_data_stage_and_index_never_sent) {
 }
 
 TEST_F(usb_io_test, unplug_wakes_a_blocked_read_with_device_not_found) {
-  open_device(registers_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("dev")));
   io_->set_timeout(10000);
   auto reader = std::async(std::launch::async, [this] {
     uint8_t buf[64];
@@ -250,7 +250,7 @@ TEST_F(usb_io_test, unplug_wakes_a_blocked_read_with_device_not_found) {
 }
 
 TEST_F(usb_io_test, disconnect_mid_transfer_with_io_code_passes_unmapped) {
-  open_device(registers_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("dev")));
   fault f = make(fault_kind::disconnect, 0x86);
   f.how = kxsim::disconnect::io;
   f.delay = 20ms;
@@ -264,7 +264,7 @@ TEST_F(usb_io_test, disconnect_mid_transfer_with_io_code_passes_unmapped) {
 }
 
 TEST_F(usb_io_test, closed_object_answers_its_last_error) {
-  open_device(registers_entry("dev"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("dev")));
   io_->close();
   EXPECT_EQ(io_->last_error(), 0);
   io_->set_last_error(SCANNER_ERR_DEVICE_NOT_FOUND);
@@ -323,7 +323,7 @@ TEST_F(usb_io_test, endpoint_table_first_of_each_kind_wins) {
 TEST_F(usb_io_test, device_without_endpoints_opens_and_refuses_transfers) {
   nlohmann::json entry = loopback_entry("bare");
   entry["endpoints"] = false;
-  open_device(entry);
+  ASSERT_NO_FATAL_FAILURE(open_device(entry));
   uint8_t buf[64];
   int len = 64;
   EXPECT_EQ(io_->read_bulk(buf, &len), SCANNER_ERR_DEVICE_NOT_SUPPORT);

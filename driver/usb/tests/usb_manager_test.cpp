@@ -107,7 +107,8 @@ TEST_F(usb_manager_test, different_devices_in_two_processes_are_both_opened_the_
   mine["address"] = 0;
   nlohmann::json theirs = registers_entry("theirs", 3);
   theirs["address"] = 0;
-  open_device(mine);  // the first device here: number 1, as theirs is there
+  // The first device here: number 1, as theirs is there.
+  ASSERT_NO_FATAL_FAILURE(open_device(mine));
   ASSERT_TRUE(kxsim::plug(theirs));
   ASSERT_TRUE(log_.wait_for(2));
   usbscan::libusb_device* same = nullptr;
@@ -141,7 +142,7 @@ TEST_F(usb_manager_test, another_user_cannot_block_our_devices) {
   ASSERT_EQ(chown(their_tmp.c_str(), other.uid(), other.gid()), 0);
   holder theirs(0, other.command_prefix(), {"TMPDIR=" + their_tmp});
   ASSERT_EQ(theirs.answer(), "open");
-  open_device(registers_entry("shared"));
+  ASSERT_NO_FATAL_FAILURE(open_device(registers_entry("shared")));
   // Nor can it plant a lock in our folder.
   std::string why;
   const std::string ours = kxsim::device_lock_folder(&why);
