@@ -54,7 +54,8 @@ KXSIM_API bool replug(const std::string& id, const std::vector<uint8_t>& ports =
 // Forgets a device (unplugging it first).
 KXSIM_API void remove(const std::string& id);
 // Unplugs and forgets every device, clears faults, trace and violations and
-// turns hot-plug back on: a clean emulator for the next test.
+// turns hot-plug back on: a clean emulator for the next test. Timed steps
+// still to come are dropped; one under way ends, its notices sent, first.
 KXSIM_API void reset();
 
 // Hot-plug delivery: off makes the back end fall back to its 1000 ms rescan.
