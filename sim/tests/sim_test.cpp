@@ -390,9 +390,9 @@ TEST_F(sim_test, timed_disconnect_spares_a_later_attachment) {
     });
     if (reader.wait_for(limit_ms(50)) == std::future_status::ready) continue;
     ASSERT_TRUE(kxsim::unplug("a", kxsim::disconnect::io));
-    ASSERT_TRUE(kxsim::plug_again("a"));
     if (reader.get() != usbscan::LIBUSB_ERROR_IO) continue;
     tried = true;
+    ASSERT_TRUE(kxsim::plug_again("a"));
     // The first disconnect comes due while this read waits on its own, due later.
     auto second = open("a");
     ASSERT_TRUE(kxsim::inject("a", disconnect_fault(kxsim::disconnect::nodev, due)));
