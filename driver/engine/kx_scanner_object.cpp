@@ -151,6 +151,12 @@ int kx_scanner::stop() {
   return status_;
 }
 
+int kx_scanner::record_stop_status(int status) {
+  std::lock_guard<std::mutex> lock(scan_status_lock_);
+  if (!scan_open_) status_ = status;
+  return status;
+}
+
 int kx_scanner::reset() { return status_; }
 
 int kx_scanner::get_roller_life() { return default_roller_life; }

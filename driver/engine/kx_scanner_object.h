@@ -162,6 +162,9 @@ class kx_scanner {
   int status() const { return status_; }
   // Both threads sleep in their wake events: no scan is running.
   bool is_idle() const { return usb_thread_waiting() && image_thread_waiting(); }
+  // The USB thread sleeps in its wake event: no reading loop runs, though
+  // the images of the last scan may still be in processing.
+  bool is_reading_done() const { return usb_thread_waiting(); }
   void set_status(int status) { status_ = status; }
   std::recursive_mutex& io_lock() { return io_lock_; }
   // The device in use; the caller holds io_lock().
@@ -215,6 +218,13 @@ class kx_scanner {
   int save_usb_data(const usb_image& image);
   int save_final_image(const final_image_queue::header& head, const uint8_t* data,
                        int image_status, bool bw_member);
+
+  // The status after a stop command the device accepted, answered. Inside
+  // a scan the reading loop settles how it ends from the device's stopped
+  // state, and the stop leaves the status to it: a stop that landed after
+  // the loop, or after its last poll, must not turn that end into another.
+  // Outside a scan the status is stored.
+  int record_stop_status(int status);
 
   // Scan control, used by every family's start.
   int wait_prev_scan_images(bool& busy);
@@ -490,6 +500,11 @@ class kx_scanner {
   std::mutex holder_lock_;
   std::condition_variable holder_gone_;
   scan_holder* scan_holder_ = nullptr;
+
+  // From the start of a scan to the moment its end notification takes the
+  // final status; a stop's status is not stored meanwhile.
+  std::mutex scan_status_lock_;
+  bool scan_open_ = false;
 
   std::mutex memory_wait_lock_;
   std::condition_variable memory_wait_;

@@ -215,7 +215,11 @@ void kx_scanner::release_scan_hold(scan_holder* holder) {
 void kx_scanner::notify_scan_started() {
   img_prc_status_ = 0;
   final_img_cnt_ = 0;
-  status_ = SCANNER_ERR_OK;
+  {
+    std::lock_guard<std::mutex> lock(scan_status_lock_);
+    status_ = SCANNER_ERR_OK;
+    scan_open_ = true;
+  }
   const std::string text = lang_text(text_id::scanning);
   std::vector<char> data(text.begin(), text.end());
   data.push_back('\0');
@@ -225,13 +229,19 @@ void kx_scanner::notify_scan_started() {
 }
 
 void kx_scanner::notify_scan_finished() {
-  // The stop that a processing failure makes must not turn the failure into
-  // a plain "stopped", which ends with the text of success.
-  int status = status_;
-  const int processing = img_prc_status_;
-  if (status == SCANNER_ERR_OK || (status == SCANNER_ERR_DEVICE_STOPPED && processing)) {
-    status = processing;
-    status_ = status;
+  // A processing failure must not end as a plain "stopped", which ends with
+  // the text of success. The final status is taken under the same lock as a
+  // stop's status, so a late stop cannot change it after this.
+  int status;
+  {
+    std::lock_guard<std::mutex> lock(scan_status_lock_);
+    status = status_;
+    const int processing = img_prc_status_;
+    if (status == SCANNER_ERR_OK || (status == SCANNER_ERR_DEVICE_STOPPED && processing)) {
+      status = processing;
+      status_ = status;
+    }
+    scan_open_ = false;
   }
   bool found = false;
   std::string message = finish_message(status, &found);

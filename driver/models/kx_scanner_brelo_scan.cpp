@@ -272,7 +272,8 @@ int kx_scanner_brelo::stop() {
     log_printf(LOG_LEVEL_DEBUG, "stop status is busy\r\n");
     kx::clock::sleep_for(second_chance);
   } else if (ret == SCANNER_ERR_OK) {
-    status_ = SCANNER_ERR_DEVICE_STOPPED;
+    // A running scan ends when the reading loop sees the stopped state.
+    return record_stop_status(SCANNER_ERR_DEVICE_STOPPED);
   }
   return status_;
 }

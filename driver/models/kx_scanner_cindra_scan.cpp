@@ -104,7 +104,8 @@ int kx_scanner_cindra::stop() {
     log_printf(LOG_LEVEL_DEBUG, "stop status is busy\r\n");
     kx::clock::sleep_for(milliseconds(2000));
   }
-  if (ret == SCANNER_ERR_OK) status_ = SCANNER_ERR_DEVICE_STOPPED;
+  // A running scan ends when the reading loop sees the stopped state.
+  if (ret == SCANNER_ERR_OK) return record_stop_status(SCANNER_ERR_DEVICE_STOPPED);
   return status_;
 }
 

@@ -1,6 +1,7 @@
 #include "brelo_fixture.h"
 
 #include "engine/tests/stage_free_processor.h"
+#include "processing_gate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ class record_decoder : public stage_free_processor {
   using stage_free_processor::stage_free_processor;
 
   int decode(int, const image_process_param& param, const decode_hints&) override {
+    model_test::processing_gate::instance().pass();
     std::vector<uint8_t> front, back;
     for (size_t at = 0; at + 1024 <= raw_data_.size(); at += 1024) {
       auto& side = raw_data_[at + 1023] == 0 ? front : back;
@@ -56,6 +58,7 @@ void brelo_scan::SetUp() {
 }
 
 void brelo_scan::TearDown() {
+  model_test::processing_gate::instance().release();
   if (handle_) kx_scanner_close(handle_, true);
   handle_ = nullptr;
   kx_scanner_uninitialize();

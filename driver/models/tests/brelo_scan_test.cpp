@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "processing_gate.h"
 #include "sim.h"
 
 namespace brelo_test {
@@ -198,6 +199,48 @@ TEST_F(brelo_scan, stop_mid_scan_keeps_the_pages_read) {
   EXPECT_TRUE(stop_sent);
   expect_no_violations();
 }
+
+// A stop that lands after the reading loop has settled the scan's end, with
+// its pages still in processing, leaves that end as it is: whether the
+// front end's stop comes before or after the device's last answer, or is
+// repeated, does not change how the scan ends.
+struct late_stop_case {
+  const char* name;
+  int sheets;
+  bool first_stop_mid_scan;  // else the device ends the scan by itself
+};
+
+class brelo_late_stop : public brelo_scan, public ::testing::WithParamInterface<late_stop_case> {};
+
+TEST_P(brelo_late_stop, leaves_the_end_the_reading_loop_settled) {
+  const late_stop_case c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(plug_and_open({{"paper", stack(c.sheets, true)}}));
+  model_test::processing_gate::instance().hold();
+  ASSERT_EQ(kx_scanner_start(handle_), SCANNER_ERR_OK);
+  if (c.first_stop_mid_scan) {
+    EXPECT_EQ(kx_scanner_stop(handle_), SCANNER_ERR_DEVICE_STOPPED);
+  }
+  ASSERT_TRUE(model_test::wait_reading_done(handle_));
+  EXPECT_EQ(kx_scanner_stop(handle_), SCANNER_ERR_DEVICE_STOPPED);
+  EXPECT_TRUE(events::instance().finished().empty());
+  model_test::processing_gate::instance().release();
+  ASSERT_TRUE(events::instance().wait_finished());
+  EXPECT_EQ(events::instance().last_status(), SCANNER_ERR_OK);
+  const auto pages = events::instance().pages();
+  if (c.first_stop_mid_scan) {
+    ASSERT_LT(pages.size(), static_cast<size_t>(2 * c.sheets));
+    ASSERT_EQ(pages.size() % 2, 0u);
+    expect_pages_in_order(pages, static_cast<int>(pages.size() / 2), true);
+  } else {
+    expect_pages_in_order(pages, c.sheets, true);
+  }
+  expect_no_violations();
+}
+
+INSTANTIATE_TEST_SUITE_P(stops, brelo_late_stop,
+                         ::testing::Values(late_stop_case{"after_the_last_sheet", 2, false},
+                                           late_stop_case{"repeated_after_a_stop", 50, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(brelo_scan, unplug_mid_scan_then_replug_scans_the_rest) {
   ASSERT_NO_FATAL_FAILURE(

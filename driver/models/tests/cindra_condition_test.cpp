@@ -87,6 +87,51 @@ TEST_F(cindra_end, a_stop_ends_with_user_canceled) {
   expect_clean_wire();
 }
 
+// A stop that lands after the reading loop has settled the scan's end, with
+// its pages still in processing, leaves that end as it is: a stop answered
+// by the device ends as cancelled, a scan the device finished by itself as
+// a success, however late the front end's stop or its repetition comes.
+struct late_stop_case {
+  const char* name;
+  int sheets;
+  bool first_stop_mid_scan;  // else the device ends the scan by itself
+  unsigned status;
+};
+
+class cindra_late_stop : public cindra_fixture,
+                         public ::testing::WithParamInterface<late_stop_case> {};
+
+TEST_P(cindra_late_stop, leaves_the_end_the_reading_loop_settled) {
+  const late_stop_case c = GetParam();
+  ASSERT_TRUE(open({{"feed_ms", 100}, {"paper", {{"sheets", c.sheets}, {"size", "A6"}}}}));
+  ASSERT_EQ(set_text("page", "单面"), 0);
+  model_test::processing_gate::instance().hold();
+  ASSERT_EQ(kx_scanner_start(handle_), 0);
+  if (c.first_stop_mid_scan) {
+    EXPECT_EQ(kx_scanner_stop(handle_), SCANNER_ERR_DEVICE_STOPPED);
+  }
+  ASSERT_TRUE(model_test::wait_reading_done(handle_));
+  EXPECT_EQ(kx_scanner_stop(handle_), SCANNER_ERR_DEVICE_STOPPED);
+  EXPECT_TRUE(events::instance().finished().empty());
+  model_test::processing_gate::instance().release();
+  ASSERT_TRUE(events::instance().wait_finished());
+  EXPECT_EQ(events::instance().finished().back(), c.status);
+  const auto pages = events::instance().pages();
+  if (c.first_stop_mid_scan) {
+    EXPECT_LT(pages.size(), size_t(c.sheets));
+  } else {
+    EXPECT_EQ(pages.size(), size_t(c.sheets));
+  }
+  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i].sheet, int(i) + 1);
+  expect_clean_wire();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    stops, cindra_late_stop,
+    ::testing::Values(late_stop_case{"after_the_last_sheet", 2, false, SCANNER_ERR_OK},
+                      late_stop_case{"repeated_after_a_stop", 50, true, SCANNER_ERR_USER_CANCELED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(cindra_end, a_stalled_image_transfer_still_gives_an_intact_image) {
   ASSERT_TRUE(open({{"stall", {{"sheet", 1}, {"after", 100000}, {"pause_ms", 2500}}},
                     {"length_flags", {30, 31}},

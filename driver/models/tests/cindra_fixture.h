@@ -21,6 +21,7 @@
 #include "kx_scanner.h"
 #include "models/kx_scanner_cindra.h"
 #include "platform/driver_paths.h"
+#include "processing_gate.h"
 #include "sheet_image.h"
 #include "sim.h"
 
@@ -34,6 +35,7 @@ class side_by_side_processor : public stage_free_processor {
  public:
   using stage_free_processor::stage_free_processor;
   int decode(int, const image_process_param& param, const decode_hints&) override {
+    model_test::processing_gate::instance().pass();
     cv::Mat img = cv::imdecode(raw_data_, cv::IMREAD_UNCHANGED);
     if (img.empty() || img.cols < 2) return SCANNER_ERR_DATA_DAMAGED;
     const int half = img.cols / 2;
@@ -76,6 +78,7 @@ class cindra_fixture : public ::testing::Test {
     ASSERT_EQ(kx_scanner_initialize(&events::callback), 0);
   }
   void TearDown() override {
+    model_test::processing_gate::instance().release();
     if (handle_) kx_scanner_close(handle_, true);
     handle_ = nullptr;
     kx_scanner_uninitialize();
