@@ -183,11 +183,16 @@ TEST_F(brelo_scan, failed_image_read_drops_that_record_and_reads_on) {
   EXPECT_EQ(pops, 3);
 }
 
+// The stop goes out once the first page has been read, with the device
+// feeding slowly: on a loaded machine the pipeline may lag far behind the
+// device, and a stop timed by delivered pages could come after the last sheet.
 TEST_F(brelo_scan, stop_mid_scan_keeps_the_pages_read) {
-  ASSERT_NO_FATAL_FAILURE(plug_and_open({{"paper", stack(50, true)}}));
+  ASSERT_NO_FATAL_FAILURE(plug_and_open({{"feed_ms", 100}, {"paper", stack(50, true)}}));
+  model_test::processing_gate::instance().hold();
   ASSERT_EQ(kx_scanner_start(handle_), SCANNER_ERR_OK);
-  ASSERT_TRUE(events::instance().wait_pages(4));
+  ASSERT_TRUE(model_test::processing_gate::instance().wait_record_held());
   kx_scanner_stop(handle_);
+  model_test::processing_gate::instance().release();
   ASSERT_TRUE(events::instance().wait_finished());
   EXPECT_EQ(events::instance().last_status(), SCANNER_ERR_OK);
   const auto pages = events::instance().pages();
@@ -214,9 +219,10 @@ class brelo_late_stop : public brelo_scan, public ::testing::WithParamInterface<
 
 TEST_P(brelo_late_stop, leaves_the_end_the_reading_loop_settled) {
   const late_stop_case c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(plug_and_open({{"paper", stack(c.sheets, true)}}));
+  ASSERT_NO_FATAL_FAILURE(plug_and_open({{"feed_ms", 100}, {"paper", stack(c.sheets, true)}}));
   model_test::processing_gate::instance().hold();
   ASSERT_EQ(kx_scanner_start(handle_), SCANNER_ERR_OK);
+  ASSERT_TRUE(model_test::processing_gate::instance().wait_record_held());
   if (c.first_stop_mid_scan) {
     EXPECT_EQ(kx_scanner_stop(handle_), SCANNER_ERR_DEVICE_STOPPED);
   }

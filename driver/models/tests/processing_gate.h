@@ -21,23 +21,34 @@ class processing_gate {
   void hold() {
     std::lock_guard<std::mutex> lock(lock_);
     held_ = true;
+    stopped_ = 0;
   }
   void release() {
     std::lock_guard<std::mutex> lock(lock_);
     held_ = false;
-    opened_.notify_all();
+    changed_.notify_all();
   }
   // Waits while the gate is held; the limit only keeps a failed test from
   // hanging.
   void pass() {
     std::unique_lock<std::mutex> lock(lock_);
-    opened_.wait_for(lock, std::chrono::seconds(300 * timing_slack), [this] { return !held_; });
+    if (!held_) return;
+    ++stopped_;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(300 * timing_slack), [this] { return !held_; });
+  }
+  // Waits until a record is stopped at the held gate, which keeps its scan
+  // from ending; false after the limit.
+  bool wait_record_held(std::chrono::milliseconds limit = std::chrono::seconds(300 * timing_slack)) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, limit, [this] { return stopped_ > 0; });
   }
 
  private:
   std::mutex lock_;
-  std::condition_variable opened_;
+  std::condition_variable changed_;
   bool held_ = false;
+  int stopped_ = 0;  // records that came to the gate since it was held
 };
 
 // Waits until the reading loop of the scan has ended; false after the limit.
