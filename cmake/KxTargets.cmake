@@ -82,7 +82,9 @@ find_package(Threads REQUIRED)
 # kx_sanitizer_runtime(<target>...)
 # Outside programs a test starts (scanimage) are not instrumented: in a
 # sanitizer build the runtime must be loaded ahead of them for our libraries
-# to load. The test reads its path from KX_SANITIZER_RUNTIME.
+# to load. The test reads what to preload from KX_SANITIZER_RUNTIME. Under
+# ThreadSanitizer a small library comes first that gives them glibc's
+# signal(), which the runtime's own changes (tests/tsan_signal_restart.cpp).
 function(kx_sanitizer_runtime)
   if(NOT KX_SANITIZE)
     return()
@@ -93,7 +95,17 @@ function(kx_sanitizer_runtime)
   endif()
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
                   OUTPUT_VARIABLE sanitizer_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(KX_SANITIZE STREQUAL "thread")
+    if(NOT TARGET kx_tsan_signal_restart)
+      add_library(kx_tsan_signal_restart SHARED ${PROJECT_SOURCE_DIR}/tests/tsan_signal_restart.cpp)
+      kx_warnings(kx_tsan_signal_restart)
+    endif()
+    set(sanitizer_runtime "$<TARGET_FILE:kx_tsan_signal_restart>:${sanitizer_runtime}")
+  endif()
   foreach(target ${ARGN})
     target_compile_definitions(${target} PRIVATE KX_SANITIZER_RUNTIME="${sanitizer_runtime}")
+    if(KX_SANITIZE STREQUAL "thread")
+      add_dependencies(${target} kx_tsan_signal_restart)
+    endif()
   endforeach()
 endfunction()

@@ -17,6 +17,7 @@
 #include "brelo/page_image.h"
 #include "cindra/sheet_image.h"
 #include "fremo/page_render.h"
+#include "sanitizer_timing.h"
 #include "test_support.h"
 
 namespace {
@@ -219,11 +220,13 @@ TEST_F(ScanEnds, BreloPagesCarryTheResolutionTheyHave) {
 }
 
 TEST_F(ScanEnds, AnUnplugEndsACindraScanAtOnce) {
-  // Real time, and sheets fed slowly enough that the scan still runs when the
-  // unplug comes through the control socket.
+  // Sheets fed slowly enough that the scan still runs when the unplug comes
+  // through the control socket. Pages read before the unplug are still
+  // delivered, which a sanitizer build does several times slower: its clock
+  // runs slower by as much, the device's idle limit with it.
   set_scenario(device("cindra", 20, "[]", R"("feed_ms": 500, )"));
   const std::string ctl = "'" + sane_test::program_folder() + "kxsim-ctl' '" + control_socket() + "'";
-  const result r = shell("(" + environment("1") +
+  const result r = shell("(" + environment(std::to_string(timing_slack)) +
                          " timeout 300 scanimage -d rysane --format=png --batch=p%d.png > scan.txt 2>&1;"
                          " echo $? > code.txt) & "
                          "for i in $(seq 1200); do [ -e p1.png ] && break; sleep 0.05; done; " +
@@ -235,7 +238,7 @@ TEST_F(ScanEnds, AnUnplugEndsACindraScanAtOnce) {
   // A device that is gone is not polled until the idle limit.
   const size_t at = r.output.find("took ");
   ASSERT_NE(at, std::string::npos) << r.output;
-  EXPECT_LT(atof(r.output.c_str() + at + 5), 20.0) << r.output;
+  EXPECT_LT(atof(r.output.c_str() + at + 5), 20.0 * timing_slack) << r.output;
   const int pages = pages_in_order("cindra");
   EXPECT_GE(pages, 1);
   EXPECT_LT(pages, 40);
@@ -272,6 +275,8 @@ TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
   // that the stack is not empty when the cancel comes. The signal goes to
   // scanimage itself: timeout passes a SIGINT on to its child and again to its
   // process group, and a second one arriving apart makes scanimage abort.
+  // The keys follow the signal at once: scanimage takes it before its prompt
+  // returns, which under ThreadSanitizer's runtime is not before a key comes.
   const int sheets = 8;
   set_scenario(device("fremo", sheets, "[]", R"("timing": {"feed_ms": 2000}, )"));
   const std::string wait_for = "for i in $(seq 2400); do grep -q \"$0\" scan.txt && break; sleep 0.05; done";
@@ -282,10 +287,12 @@ TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
       "exec 3> keys; "
       "sh -c '" + wait_for + "' 'Place document no. 1'; echo >&3; "
       "sh -c '" + wait_for + "' 'Place document no. 2'; pkill -INT -x -P $(cat pid) scanimage; "
-      "sh -c '" + wait_for + "' 'trying to stop scanner'; "
       "yes '' | head -n 40 >&3; exec 3>&-; wait");
   const std::string scan = sane_test::read_file(folder_ + "scan.txt");
   EXPECT_EQ(atoi(sane_test::read_file(folder_ + "code.txt").c_str()), 0) << r.output << scan;
+  const size_t cancel = scan.find("trying to stop scanner");
+  ASSERT_NE(cancel, std::string::npos) << scan;
+  EXPECT_LT(cancel, scan.find("Scanning page 2")) << "the cancel came at the prompt\n" << scan;
 
   std::vector<std::pair<int, int>> read;  // sheet and side of p1.png, p2.png...
   for (;;) {
