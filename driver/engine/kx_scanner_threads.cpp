@@ -308,5 +308,10 @@ int kx_scanner::wait_usb_thread_idle(int status) {
   if (async_) return status;
   while (image_thread_waiting() && !usb_thread_waiting() && *run_)
     std::this_thread::sleep_for(milliseconds(10));
-  return usb_thread_waiting() && image_thread_waiting() ? static_cast<int>(status_) : status;
+  // A short scan may have ended already, within the family's pause after its
+  // start command: its pages go out first and the start after them tells
+  // how it ended, as when the start sees them coming.
+  if (usb_thread_waiting() && image_thread_waiting() && final_images_.size() == 0)
+    return static_cast<int>(status_);
+  return status;
 }

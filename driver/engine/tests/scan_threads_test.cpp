@@ -188,6 +188,23 @@ TEST_F(ScanThreads, RepeatedStartsGiveTheSaneBatchEnding) {
   EXPECT_EQ(s.start(IO_CTRL_CODE_START, nullptr, nullptr), SCANNER_ERR_DEVICE_PAPER_JAMMED);
 }
 
+TEST_F(ScanThreads, AScanThatEndsBeforeItsStartLooksDeliversItsPagesBeforeItsEnd) {
+  test_scanner s;
+  scan_script script;
+  script.images = 2;
+  script.end_status = SCANNER_ERR_DEVICE_PAPER_JAMMED;
+  script.ends_before_start_looks = true;
+  s.set_script(script);
+  EXPECT_EQ(s.start(IO_CTRL_CODE_START, nullptr, nullptr), SCANNER_ERR_OK);
+  EXPECT_EQ(drain(s).size(), 2u);
+  EXPECT_EQ(s.start(IO_CTRL_CODE_START, nullptr, nullptr), SCANNER_ERR_DEVICE_PAPER_JAMMED);
+  // With no page the end is the start's own answer.
+  script.images = 0;
+  s.set_script(script);
+  EXPECT_EQ(s.start(IO_CTRL_CODE_START, nullptr, nullptr), SCANNER_ERR_DEVICE_PAPER_JAMMED);
+  EXPECT_EQ(s.starts(), 2);
+}
+
 TEST_F(ScanThreads, BackToBackScansEachAnswerForThemselves) {
   test_scanner s;
   scan_script script;

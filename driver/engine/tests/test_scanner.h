@@ -239,6 +239,9 @@ struct scan_script {
   bool hold_io_lock = false;  // queue each image inside the io lock, as Fremo does
   int unplug_after = -1;      // images read before the device goes away
   int image_status = SANE_Image_Statu_OK;
+  // The start looks only once the scan has ended, as a family's pause after
+  // its start command outlasts a short scan on a fast host.
+  bool ends_before_start_looks = false;
 };
 
 class test_scanner : public kx_scanner {
@@ -298,7 +301,17 @@ class test_scanner : public kx_scanner {
     image_process_param block{};
     build_image_process_param(block);
     ++starts_;
+    bool end_first = false;
+    {
+      std::lock_guard<std::mutex> lock(script_lock_);
+      end_first = script_.ends_before_start_looks;
+    }
     wake_usb_thread();
+    if (end_first) {
+      const auto limit = clock_type::now() + std::chrono::seconds(30);
+      while (!(usb_thread_waiting() && image_thread_waiting()) && clock_type::now() < limit)
+        std::this_thread::sleep_for(milliseconds(1));
+    }
     return wait_usb_thread_idle(SCANNER_ERR_OK);
   }
 
