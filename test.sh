@@ -29,13 +29,7 @@ if [ -n "${CI:-}" ] || [ "${KX_TSAN_PASS:-}" = 1 ]; then
    cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread \
          -DKX_BUILD_BENCH=OFF >/dev/null &&
    cmake --build "$tsan" --parallel "$(nproc)" --target thread_checked_tests) || status=1
-  # Left out of this pass until mended (it runs in the two passes above):
-  # t_sane_scan_ends, whose scanimage runs under the preloaded runtime; there
-  # a cancelled batch ends instead of going on, and one Brelo run crashed
-  # inside the runtime.
-  tsan_pending='^(t_sane_scan_ends)$'
-  (cd "$tsan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -L thread_checked -E "$tsan_pending") ||
-    status=$?
+  (cd "$tsan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -L thread_checked) || status=$?
 fi
 
 touched=$(find "$HOME" -xdev -newer "$marker" -not -path "$HOME/.cache/ccache*" \
