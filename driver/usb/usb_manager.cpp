@@ -88,7 +88,14 @@ void usb_manager::register_hotplug(usb_event_handler handler, void* user_data) {
   if (!registered_)
     registered_ = libusb_hotplug_register_callback(ctx_, &usb_manager::on_usb_event, this,
                                                    &hotplug_handle_) == 0;
-  if (!monitor_thread_.joinable()) monitor_thread_ = std::thread([this] { monitor_loop(); });
+  if (!monitor_thread_.joinable()) {
+    monitor_thread_ = std::thread([this] { monitor_loop(); });
+    // As libusb enumerates at registration: the devices already plugged in
+    // reach the handler before this returns, so a front end that lists the
+    // devices right after start-up finds them on a busy machine too. The
+    // limit keeps a back end that never answers from holding up the start.
+    ctx_->wait_monitoring(std::chrono::seconds(5));
+  }
 }
 
 int usb_manager::on_usb_event(libusb_context* ctx, libusb_device* dev, int event, void* user) {

@@ -35,6 +35,8 @@ class usb_manager {
   // unknown KX_USB_BACKEND, libusb unavailable): then no device is seen.
   int init_result() const { return ctx_ ? 0 : init_error_; }
 
+  // Sets the handler of arrivals and departures; the first call starts the
+  // monitor and returns once the devices already present were reported.
   void register_hotplug(usb_event_handler handler, void* user_data);
   int open(usbscan::libusb_device* device, usb_io** out, std::string* error_text = nullptr);
 
