@@ -7,11 +7,12 @@
 #include <algorithm>
 
 #include "dialog_progress_ui.h"
+#include "library_owned.h"
 
 caller_links& links() {
-  // Never destroyed: report threads may still use it while the process ends.
-  static caller_links* shared = new caller_links;
-  return *shared;
+  // Kept to the end while report threads or the GUI thread may use it.
+  static twainui::library_owned<caller_links> shared;
+  return shared.get();
 }
 
 void progress_relay(ui_result result) {

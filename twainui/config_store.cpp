@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "library_owned.h"
 #include "scheme_paths.h"
 
 namespace twainui {
@@ -14,11 +15,14 @@ namespace {
 struct store_slot {
   std::mutex lock;  // guards store
   gb::scanner_cfg* store = nullptr;
+  ~store_slot() {
+    if (store) store->release();
+  }
 };
 
 store_slot& slot() {
-  static store_slot* s = new store_slot;
-  return *s;
+  static library_owned<store_slot> s;
+  return s.get();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "KxBase.h"
+#include "library_owned.h"
 #include "manager.h"
 
 namespace twainui {
@@ -40,11 +42,14 @@ struct gui_state {
   bool thread_ended = false;
 };
 
-// Never destroyed: the exit handler and the GUI thread use it to the end.
+// Kept to the end once the GUI thread runs: the exit handler and the GUI
+// thread use it until then.
 gui_state& state() {
-  static gui_state* s = new gui_state;
-  return *s;
+  static library_owned<gui_state> s;
+  return s.get();
 }
+
+std::atomic<bool> pinned{false};
 
 bool env_set(const char* name) {
   const char* value = std::getenv(name);
@@ -176,10 +181,13 @@ Manager* start_locked(gui_state& s, std::unique_lock<std::mutex>& guard) {
 }  // namespace
 
 void pin_library() {
+  pinned = true;
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&pin_library), &info) || !info.dli_fname) return;
   dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
+
+bool library_kept() { return pinned || report_threads_running(); }
 
 Manager* start_gui() {
   guard_main_thread_exit();

@@ -46,4 +46,10 @@ void end_report_threads();
 // Keeps this library loaded for the rest of the process, whatever the host unloads.
 void pin_library();
 
+// True while a thread of ours may run on to the process's end: the library
+// is pinned (the GUI thread) or a report thread has not finished.
+bool library_kept();
+// True while a report thread has not finished.
+bool report_threads_running();
+
 }  // namespace twainui

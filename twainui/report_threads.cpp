@@ -1,5 +1,6 @@
 // The library's short report threads: started for a report that must come
 // later or from outside the export that causes it, joined by the library.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "gui_host.h"
+#include "library_owned.h"
 
 namespace twainui {
 
@@ -26,6 +28,13 @@ struct report_threads {
   std::condition_variable changed;
   std::list<report_thread> list;
 
+  // Only once every thread's work has finished (see library_owned): the
+  // joins wait for the threads' last steps out of our code.
+  ~report_threads() {
+    for (report_thread& t : list)
+      if (t.thread.joinable()) t.thread.join();
+  }
+
   // Joins the threads that have ended; lock held.
   void reap() {
     for (auto it = list.begin(); it != list.end();) {
@@ -39,10 +48,13 @@ struct report_threads {
   }
 };
 
-// Never destroyed: a thread still running at exit is left to the process.
+// Counts the threads whose work has not finished; the last step of each.
+std::atomic<int> running{0};
+
+// Kept to the end while a thread still runs: it is left to the process.
 report_threads& threads() {
-  static report_threads* all = new report_threads;
-  return *all;
+  static library_owned<report_threads> all;
+  return all.get();
 }
 
 }  // namespace
@@ -53,13 +65,19 @@ void run_report_thread(std::function<void()> fn) {
   all.reap();
   all.list.emplace_back();
   report_thread* slot = &all.list.back();
+  ++running;
   slot->thread = std::thread([fn = std::move(fn), slot, &all] {
     fn();
-    std::lock_guard<std::mutex> done_guard(all.lock);
-    slot->done = true;
-    all.changed.notify_all();
+    {
+      std::lock_guard<std::mutex> done_guard(all.lock);
+      slot->done = true;
+      all.changed.notify_all();
+    }
+    --running;
   });
 }
+
+bool report_threads_running() { return running > 0; }
 
 bool join_report_threads(int limit_ms) {
   report_threads& all = threads();
