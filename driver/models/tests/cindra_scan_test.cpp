@@ -2,6 +2,7 @@
 // page in order with its sheet's marker, and the end the device reports.
 #include "cindra_fixture.h"
 #include "cindra_model.h"
+#include "sanitizer_timing.h"
 
 namespace cindra_host_test {
 namespace {
@@ -42,8 +43,8 @@ TEST_P(cindra_scan, delivers_every_page_in_order_with_its_marker) {
 
 INSTANTIATE_TEST_SUITE_P(sheets, cindra_scan,
                          ::testing::Values(scan_case{1, false}, scan_case{2, false},
-                                           scan_case{50, false}, scan_case{1, true},
-                                           scan_case{2, true}, scan_case{50, true},
+                                           scan_case{long_stack(50), false}, scan_case{1, true},
+                                           scan_case{2, true}, scan_case{long_stack(50), true},
                                            scan_case{2, true, 4}),
                          [](const auto& info) {
                            return std::to_string(info.param.sheets) +

@@ -32,7 +32,8 @@ TEST_F(fremo_scan, every_page_in_order_for_1_2_and_50_sheets_simplex_and_duplex)
   const struct {
     int sheets;
     bool duplex;
-  } rows[] = {{1, false}, {2, false}, {50, false}, {1, true}, {2, true}, {50, true}};
+  } rows[] = {{1, false}, {2, false}, {long_stack(50), false},
+              {1, true},  {2, true},  {long_stack(50), true}};
   int next = 1;
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.sheets) + (row.duplex ? " duplex" : " simplex"));
@@ -46,12 +47,12 @@ TEST_F(fremo_scan, every_page_in_order_for_1_2_and_50_sheets_simplex_and_duplex)
     EXPECT_EQ(e.status, 0) << kx_scanner_err_name(e.status);
     EXPECT_EQ(e.pages, expected_pages(next, next + row.sheets - 1, row.duplex));
     EXPECT_TRUE(violations().empty()) << violations().front();
-    if (row.sheets == 50 && row.duplex) {
+    if (row.sheets == long_stack(50) && row.duplex) {
       // About 7 s here; the host's waits taken on the real clock would take
       // longer. The sanitizers run the same work several times slower.
       EXPECT_LT(seconds, 150.0 * timing_slack);
-      printf("50-sheet duplex: %zu pages in %.2f s, %.1f pages/s host-side (time scale 0.05)\n",
-             e.pages.size(), seconds, static_cast<double>(e.pages.size()) / seconds);
+      printf("%d-sheet duplex: %zu pages in %.2f s, %.1f pages/s host-side (time scale 0.05)\n",
+             row.sheets, e.pages.size(), seconds, static_cast<double>(e.pages.size()) / seconds);
     }
     next += row.sheets;
   }

@@ -4,6 +4,7 @@
 #include "family_scan_fixture.h"
 
 #include "platform/driver_paths.h"
+#include "sanitizer_timing.h"
 
 #include <sys/stat.h>
 
@@ -32,11 +33,12 @@ void expect_size(const family& f, const page& p, int width, int height) {
 
 TEST_P(default_scan, ten_duplex_sheets_give_twenty_pages_in_order_at_the_sheet_size) {
   const family& f = *GetParam();
-  ASSERT_NO_FATAL_FAILURE(open(f, {{"sheets", 10}, {"size", "A4"}, {"frame_mm", 4}}));
+  const int sheets = long_stack(10);
+  ASSERT_NO_FATAL_FAILURE(open(f, {{"sheets", sheets}, {"size", "A4"}, {"frame_mm", 4}}));
   int status = -1;
   const std::vector<page> pages = scan(&status);
   EXPECT_EQ(status, 0) << kx_scanner_err_name(status);
-  ASSERT_EQ(pages.size(), 20u);
+  ASSERT_EQ(pages.size(), size_t(2 * sheets));
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(f.marker(pages[i].gray()), std::make_pair(int(i / 2) + 1, int(i % 2)));
