@@ -107,15 +107,7 @@ TEST_P(cindra_late_stop, leaves_the_end_the_reading_loop_settled) {
   ASSERT_EQ(set_text("page", "单面"), 0);
   model_test::processing_gate::instance().hold();
   ASSERT_EQ(kx_scanner_start(handle_), 0);
-  ASSERT_TRUE(model_test::processing_gate::instance().wait_record_held());
-  if (c.first_stop_mid_scan) {
-    EXPECT_EQ(kx_scanner_stop(handle_), SCANNER_ERR_DEVICE_STOPPED);
-  }
-  ASSERT_TRUE(model_test::wait_reading_done(handle_));
-  EXPECT_EQ(kx_scanner_stop(handle_), SCANNER_ERR_DEVICE_STOPPED);
-  EXPECT_TRUE(events::instance().finished().empty());
-  model_test::processing_gate::instance().release();
-  ASSERT_TRUE(events::instance().wait_finished());
+  ASSERT_NO_FATAL_FAILURE(model_test::stop_late_then_release(handle_, c.first_stop_mid_scan));
   EXPECT_EQ(events::instance().finished().back(), c.status);
   const auto pages = events::instance().pages();
   if (c.first_stop_mid_scan) {

@@ -1,6 +1,9 @@
-// A gate the tests' stand-in image pipelines pass before each record: while
-// it is held a scan cannot end, though its reading loop may have.
+// A gate the tests' stand-in image pipelines pass before each record (while
+// it is held a scan cannot end, though its reading loop may have), and the
+// late host stop the family tests make against it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -8,6 +11,7 @@
 #include <thread>
 
 #include "engine/kx_scanner_object.h"
+#include "front_end_events.h"
 #include "sanitizer_timing.h"
 
 namespace model_test {
@@ -60,6 +64,22 @@ inline bool wait_reading_done(kx_scanner* scanner,
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// A host stop that comes late, with the scan's first record held at the
+// gate: a stop while the device still feeds when asked, another once the
+// reading loop has ended; neither may end the scan before the gate opens.
+inline void stop_late_then_release(kx_scanner* scanner, bool first_stop_mid_scan) {
+  processing_gate& gate = processing_gate::instance();
+  ASSERT_TRUE(gate.wait_record_held());
+  if (first_stop_mid_scan) {
+    EXPECT_EQ(kx_scanner_stop(scanner), SCANNER_ERR_DEVICE_STOPPED);
+  }
+  ASSERT_TRUE(wait_reading_done(scanner));
+  EXPECT_EQ(kx_scanner_stop(scanner), SCANNER_ERR_DEVICE_STOPPED);
+  EXPECT_TRUE(front_end_events::instance().finished().empty());
+  gate.release();
+  ASSERT_TRUE(front_end_events::instance().wait_finished());
 }
 
 }  // namespace model_test
