@@ -146,10 +146,11 @@ TEST_F(ScanEnds, ABatchThatStopsEarlyEndsWithItsFailureAfterThePagesRead) {
     const char* told;     // the fault in the driver's words on stderr, if any
     int pages;            // -1: fewer than all
   } rows[] = {
-      // Bulk reads failing for good in the middle of a batch.
-      {"stall", "fremo", 20, "[]", R"([{"at_ms": 20000, "command": "stall fremo1 0x86 always"}])", 9,
+      // Bulk reads failing for good in the middle of a batch: the stack is long
+      // enough that even a quiet machine is still reading it when they fail.
+      {"stall", "fremo", 100, "[]", R"([{"at_ms": 20000, "command": "stall fremo1 0x86 always"}])", 9,
        "Error during device I/O", nullptr, -1},
-      {"timeout_real", "fremo", 20, "[]", R"([{"at_ms": 20000, "command": "timeout_real fremo1 0x86 always"}])",
+      {"timeout_real", "fremo", 100, "[]", R"([{"at_ms": 20000, "command": "timeout_real fremo1 0x86 always"}])",
        9, "Error during device I/O", nullptr, -1},
       // Two failed reads the device answers again later lose nothing.
       {"passing time-outs", "fremo", 4, "[]", R"([{"at_ms": 0, "command": "timeout_real fremo1 0x86 2"}])", 0,
