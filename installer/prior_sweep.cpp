@@ -49,7 +49,7 @@ int prior_sweep(const std::string& command_line) {
         delete_tree(programs + row->start_menu_folder);
     }
     if (const std::string desktop = desktop_folder(); !desktop.empty()) {
-        ::unlink((desktop + row->desktop_shortcut).c_str());
+        delete_file(desktop + row->desktop_shortcut);
     }
     if (remove_msi_product(row->first_product_code) == 1) {
         return 1;
