@@ -342,7 +342,8 @@ KXIMGFMT_API int KxImgFmt_CloseImageReader(KxImgFmtReader reader);
 KXIMGFMT_API int KxImgFmt_OpenImageWriter(const char* fileName, uint32_t fmtType, KxImgFmtWriter* writer);
 /* A single-page format takes one image (a second one gives 1). */
 KXIMGFMT_API int KxImgFmt_SaveImageToWriter(KxImgFmtWriter writer, KxImage image, const KxImgFmtSaveInfo* saveInfo);
-/* Finishes the file; always 0. */
+/* Finishes the file: the format's close answers (0x2001 when the document
+ * could not be finished; no partial file is left under the name then). */
 KXIMGFMT_API int KxImgFmt_CloseImageWriter(KxImgFmtWriter writer);
 
 #ifdef __cplusplus

@@ -39,7 +39,8 @@ typedef struct pdf_jmpbuf {
 
 /* Null when memory is short. */
 PDFLIB_API PDF* PDF_new(void);
-/* Closes an unfinished document's file as it stands. */
+/* An unfinished document leaves no file: the file takes its name only when
+ * PDF_end_document has written it whole. */
 PDFLIB_API void PDF_delete(PDF* p);
 
 /* Before a document: "compatibility" "1.4"; "errorpolicy" "return" or

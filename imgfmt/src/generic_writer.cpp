@@ -93,10 +93,13 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToWriter(KxImgFmtWriter writer, Kx
 
 extern "C" KXIMGFMT_API int KxImgFmt_CloseImageWriter(KxImgFmtWriter writer) {
   if (writer == nullptr) return KXBASE_ERR_INVALIDARG;
-  if (writer->tiff != nullptr) KxImgFmt_CloseTiffWriter(writer->tiff);
-  if (writer->gif != nullptr) KxImgFmt_CloseGifWriter(writer->gif);
-  if (writer->pdf != nullptr) KxImgFmt_ClosePdfImageWriter(writer->pdf);
-  if (writer->ofd != nullptr) KxImgFmt_CloseOfdImageWriter(writer->ofd);
+  // The format's close finishes the document: its failure is a lost
+  // document, and the caller hears of it.
+  int rc = KXBASE_ERR_OK;
+  if (writer->tiff != nullptr) rc = KxImgFmt_CloseTiffWriter(writer->tiff);
+  if (writer->gif != nullptr) rc = KxImgFmt_CloseGifWriter(writer->gif);
+  if (writer->pdf != nullptr) rc = KxImgFmt_ClosePdfImageWriter(writer->pdf);
+  if (writer->ofd != nullptr) rc = KxImgFmt_CloseOfdImageWriter(writer->ofd);
   delete writer;
-  return KXBASE_ERR_OK;
+  return rc;
 }

@@ -1,11 +1,12 @@
 // GIF writer and one-call save over giflib: each frame is centred on the
 // canvas, reduced to 256 colours and written out at once, so memory does not
-// grow with the frame count.
+// grow with the frame count. The file takes its name at the close, and only
+// when every frame reached it.
 #include "conventions.h"
+#include "staged_file.h"
 
 #include <gif_lib.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,10 @@ struct KxGifWriter_ {
   uint32_t canvasWidth = 0;
   uint32_t canvasHeight = 0;
   GifFileType* gif = nullptr;
+  kximgfmt::StagedFile file;
+  // A frame that did not reach the file: the document is lost, and giflib
+  // is not asked to write any more.
+  bool failed = false;
   uint32_t frameCount = 0;
   std::vector<uint8_t> redPlane, greenPlane, bluePlane;
 };
@@ -24,10 +29,10 @@ struct KxGifWriter_ {
 namespace kximgfmt {
 namespace {
 
-int OpenForWriting(const char* fileName, GifFileType** gif) {
+int OpenForWriting(const char* fileName, StagedFile* file, GifFileType** gif) {
   // giflib's own open creates files readable by the owner only; a saved
   // picture gets the usual mode.
-  const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = file->Create(fileName);
   int error = 0;
   *gif = fd >= 0 ? EGifOpenFileHandle(fd, &error) : nullptr;
   if (*gif != nullptr) {
@@ -88,8 +93,10 @@ int WriteFrame(KxGifWriter w, uint32_t interval) {
                         raster.data(), map->Colors) != GIF_OK)
     return KXIMGFMT_ERR_FAIL;
   GifFileType* gif = w->gif;
-  if (w->frameCount == 0 && EGifPutScreenDesc(gif, int(cw), int(ch), 8, 0, nullptr) != GIF_OK)
+  if (w->frameCount == 0 && EGifPutScreenDesc(gif, int(cw), int(ch), 8, 0, nullptr) != GIF_OK) {
+    w->failed = true;
     return KXIMGFMT_ERR_FAIL;
+  }
   GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, int(interval / 10), NO_TRANSPARENT_COLOR};
   GifByteType gce[4];
   EGifGCBToExtension(&gcb, gce);
@@ -102,7 +109,9 @@ int WriteFrame(KxGifWriter w, uint32_t interval) {
   }
   ok = ok && EGifPutImageDesc(gif, 0, 0, int(cw), int(ch), false, map.get()) == GIF_OK;
   for (uint32_t y = 0; ok && y < ch; ++y) ok = EGifPutLine(gif, raster.data() + size_t(y) * cw, int(cw)) == GIF_OK;
-  return ok ? KXBASE_ERR_OK : KXIMGFMT_ERR_FAIL;
+  if (ok) return KXBASE_ERR_OK;
+  w->failed = true;
+  return KXIMGFMT_ERR_FAIL;
 }
 
 }  // namespace
@@ -113,22 +122,21 @@ using namespace kximgfmt;
 extern "C" KXIMGFMT_API int KxImgFmt_OpenGifWriter(const char* fileName, const KxGifSaveInfo* saveInfo,
                                                    KxGifWriter* writer) {
   if (fileName == nullptr || writer == nullptr) return KXBASE_ERR_INVALIDARG;
-  GifFileType* gif = nullptr;
-  const int rc = OpenForWriting(fileName, &gif);
+  auto w = std::make_unique<KxGifWriter_>();
+  const int rc = OpenForWriting(fileName, &w->file, &w->gif);
   if (rc != KXBASE_ERR_OK) return rc;
-  auto* w = new KxGifWriter_;
-  w->gif = gif;
   if (saveInfo != nullptr) {
     w->canvasWidth = saveInfo->width;
     w->canvasHeight = saveInfo->height;
   }
-  *writer = w;
+  *writer = w.release();
   return KXBASE_ERR_OK;
 }
 
 extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToGifWriter(KxGifWriter writer, uint32_t interval, uint32_t bgColor,
                                                           KxImage image) {
   if (writer == nullptr || image == nullptr) return KXBASE_ERR_INVALIDARG;
+  if (writer->failed) return KXIMGFMT_ERR_FAIL;
   KxImageInfo ii{};
   int rc = KxBase_GetImageInfo(image, &ii);
   if (rc != KXBASE_ERR_OK) return rc;
@@ -162,13 +170,17 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToGifWriter(KxGifWriter writer, ui
 
 extern "C" KXIMGFMT_API int KxImgFmt_CloseGifWriter(KxGifWriter writer) {
   if (writer == nullptr) return KXBASE_ERR_INVALIDARG;
-  bool ok = true;
-  if (writer->frameCount == 0) ok = EGifPutScreenDesc(writer->gif, 0, 0, 8, 0, nullptr) == GIF_OK;
+  std::unique_ptr<KxGifWriter_> owned(writer);
+  bool ok = !writer->failed;
+  if (ok && writer->frameCount == 0) ok = EGifPutScreenDesc(writer->gif, 0, 0, 8, 0, nullptr) == GIF_OK;
   int error = 0;
   // EGifCloseFile writes the trailer and frees the giflib handle in any case.
   ok = EGifCloseFile(writer->gif, &error) == GIF_OK && ok;
-  delete writer;
-  return ok ? KXBASE_ERR_OK : KXIMGFMT_ERR_FAIL;
+  if (!ok) {
+    writer->file.Discard();
+    return KXIMGFMT_ERR_FAIL;
+  }
+  return writer->file.Commit() ? KXBASE_ERR_OK : KXIMGFMT_ERR_FAIL;
 }
 
 extern "C" KXIMGFMT_API int KxImgFmt_SaveGifImage(KxImage image, const KxGifSaveInfo* saveInfo, uint32_t interval,
@@ -180,6 +192,8 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveGifImage(KxImage image, const KxGifSave
   int rc = KxImgFmt_OpenGifWriter(fileName, saveInfo, &writer);
   if (rc != KXBASE_ERR_OK) return rc;
   rc = KxImgFmt_SaveImageToGifWriter(writer, interval, bgColor, image);
+  // A frame refused before it was written leaves nothing to put in place.
+  if (rc != KXBASE_ERR_OK) writer->failed = true;
   const int closed = KxImgFmt_CloseGifWriter(writer);
   return rc != KXBASE_ERR_OK ? rc : closed;
 }

@@ -1,21 +1,59 @@
 // TIFF writer and one-call save: each image becomes one directory, one strip,
-// written to the file before the call returns.
+// written to the file before the call returns. The file takes its name at the
+// close, and only when every page reached it.
 #include "conventions.h"
+#include "staged_file.h"
 
 #include <tiffio.h>
+#include <unistd.h>
+
+#include <memory>
+
+struct KxTiffWriter_ {
+  TIFF* tif = nullptr;
+  kximgfmt::StagedFile file;
+  // A page that did not reach the file leaves libtiff's state unusable: no
+  // later call may touch it, and the document is lost.
+  bool failed = false;
+};
 
 namespace kximgfmt {
 namespace {
 
-TIFF* AsTiff(KxTiffWriter writer) { return reinterpret_cast<TIFF*>(writer); }
-
 constexpr uint32_t kNone = 1, kGroup4 = 4, kLzw = 5, kJpeg = 7;
 
-int OpenForWriting(const char* fileName, TIFF** tif) {
-  *tif = TIFFOpen(fileName, "w");
-  if (*tif != nullptr) return KXBASE_ERR_OK;
-  KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "KxImgFmt_OpenTiffWriter: TIFFOpen fail, %s", fileName);
-  return KXBASE_ERR_ACCESSDENIED;
+int OpenForWriting(const char* fileName, std::unique_ptr<KxTiffWriter_>* out) {
+  auto w = std::make_unique<KxTiffWriter_>();
+  const int fd = w->file.Create(fileName);
+  if (fd >= 0) {
+    w->tif = TIFFFdOpen(fd, w->file.TempName().c_str(), "w");
+    if (w->tif == nullptr) ::close(fd);
+  }
+  if (w->tif == nullptr) {
+    KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "KxImgFmt_OpenTiffWriter: TIFFOpen fail, %s", fileName);
+    return KXBASE_ERR_ACCESSDENIED;
+  }
+  *out = std::move(w);
+  return KXBASE_ERR_OK;
+}
+
+// Finishes the file and puts it in place; after a failed page, only frees
+// libtiff's state (a flush would write into it) and removes the file.
+int Finish(KxTiffWriter w) {
+  if (w->failed) {
+    const int fd = TIFFFileno(w->tif);
+    TIFFCleanup(w->tif);
+    ::close(fd);
+    w->file.Discard();
+    return KXIMGFMT_ERR_FAIL;
+  }
+  const bool flushed = TIFFFlush(w->tif) == 1;
+  TIFFClose(w->tif);
+  if (!flushed) {
+    w->file.Discard();
+    return KXIMGFMT_ERR_FAIL;
+  }
+  return w->file.Commit() ? KXBASE_ERR_OK : KXIMGFMT_ERR_FAIL;
 }
 
 }  // namespace
@@ -25,15 +63,16 @@ using namespace kximgfmt;
 
 extern "C" KXIMGFMT_API int KxImgFmt_OpenTiffWriter(const char* fileName, KxTiffWriter* writer) {
   if (fileName == nullptr || writer == nullptr) return KXBASE_ERR_INVALIDARG;
-  TIFF* tif = nullptr;
-  const int rc = OpenForWriting(fileName, &tif);
-  if (rc == KXBASE_ERR_OK) *writer = reinterpret_cast<KxTiffWriter>(tif);
+  std::unique_ptr<KxTiffWriter_> w;
+  const int rc = OpenForWriting(fileName, &w);
+  if (rc == KXBASE_ERR_OK) *writer = w.release();
   return rc;
 }
 
 extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToTiffWriter(KxTiffWriter writer, KxImage image,
                                                            const KxTiffSaveInfo* saveInfo) {
   if (writer == nullptr || image == nullptr) return KXBASE_ERR_INVALIDARG;
+  if (writer->failed) return KXIMGFMT_ERR_FAIL;
   FileOrderCopy copy;
   int rc = CloneInFileOrder(image, &copy);
   if (rc != KXBASE_ERR_OK) return rc;
@@ -42,7 +81,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToTiffWriter(KxTiffWriter writer, 
   const uint32_t type = ci.type;
 
   const uint16_t samples = type == KXBASE_IMGTYPE_RGB ? 3 : type == KXBASE_IMGTYPE_RGBA ? 4 : 1;
-  TIFF* tif = AsTiff(writer);
+  TIFF* tif = writer->tif;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, ci.width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, ci.height);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(type == KXBASE_IMGTYPE_BINARY ? 1 : 8));
@@ -82,14 +121,16 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToTiffWriter(KxTiffWriter writer, 
   bool written = true;
   for (uint32_t y = 0; y < ci.height && written; ++y)
     written = TIFFWriteScanline(tif, pixels + size_t(y) * ci.widthStep, y, 0) == 1;
-  if (TIFFWriteDirectory(tif) != 1) written = false;
-  return written ? KXBASE_ERR_OK : KXIMGFMT_ERR_FAIL;
+  if (written && TIFFWriteDirectory(tif) != 1) written = false;
+  if (written) return KXBASE_ERR_OK;
+  writer->failed = true;
+  return KXIMGFMT_ERR_FAIL;
 }
 
 extern "C" KXIMGFMT_API int KxImgFmt_CloseTiffWriter(KxTiffWriter writer) {
   if (writer == nullptr) return KXBASE_ERR_INVALIDARG;
-  TIFFClose(AsTiff(writer));
-  return KXBASE_ERR_OK;
+  std::unique_ptr<KxTiffWriter_> owned(writer);
+  return Finish(writer);
 }
 
 extern "C" KXIMGFMT_API int KxImgFmt_SaveTiffImage(KxImage image, const KxTiffSaveInfo* saveInfo,
@@ -97,10 +138,13 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveTiffImage(KxImage image, const KxTiffSa
   if (fileName == nullptr) return KXBASE_ERR_INVALIDARG;
   // A null image is refused before the target is created or truncated.
   if (image == nullptr) return KXBASE_ERR_INVALIDARG;
-  TIFF* tif = nullptr;
-  const int rc = OpenForWriting(fileName, &tif);
+  std::unique_ptr<KxTiffWriter_> w;
+  const int rc = OpenForWriting(fileName, &w);
   if (rc != KXBASE_ERR_OK) return rc;
-  const int save = KxImgFmt_SaveImageToTiffWriter(reinterpret_cast<KxTiffWriter>(tif), image, saveInfo);
-  TIFFClose(tif);
-  return save;
+  const int save = KxImgFmt_SaveImageToTiffWriter(w.get(), image, saveInfo);
+  // A page refused before it was written leaves an empty writer: nothing
+  // goes in place of the target then.
+  if (save != KXBASE_ERR_OK) w->failed = true;
+  const int closed = Finish(w.get());
+  return save != KXBASE_ERR_OK ? save : closed;
 }

@@ -4,6 +4,14 @@
 
 #include "number_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+
 namespace pdflib {
 
 namespace {
@@ -23,7 +31,37 @@ std::string Ref(uint32_t object) { return PdfInteger(object) + " 0 R"; }
 PdfFile::~PdfFile() { Abandon(); }
 
 bool PdfFile::Create(const std::string& utf8Name) {
-  file_ = std::fopen(utf8Name.c_str(), "wb");
+  // The document is written under a hidden name of the same folder and takes
+  // its own name only when finished: a failed document leaves no partial
+  // file, and a file that was there stays as it was.
+  // A device, a pipe or a link is written in place: renaming onto it would
+  // replace the node itself.
+  struct stat st {};
+  if (::lstat(utf8Name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    file_ = std::fopen(utf8Name.c_str(), "wb");
+    if (file_ == nullptr) return false;
+  }
+  const size_t slash = utf8Name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : utf8Name.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? utf8Name : utf8Name.substr(slash + 1);
+  std::mt19937_64 random(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         uint64_t(uintptr_t(this)));
+  for (int attempt = 0; attempt < 8 && file_ == nullptr; ++attempt) {
+    const std::string temp = folder + "." + base + "." + std::to_string(random() % 1000000000000ull) + ".part";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    temp_ = temp;
+    target_ = utf8Name;
+  }
   if (file_ == nullptr) return false;
   offsets_.assign(kFirstFree, 0);
   // The binary comment line marks the file as binary for transfer programs.
@@ -81,12 +119,19 @@ bool PdfFile::Finish() {
   if (std::fflush(file_) != 0) failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
+  if (!temp_.empty()) {
+    if (!failed_ && std::rename(temp_.c_str(), target_.c_str()) != 0) failed_ = true;
+    if (failed_) ::unlink(temp_.c_str());
+  }
+  temp_.clear();
   return !failed_;
 }
 
 void PdfFile::Abandon() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
 }
 
 void PdfFile::Write(const std::string& text) { WriteBytes(text.data(), text.size()); }

@@ -25,16 +25,18 @@ class PdfFile {
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;
 
-  // Creates the file and writes the header; false when it cannot be created.
+  // Creates the file (under a temporary name beside it until Finish) and
+  // writes the header; false when it cannot be created.
   bool Create(const std::string& utf8Name);
   // The JPEG as an image object, its bytes unchanged; its object number.
   uint32_t AddJpeg(const JpegHeader& header, const uint8_t* data, size_t size);
   // The page's content stream and page object.
   void AddPage(double width, double height, const std::string& content, const std::vector<PageImage>& images);
   // Page tree, catalogue, information, cross-reference table and trailer;
-  // then the file is closed. False when any write of the file failed.
+  // then the file is closed and takes its name. False when any write of the
+  // file failed; the file is gone then.
   bool Finish();
-  // Closes the file as it stands.
+  // Closes and removes the unfinished file.
   void Abandon();
   // A write failed: the file cannot be finished.
   bool Failed() const { return failed_; }
@@ -45,6 +47,8 @@ class PdfFile {
   void WriteBytes(const void* data, size_t size);
 
   FILE* file_ = nullptr;
+  std::string target_;
+  std::string temp_;
   uint64_t offset_ = 0;
   std::vector<uint64_t> offsets_;  // by object number; 0 is the free head
   std::vector<uint32_t> pages_;
