@@ -32,12 +32,8 @@ if [ -n "${CI:-}" ] || [ "${KX_TSAN_PASS:-}" = 1 ]; then
   (cd "$tsan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -L thread_checked) || status=$?
 fi
 
-touched=$(find "$HOME" -xdev -newer "$marker" -not -path "$HOME/.cache/ccache*" \
-               -not -path "$root*" -not -path "$HOME/.cache" -print 2>/dev/null | head -5 || true)
-rm -f "$marker"
-if [ -n "$touched" ] && [ -n "${CI:-}" ]; then
-  echo "test.sh: tests wrote into the real home folder:" >&2
-  echo "$touched" >&2
-  status=1
+if [ -n "${CI:-}" ]; then
+  "$root/tests/home-writes.sh" "$marker" "$build" "${asan:-}" "${tsan:-}" || status=1
 fi
+rm -f "$marker"
 exit $status

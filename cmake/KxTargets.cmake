@@ -79,6 +79,35 @@ endfunction()
 
 find_package(Threads REQUIRED)
 
+# The command that runs a program on a private X display (tests/kx-xvfb.sh):
+# every test gets a server of its own, and a display that cannot be reached
+# fails the test with a message. Add it before the program.
+set(KX_XVFB ${PROJECT_SOURCE_DIR}/tests/kx-xvfb.sh)
+
+# kx_gui_test(NAME <test> PROGRAM <target> [XVFB] [SCREEN WxHxD] [ENV ...] [ARGS ...] [LABELS ...])
+# Runs a window test program inside kx-test-env.sh with the given environment,
+# on an X display of its own when XVFB is given (screen 1280x1024x24 unless
+# SCREEN says otherwise). The windows draw without OpenGL: Qt's xcb platform
+# is kept from loading its GLX part, which on a server with GLX loads Mesa's
+# driver, whose start-up allocation is lost when Mesa unloads it at exit and
+# then fails the leak check of the sanitizer build.
+function(kx_gui_test)
+  cmake_parse_arguments(A "XVFB" "NAME;PROGRAM;SCREEN;TIMEOUT" "ENV;ARGS;LABELS" ${ARGN})
+  set(command ${PROJECT_SOURCE_DIR}/tests/kx-test-env.sh ${CMAKE_BINARY_DIR}/test-env/${A_NAME}
+              env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${A_ENV})
+  if(A_XVFB)
+    if(NOT A_SCREEN)
+      set(A_SCREEN 1280x1024x24)
+    endif()
+    list(APPEND command QT_XCB_GL_INTEGRATION=none ${KX_XVFB} -s "-screen 0 ${A_SCREEN}")
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_test(NAME ${A_NAME} COMMAND ${command} $<TARGET_FILE:${A_PROGRAM}> ${A_ARGS})
+  set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+endfunction()
+
 # kx_sanitizer_runtime(<target>...)
 # Outside programs a test starts (scanimage) are not instrumented: in a
 # sanitizer build the runtime must be loaded ahead of them for our libraries

@@ -28,4 +28,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 export TSAN_OPTIONS="suppressions=$here/tsan.supp ${TSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp ${LSAN_OPTIONS:-}"
 cd "$root"
-exec "$@"
+# The program runs as a child, between two stamps kept beside the test
+# folders: test.sh names the tests that ran when something appeared in the
+# real home folder.
+stamps="$(dirname "$root")/.runs"
+mkdir -p "$stamps"
+stamp="$stamps/$(basename "$root")"
+touch "$stamp.started"
+rm -f "$stamp.ended"
+status=0
+"$@" || status=$?
+touch "$stamp.ended"
+# A program ended by a signal ends this script with the same signal, so CTest
+# reports the crash as one.
+if [ "$status" -gt 128 ] && [ "$status" -lt 160 ]; then
+  trap - "$((status - 128))" 2>/dev/null
+  kill -s "$((status - 128))" $$ 2>/dev/null
+fi
+exit "$status"
