@@ -1,5 +1,6 @@
 // apply_scheme_to_device: the reset of every option, the reset of the custom
-// tone record, then the scheme's stored values and extra data.
+// tone record, then the scheme's stored values and extra data; the language
+// stays as the user chose it.
 #include "apply_scheme.h"
 
 #include <cstring>
@@ -34,6 +35,11 @@ namespace {
 
 constexpr size_t area_unit_size = 4;
 
+// The language is the user's choice for the whole process (the driver's
+// "debug.cfg"), not a value of the device: a scheme's stored or default
+// language must not override it.
+bool is_language(const SANE_Option_Descriptor* d) { return d->name && strcmp(d->name, "language") == 0; }
+
 void set_value(SANE_Handle device, const sane_api_table* api, uintptr_t option, void* value) {
   SANE_Int info = 0;
   api->control_option_ex(device, option, SANE_ACTION_SET_VALUE, value, &info);
@@ -66,7 +72,7 @@ void apply_scheme_to_device(SANE_Handle device, const sane_api_table* api, gb::s
   std::map<std::string, std::pair<int, const SANE_Option_Descriptor*>> options;
   for (int n = 1; n < count; ++n) {
     const SANE_Option_Descriptor* d = api->get_option_descriptor_ex(device, static_cast<uintptr_t>(n));
-    if (!d || d->type == SANE_TYPE_BUTTON || d->type == SANE_TYPE_GROUP) continue;
+    if (!d || d->type == SANE_TYPE_BUTTON || d->type == SANE_TYPE_GROUP || is_language(d)) continue;
     api->control_option_ex(device, static_cast<uintptr_t>(n), SANE_ACTION_SET_AUTO, nullptr, nullptr);
     if (d->name) options.emplace(d->name, std::make_pair(n, d));
   }

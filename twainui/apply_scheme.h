@@ -19,8 +19,9 @@ class sane_config_schm;
 // 0 millimetres, 1 inches, 2 pixels; kept for the process across dialogs.
 extern std::atomic<int> area_unit_index;
 
-// Every option to its automatic value, custom-gamma to the initial tone
-// record, then the scheme's values in its order (null: only the reset).
+// Every option but the language to its automatic value, custom-gamma to the
+// initial tone record, then the scheme's values in its order but its language
+// (null: only the reset).
 void apply_scheme_to_device(SANE_Handle device, const sane_api_table* api, gb::sane_config_schm* scheme);
 
 namespace twainui {

@@ -4,6 +4,7 @@
 
 #include <lang.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,22 @@
 namespace {
 
 constexpr size_t custom_tone_size = 1312;
+
+// The language is the user's choice for the process (the driver's
+// "debug.cfg"): the restore of the defaults must not take it away.
+void keep_language(SANE_Handle handle, int chosen) {
+  if (lang_get_cur_code_page() == chosen) return;
+  const LANGIDS* const* langs = lang_get_supported_languages();
+  for (; langs && *langs; ++langs) {
+    if (static_cast<int>((*langs)->cp) != chosen) continue;
+    // Room beyond any language option's size: the layer may read that much.
+    std::vector<char> name(std::max<size_t>(256, strlen((*langs)->name) + 1), '\0');
+    memcpy(name.data(), (*langs)->name, strlen((*langs)->name));
+    sane_manager::instance()->control_option(handle, SANE_OPT_ID_LANGUAGE, SANE_ACTION_SET_VALUE, name.data(),
+                                             nullptr);
+    return;
+  }
+}
 
 }  // namespace
 
@@ -40,7 +57,9 @@ void record_local_default(gb::scanner_cfg& store, SANE_Handle handle, int number
 
 void scanner::apply_local_scheme(gb::sane_config_schm* scheme) {
   sane_manager* manager = sane_manager::instance();
+  const int chosen = lang_get_cur_code_page();
   manager->io_control(handle_, IO_CTRL_CODE_RESTORE_SETTINGS, nullptr, nullptr);
+  keep_language(handle_, chosen);
   if (!scheme) return;
 
   std::string name, bytes;
@@ -61,7 +80,7 @@ void scanner::apply_local_scheme(gb::sane_config_schm* scheme) {
       continue;
     }
     const SANE_Option_Descriptor* d = descriptor_of(number);
-    if (!d || d->size <= 0) continue;
+    if (!d || d->size <= 0 || (d->name && strcmp(d->name, "language") == 0)) continue;
     // A zeroed buffer of the option's size: a short value is padded, a text
     // that does not fit with its zero is not applied.
     std::vector<char> buffer(static_cast<size_t>(d->size) + 4, '\0');

@@ -71,6 +71,25 @@ TEST_F(LocalSchemes, SchemeIsAppliedOverRestoredDefaults) {
   EXPECT_EQ(driver_text("mode"), "24位彩色");
 }
 
+// The language is the one the user chose, whatever the scheme or the
+// restored defaults hold; the scheme's other values still apply.
+TEST_F(LocalSchemes, TheChosenLanguageStaysThroughASchemeOfEitherLanguage) {
+  for (const int chosen : {LANG_CP_ENGLISH, LANG_CP_CHINESE}) {
+    SCOPED_TRACE(chosen);
+    ASSERT_EQ(set_driver_text("language", chosen == LANG_CP_ENGLISH ? "英语" : "中文（简体）"), 0);
+    ASSERT_EQ(lang_get_cur_code_page(), chosen);
+    const char* other = chosen == LANG_CP_ENGLISH ? "中文（简体）" : "英语";
+    put("language", other, strlen(other));
+    put("mode", "黑白", strlen("黑白"));
+    device().object->apply_local_scheme(scheme);
+    EXPECT_EQ(lang_get_cur_code_page(), chosen);
+    EXPECT_EQ(driver_text("mode"), "黑白");
+    device().object->apply_local_scheme(nullptr);
+    EXPECT_EQ(lang_get_cur_code_page(), chosen);
+  }
+  ASSERT_EQ(set_driver_text("language", "英语"), 0);
+}
+
 TEST_F(LocalSchemes, ToneTableOfTheWrongLengthIsLoggedAndTheRestApplied) {
   const std::string identity = custom_gamma_bytes();
   const std::string short_table(1000, '\x11');
