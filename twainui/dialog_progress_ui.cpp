@@ -18,6 +18,21 @@ constexpr int status_user_canceled = 0x101;
 
 }  // namespace
 
+void Dialog_progress_ui::restart() {
+  // Within the automatic close's second the last scan's end is still due.
+  if (!ended_ || close_timer_.isActive()) return;
+  ended_ = false;
+  received_ = 0;
+  total_ = -1;
+  ui_.pbtn_cancelScan->hide();
+  ui_.pbtn_close->hide();
+  ui_.label_imgRecived->hide();
+  ui_.lineEdit_imgRecived->hide();
+  ui_.label_totalImgRecived->hide();
+  ui_.lineEdit_imgRecived->setText("0");
+  set_status("start scanning", tr("start scanning"));
+}
+
 Dialog_progress_ui::Dialog_progress_ui(Manager* manager, ui_result_callback relay, progress_event_callback* notify,
                                        QWidget* parent)
     : QDialog(parent), manager_(manager), relay_(std::move(relay)), gate_(std::make_shared<report_gate>()) {
@@ -64,6 +79,7 @@ void Dialog_progress_ui::show_total() {
 }
 
 void Dialog_progress_ui::on_scan_status(const QString& text, bool scanning) {
+  if (scanning) ended_ = false;
   ui_.label_imgRecived->setVisible(scanning);
   ui_.lineEdit_imgRecived->setVisible(scanning);
   ui_.pbtn_cancelScan->setVisible(scanning);
@@ -86,6 +102,7 @@ void Dialog_progress_ui::on_scan_finish(int flag, const QString& text) {
   show_total();
   ui_.label_totalImgRecived->show();
   received_ = 0;
+  ended_ = true;
   if (flag == 0 || flag == status_user_canceled) {
     close_timer_.start(auto_close_ms);
     connect(&close_timer_, &QTimer::timeout, this, &Dialog_progress_ui::on_pbtn_close_clicked,

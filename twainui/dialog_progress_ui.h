@@ -31,6 +31,11 @@ class Dialog_progress_ui : public QDialog {
   // The owner is gone: from now on nothing is reported. Any thread.
   void detach();
 
+  // Shown again for a new scan: a window whose scan ended (closed, or left
+  // open after a failure) goes back to its starting state, so an old end
+  // text and total never stand beside the new scan's failure.
+  void restart();
+
  signals:
   void scan_status(QString finishInfo, bool isScanning);
   void scan_finish(int flag, QString finishInfo);
@@ -70,5 +75,6 @@ class Dialog_progress_ui : public QDialog {
   ui_result_callback relay_;
   QTimer close_timer_;
   bool closing_ = false;
+  bool ended_ = false;  // a scan's end was shown
   std::shared_ptr<report_gate> gate_;
 };

@@ -140,6 +140,8 @@ void Manager::on_createProgressUi(host_window_handle parent) {
     twainui::attach_to_host(dialog, setting ? nullptr : parent);
     std::lock_guard<std::mutex> guard(links().lock);
     links().progress = dialog;
+  } else {
+    dialog->restart();
   }
   const bool shown_before = dialog->isVisible();
   dialog->setAttribute(Qt::WA_ShowModal);

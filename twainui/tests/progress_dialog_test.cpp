@@ -143,6 +143,31 @@ TEST_F(progress_window, a_failed_scan_stays_open) {
   EXPECT_EQ(0u, results.count());
 }
 
+// A window shown again for a scan that fails before its first page (an empty
+// feeder) tells only that scan: never the last scan's end text and total.
+TEST_F(progress_window, a_window_shown_again_starts_afresh) {
+  for (const int status : {0, 0xDE0A}) {
+    SCOPED_TRACE(status);
+    ASSERT_EQ(0, show_progress_ui(nullptr, [this](ui_result r) { results.add(r); }, &notify));
+    feed({{8, nullptr, 0}, {10, nullptr, 0}, {10, nullptr, 0}, {12, nullptr, status}});
+    ASSERT_TRUE(settle([this] { return child<QLabel>("label_totalImgRecived")->text() == "总计图片扫描数:2"; }));
+    if (status == 0) {
+      ASSERT_TRUE(settle([] { return window() == nullptr; }));
+    }
+
+    ASSERT_EQ(0, show_progress_ui(nullptr, [this](ui_result r) { results.add(r); }, &notify));
+    ASSERT_TRUE(settle([this] { return (dialog = window()) != nullptr; }));
+    EXPECT_EQ(QString("开始扫描..."), child<QLabel>("label")->text());
+    EXPECT_FALSE(child<QLabel>("label_totalImgRecived")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("pbtn_close")->isVisible());
+    feed({{12, "No paper", 0xDE05}});
+    ASSERT_TRUE(settle([this] { return child<QPushButton>("pbtn_close")->isVisible(); }));
+    EXPECT_EQ(QString("No paper"), child<QLabel>("label")->text());
+    EXPECT_EQ(QString("总计图片扫描数:0"), child<QLabel>("label_totalImgRecived")->text());
+    QTest::mouseClick(child<QPushButton>("pbtn_close"), Qt::LeftButton);
+  }
+}
+
 TEST_F(progress_window, cancel_reports_at_once_and_shows_the_stopping_text) {
   feed({{8, nullptr, 0}});
   ASSERT_TRUE(settle([this] { return child<QPushButton>("pbtn_cancelScan")->isVisible(); }));
