@@ -6,9 +6,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "lang.h"
 
 namespace {
 
@@ -65,31 +68,35 @@ double cutDialog::fromUnitV(double u, double f) const {
 
 void cutDialog::setPaper(const QString& name, int width) {
   name_ = name;
-  const QByteArray utf8 = name.toUtf8();
+  // The name comes in the window's language; the table knows it by its
+  // default-language name.
+  const char* stored = to_default_language(name.toUtf8().constData(), nullptr);
+  const QByteArray utf8 = stored ? QByteArray(stored) : name.toUtf8();
+  const QString meaning = QString::fromUtf8(utf8);
   const paper_row* row = nullptr;
   for (const paper_row& p : papers)
     if (utf8 == p.name) row = &p;
   const original_row* original = nullptr;
-  if (name == QString::fromUtf8("匹配原始尺寸"))
+  if (meaning == QString::fromUtf8("匹配原始尺寸"))
     for (const original_row& o : originals)
       if (static_cast<int>(dpi_) == o.dpi && dpi_ == o.dpi) original = &o;
   // A paper the table does not know (or the original's size at another
   // resolution) is drawn with A4's shape, under its own name.
   if (!row && !original) row = &a4;
   ratio_ = row ? row->ratio : original->ratio;
-  if (name.contains('3'))
+  if (meaning.contains('3'))
     tick_ = 2;
-  else if (name.contains('4'))
+  else if (meaning.contains('4'))
     tick_ = 4;
-  else if (name.contains('5'))
+  else if (meaning.contains('5'))
     tick_ = 6;
-  else if (name.contains('6'))
+  else if (meaning.contains('6'))
     tick_ = 8;
   else
     tick_ = 4;
   // A canvas needs a width to draw on.
   const double w = std::max(width, 1);
-  W_ = name.contains(QString::fromUtf8("横向")) ? ratio_ * w * 1.5 : w;
+  W_ = meaning.contains(QString::fromUtf8("横向")) ? ratio_ * w * 1.5 : w;
   m_ = row ? row->width_mm / W_ : original->k / dpi_ / W_;
   H_ = W_ * ratio_;
   setFixedSize(static_cast<int>(W_ + 4), static_cast<int>(H_ + 4));
@@ -138,10 +145,12 @@ void cutDialog::setRectHeight(double v) {
 }
 
 void cutDialog::setRectMm(const QRectF& r) {
-  x1_ = fromUnitH(r.x(), 1.0);
-  y1_ = fromUnitV(r.y(), 1.0);
-  x2_ = x1_ + fromUnitH(r.width(), 1.0);
-  y2_ = y1_ + fromUnitV(r.height(), 1.0);
+  // A stored area may be of another paper: it is cut to this one.
+  const double right = paperRect_.right(), bottom = paperRect_.bottom();
+  x1_ = std::min(std::max(fromUnitH(r.x(), 1.0), 0.0), right);
+  y1_ = std::min(std::max(fromUnitV(r.y(), 1.0), 0.0), bottom);
+  x2_ = std::min(x1_ + fromUnitH(r.width(), 1.0), right);
+  y2_ = std::min(y1_ + fromUnitV(r.height(), 1.0), bottom);
   drawn_ = selection();
   update();
 }

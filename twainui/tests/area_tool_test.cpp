@@ -87,6 +87,26 @@ TEST_F(area_tool, paper_names_set_shape_scale_and_tick_step) {
   EXPECT_EQ(QString("297"), text_of(landscape, "rectWidth"));
 }
 
+// The paper's name comes in the window's language: in English too the
+// shape is the paper's; an area stored for a larger paper is cut to it.
+TEST_F(area_tool, papers_are_known_by_their_english_names_and_areas_stay_on_them) {
+  lang_set_code_page(LANG_CP_ENGLISH);
+  CutPaperTool letter(200, "Letter landscape", 300, 0, nullptr);
+  EXPECT_NEAR(279.0 / letter.canvas()->paperWidth(), letter.canvas()->mmPerUnit(), 1e-9);
+  EXPECT_LT(letter.canvas()->paperHeight(), letter.canvas()->paperWidth()) << "drawn as landscape";
+  EXPECT_EQ(QString("(279 * 216)"), letter.findChild<QLabel*>("sizeLabel")->text());
+  CutPaperTool a5(200, "A5 landscape", 300, 0, nullptr);
+  EXPECT_EQ(6, a5.canvas()->tickStep());
+  lang_set_code_page(LANG_CP_CHINESE);
+
+  CutPaperTool portrait(200, "Letter", 300, 0, nullptr);
+  portrait.setCutRect(QRectF(0, 0, 210, 297));
+  const QRectF mm = portrait.cutRect();
+  EXPECT_NEAR(210, mm.width(), 1e-6);
+  EXPECT_LE(mm.height(), 279.5) << "no taller than the page";
+  EXPECT_LE(portrait.canvas()->selection().bottom(), portrait.canvas()->paperHeight() + 0.5);
+}
+
 TEST_F(area_tool, an_unknown_paper_is_drawn_as_a4_under_its_own_name) {
   for (const char* name : {"Postcard", "匹配原始尺寸"}) {
     CutPaperTool tool(123, QString::fromUtf8(name), 300, 0, nullptr);
