@@ -77,7 +77,8 @@ dlg_page::dlg_page(settings_host& host, int x, int y, int w, int h, const std::s
   group = new Fl_Scroll(x, y, w, h);
   group->copy_label(title.c_str());
   group->end();
-  group->type(0);
+  // The bar shows when the rows are taller than the page; the wheel scrolls.
+  group->type(Fl_Scroll::VERTICAL);
 }
 
 SANE_Status dlg_page::get_value(int n, void* buffer) {

@@ -138,6 +138,8 @@ void dlg_setting::build_pages() {
     // Never taller than the desktop: the bottom stays 100 pixels above its edge.
     const int most = sh - desktop_bottom_room - client_h;
     if (h > most) h = std::max(most, tab_height + 40);
+    // A page taller than that scrolls: its bar takes room beside the rows.
+    if (height + tab_height > h) w = std::max(width + Fl::scrollbar_size(), client_w);
     hwnd->size(w, client_h + h);
     if (tabs_) tabs_->resize(0, 0, w, h);
     for (auto& p : pages_) p->group->resize(0, tab_height, w, h - tab_height);
@@ -147,6 +149,13 @@ void dlg_setting::build_pages() {
     }
     item(id_manager)->show();
     item(id_menu)->show();
+    // The pages take what a taller window gives; the buttons stay below them.
+    if (tabs_) {
+      // The tab bar keeps its height; the pages (one box) take the change.
+      if (!pages_.empty()) tabs_->resizable(pages_.front()->group);
+      hwnd->resizable(tabs_);
+      hwnd->size_range(w, client_h + tab_height + 40, w, client_h + height + tab_height);
+    }
   }
   if (with_scan_) item(id_scan)->show();
   if (!default_language()) {

@@ -5,6 +5,7 @@
 // resolution, and the store saved when the window goes away.
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Spinner.H>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "dialog_texts.h"
 #include "dlg_setting.h"
 #include "fallback_dialogs.h"
+#include "lang.h"
 #include "sane_config_schm.h"
 #include "scanner_cfg.h"
 #include "slider_geometry.h"
@@ -129,8 +131,9 @@ class window_over_device {
       std::this_thread::yield();
     }
     ASSERT_EQ(open_scanner(id, &device, false), 0);
-    // Opening applies the device's defaults, its language among them.
-    use_language(language);
+    // Opening applies the device's defaults, but the language stays the one
+    // of the configuration.
+    EXPECT_EQ(lang_get_cur_code_page(), language == "en" ? LANG_CP_ENGLISH : LANG_CP_CHINESE);
     device->set_event_callback(&events_seen::handler, &events);
   }
   void close() {
@@ -157,6 +160,51 @@ class window_over_device {
   events_seen events;
 };
 
+// Every row of every page comes into view by the mouse wheel over its page,
+// beside the page's scroll bar, in a window that fits the 1024x768 screen;
+// a taller window gives its pages the room and keeps its buttons below
+// them (UI thread).
+void expect_every_row_reachable(dlg_setting& window) {
+  int sx, sy, sw, sh;
+  Fl::screen_work_area(sx, sy, sw, sh, 0);
+  EXPECT_LE(window.hwnd->h(), sh - 100);
+  bool scrolls = false;
+  for (size_t i = 0; i < window.pages().size(); ++i) {
+    window.show_page(i);
+    const dlg_page& page = *window.pages()[i];
+    Fl_Scroll* scroll = page.group;
+    const int bar = scroll->scrollbar.visible() ? scroll->scrollbar.w() : 0;
+    scrolls = scrolls || bar > 0;
+    for (const auto& row : page.rows()) {
+      Fl_Widget* c = row.main;
+      if (!c || !c->visible()) continue;
+      for (int turns = 0; c->y() + c->h() > scroll->y() + scroll->h() && turns < 500; ++turns) {
+        // Over the titles' margin, where no control takes the wheel.
+        Fl::e_x = scroll->x() + 3;
+        Fl::e_y = scroll->y() + scroll->h() / 2;
+        Fl::e_dx = 0;
+        Fl::e_dy = 1;
+        const int before = scroll->yposition();
+        window.hwnd->handle(FL_MOUSEWHEEL);
+        if (scroll->yposition() == before) break;
+      }
+      EXPECT_LE(c->y() + c->h(), scroll->y() + scroll->h()) << page.title << ": option " << row.option;
+      EXPECT_GE(c->y(), scroll->y()) << page.title << ": option " << row.option;
+      EXPECT_LE(c->x() + c->w(), scroll->x() + scroll->w() - bar) << page.title << ": option " << row.option;
+    }
+    scroll->scroll_to(0, 0);
+  }
+  window.show_page(0);
+  if (!scrolls) return;
+  Fl_Widget* page = window.pages().front()->group;
+  Fl_Widget* ok = window.item(dlg_setting::id_ok);
+  const int page_h = page->h(), ok_y = ok->y();
+  window.hwnd->size(window.hwnd->w(), window.hwnd->h() + 40);
+  EXPECT_EQ(page->h(), page_h + 40);
+  EXPECT_EQ(ok->y(), ok_y + 40);
+  window.hwnd->size(window.hwnd->w(), window.hwnd->h() - 40);
+}
+
 class SettingsWindow : public ::testing::TestWithParam<const char*>, public window_over_device {
  protected:
   void SetUp() override { open("fremo", GetParam()); }
@@ -177,6 +225,7 @@ TEST_P(SettingsWindow, ResolutionChangedOnThePageIsScannedAndRecorded) {
     for (const auto& p : window->pages())
       if (p->resolution_option > 0) page = p.get();
     shoot(*window, std::string("settings-fremo-") + GetParam());
+    expect_every_row_reachable(*window);
   });
   ASSERT_NE(page, nullptr);
   on_ui([&] {
@@ -261,10 +310,7 @@ TEST_P(FamilyWindow, ShowsAPagePerGroup) {
     for (const auto& p : window->pages()) resolution = resolution || p->resolution_option > 0;
     EXPECT_TRUE(resolution);
     shoot(*window, std::string("settings-") + std::get<0>(GetParam()) + "-" + std::get<1>(GetParam()));
-    // Below the desktop's bottom edge by at least 100 pixels.
-    int sx, sy, sw, sh;
-    Fl::screen_work_area(sx, sy, sw, sh, 0);
-    EXPECT_LE(window->hwnd->h(), sh - 100);
+    expect_every_row_reachable(*window);
     window->press(dlg_setting::id_ok);
   });
   ASSERT_TRUE(events.wait_for(SCANNER_EVENT_UI_CLOSE_SETTING));
