@@ -58,6 +58,21 @@ Fl_Cursor cursor_of(int code) {
 
 }  // namespace
 
+// An edit of the area: the area follows each key, the edit's text is
+// formatted again when the user leaves it or presses Return.
+class area_edit : public Fl_Input {
+ public:
+  area_edit(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {}
+
+  int handle(int event) override {
+    const bool enter =
+        event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+    const int used = Fl_Input::handle(event);
+    if ((event == FL_UNFOCUS || enter) && user_data()) static_cast<dlg_area*>(user_data())->typing_done();
+    return used;
+  }
+};
+
 // The picture of the paper and the area.
 class area_canvas : public Fl_Box {
  public:
@@ -136,7 +151,7 @@ dlg_area::dlg_area(host_window_handle parent) : dlg_base(parent, 106, 229, 229, 
   const char* labels[] = {"左：", "上：", "宽：", "高："};
   for (int i = 0; i < 4; ++i) {
     add<Fl_Box>(id_left_label + i, 173, 66 + 21 * i, 17, 8, labels[i])->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    auto* edit = add<Fl_Input>(id_left + i, 191, 64 + 21 * i, 30, 12);
+    auto* edit = add<area_edit>(id_left + i, 191, 64 + 21 * i, 30, 12);
     edit->when(FL_WHEN_CHANGED);
     edit->callback(&dlg_area::on_widget, this);
   }
@@ -204,14 +219,15 @@ void dlg_area::set_area(float left_mm, float top_mm, float width_mm, float heigh
   update_texts();
 }
 
-void dlg_area::update_texts() {
+void dlg_area::update_texts(int typing) {
   static_cast<Fl_Output*>(item(id_paper))
       ->value((paper_name + "（" + model.format(model.paper_width) + tr("×") + model.format(model.paper_height) + "）")
                   .c_str());
   static_cast<Fl_Output*>(item(id_dpi))->value(std::to_string(static_cast<unsigned>(model.dpi)).c_str());
   updating_ = true;
   const float values[] = {model.area_left, model.area_top, model.area_width, model.area_height};
-  for (int i = 0; i < 4; ++i) static_cast<Fl_Input*>(item(id_left + i))->value(model.format(values[i]).c_str());
+  for (int i = 0; i < 4; ++i)
+    if (id_left + i != typing) static_cast<Fl_Input*>(item(id_left + i))->value(model.format(values[i]).c_str());
   updating_ = false;
   canvas_->redraw();
 }
@@ -233,10 +249,14 @@ void dlg_area::choose_unit(int index) {
 
 void dlg_area::type_text(int id, const std::string& text) {
   if (updating_) return;
-  static_cast<Fl_Input*>(item(id))->value(text.c_str());
+  // Reformatting the edit under the cursor would break the typing: "35"
+  // would become "3.00" after its first key.
+  if (edit_text(id) != text) static_cast<Fl_Input*>(item(id))->value(text.c_str());
   model.type_value(id - id_left, static_cast<float>(atof(text.substr(0, 78).c_str())));
-  update_texts();
+  update_texts(id);
 }
+
+void dlg_area::typing_done() { update_texts(); }
 
 void dlg_area::restore() {
   model.restore();

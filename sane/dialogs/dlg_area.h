@@ -22,8 +22,12 @@ class dlg_area : public dlg_base {
   void set_area(float left_mm, float top_mm, float width_mm, float height_mm);
   // Unit list index 0 mm, 1 inch, 2 px.
   void choose_unit(int index);
-  // A typed text in edit 1012 (left) to 1015 (height).
+  // A typed text in edit 1012 (left) to 1015 (height): the area follows at
+  // once, the edit keeps the text as typed.
   void type_text(int id, const std::string& text);
+  // The user left an edit (Tab, Return, a click elsewhere): every edit shows
+  // its value in the unit's format again.
+  void typing_done();
   void restore();
   // Pointer events on the drawing, in window coordinates.
   void hover(int x, int y);
@@ -35,7 +39,8 @@ class dlg_area : public dlg_base {
 
  private:
   static void on_widget(Fl_Widget* widget, void* self);
-  void update_texts();
+  // Every text but the edit being typed in (0: every one).
+  void update_texts(int typing = 0);
   void fit_texts();
   bool updating_ = false;
   area_canvas* canvas_ = nullptr;

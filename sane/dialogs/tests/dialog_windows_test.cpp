@@ -225,8 +225,27 @@ TEST_P(Windows, AreaWindowFollowsTypingAndDragging) {
     area->choose_unit(0);
     EXPECT_EQ(area->edit_text(1014), "210.00");
     area->type_text(1012, "200");
-    EXPECT_EQ(area->edit_text(1012), "160.00");
+    EXPECT_EQ(area->edit_text(1012), "200") << "kept as typed";
     EXPECT_EQ(area->edit_text(1014), "50.00");
+    area->typing_done();
+    EXPECT_EQ(area->edit_text(1012), "160.00");
+    area->restore();
+    // Keys typed into the left edit through FLTK: "35" stays "35" while the
+    // area follows; leaving the edit formats it.
+    auto* left = area->item(1012);
+    Fl::focus(left);
+    static_cast<Fl_Input*>(left)->value("");
+    for (const char* key : {"3", "5"}) {
+      Fl::e_keysym = key[0];
+      Fl::e_text = const_cast<char*>(key);
+      Fl::e_length = 1;
+      Fl::e_state = 0;
+      left->handle(FL_KEYBOARD);
+    }
+    EXPECT_EQ(area->edit_text(1012), "35");
+    EXPECT_EQ(area->edit_text(1014), "175.00");
+    left->handle(FL_UNFOCUS);
+    EXPECT_EQ(area->edit_text(1012), "35.00");
     area->restore();
     // The bottom-right handle dragged far up and left through FLTK's dispatch.
     const int_rect p = area->model.paper_rect;
