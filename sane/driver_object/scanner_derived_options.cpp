@@ -71,9 +71,10 @@ int scanner::handle_ex_multiout_type(int number, void* value, sane_value_report 
 
 int scanner::handle_ex_pixel_type(int number, void* value, sane_value_report report, void* param) {
   if (!report) {
-    // An unknown code sets the automatic colour text as the table writes it.
+    // An unknown code sets the automatic colour recognition, in the current
+    // language as every text the driver takes.
     const char* text = text_of_code(colour_mode_table, code_value(value));
-    return to_driver_status(set_text(number, text ? current_language(text) : std::string("颜色自动识别")));
+    return to_driver_status(set_text(number, current_language(text ? text : "颜色自动识别")));
   }
   std::string text;
   if (!current_text(number, text)) return read_failed;
