@@ -295,6 +295,9 @@ class scanner : public ISaneInvoker, public refer {
   void load_local_schemes(const std::string& base_name);
   std::unique_ptr<fallback_progress_window> detach_indicator();
   std::unique_ptr<fallback_setting_window> detach_setting();
+  // Returns once no other thread is inside on_ui_event: a window's report
+  // may have taken its window away already, and still uses the object.
+  void wait_ui_events();
 
   // scanner_option_access.cpp
   // The option number of an id for get_value and set_value (4140 is the
@@ -385,6 +388,8 @@ class scanner : public ISaneInvoker, public refer {
   std::mutex dialog_lock_;  // the two fallback windows
   std::unique_ptr<fallback_progress_window> indicator_dialog_;
   std::unique_ptr<fallback_setting_window> setting_dialog_;
+  std::condition_variable ui_event_returned_;    // with dialog_lock_
+  std::vector<std::thread::id> ui_event_callers_;  // threads inside on_ui_event
   ref_holder<gb::scanner_cfg> local_schemes_;
   sane_api_table api_table_{};
   std::map<int, int> id_map_;

@@ -124,6 +124,7 @@ void scanner::warn_roller() {
 int scanner::close() {
   set_event_callback(nullptr, nullptr);
   ui_hide();
+  wait_ui_events();
   route_remove(this);
   if (SANE_Handle h = handle_.exchange(nullptr)) {
     if (sane_manager* manager = sane_manager::existing()) manager->close_device(h);

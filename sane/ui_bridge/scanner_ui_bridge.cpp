@@ -2,6 +2,7 @@
 // fallback windows: which one shows settings and progress is decided per
 // call by the exports that are bound; results of either become the events
 // 0x1000 to 0x1003 of the data source.
+#include <algorithm>
 #include <cstring>
 
 #include "lang.h"
@@ -175,6 +176,21 @@ int scanner::set_custom_data(const char* text) {
 }
 
 int scanner::on_ui_event(int event) {
+  // Told before a window is taken away below: from then on only this wait
+  // keeps the object alive for the rest of the call.
+  struct in_flight {
+    scanner& self;
+    explicit in_flight(scanner& s) : self(s) {
+      std::lock_guard<std::mutex> lock(self.dialog_lock_);
+      self.ui_event_callers_.push_back(std::this_thread::get_id());
+    }
+    ~in_flight() {
+      std::lock_guard<std::mutex> lock(self.dialog_lock_);
+      auto& callers = self.ui_event_callers_;
+      callers.erase(std::find(callers.begin(), callers.end(), std::this_thread::get_id()));
+      self.ui_event_returned_.notify_all();
+    }
+  } call(*this);
   switch (event) {
     case SCANNER_EVENT_UI_CLOSE_SETTING:
       scanning_ = false;
@@ -239,4 +255,13 @@ std::unique_ptr<fallback_progress_window> scanner::detach_indicator() {
 std::unique_ptr<fallback_setting_window> scanner::detach_setting() {
   std::lock_guard<std::mutex> lock(dialog_lock_);
   return std::move(setting_dialog_);
+}
+
+void scanner::wait_ui_events() {
+  std::unique_lock<std::mutex> lock(dialog_lock_);
+  const std::thread::id self = std::this_thread::get_id();
+  ui_event_returned_.wait(lock, [&] {
+    return std::all_of(ui_event_callers_.begin(), ui_event_callers_.end(),
+                       [&](const std::thread::id& caller) { return caller == self; });
+  });
 }
