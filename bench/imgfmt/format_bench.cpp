@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     });
     const std::string quality = std::string(f.extension) == ".jpg" ? " -quality 80" : "";
     const double magickSave = Seconds([&] { Shell("convert '" + ppm + "'" + quality + " '" + theirs + "'"); });
-    const double magickLoad = Seconds([&] { Shell("convert '" + ours + "' rgb:/dev/null"); });
+    const double magickLoad = Seconds([&] { Shell("convert '" + ours + "' 'rgb:" + dir + "/bench-magick.rgb'"); });
     FILE* file = std::fopen(ours.c_str(), "rb");
     std::fseek(file, 0, SEEK_END);
     const double mb = double(std::ftell(file)) / 1e6;
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   }
   const std::string jpg = dir + "/bench-ours.jpg";
   const double cjpeg = Seconds([&] { Shell("cjpeg -quality 80 -outfile '" + dir + "/bench-cjpeg.jpg' '" + ppm + "'"); });
-  const double djpeg = Seconds([&] { Shell("djpeg -outfile /dev/null '" + jpg + "'"); });
+  const double djpeg = Seconds([&] { Shell("djpeg -outfile '" + dir + "/bench-djpeg.ppm' '" + jpg + "'"); });
   std::printf("\ncjpeg -quality 80 (from PPM): %.3f s; djpeg (to PPM): %.3f s\n", cjpeg, djpeg);
   TiffBench(dir, page);
   KxBase_DestroyImage(page);

@@ -9,6 +9,10 @@ set -euo pipefail
 pages=$1 rounds=$2
 shift 2
 builds=("$@")
+# djpeg writes its pages into a file of its own: a device file could be
+# replaced by a program that writes by rename.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 for dpi in 300 600; do
@@ -38,7 +42,7 @@ for dpi in 300 600; do
     bare=()
     for ((run = 1; run <= rounds; ++run)); do
       for bin in "${builds[@]}"; do ours[$bin]+=" $(ms "$bin/bench_decode_crop" --one "$page")"; done
-      bare+=("$(ms djpeg -outfile /dev/null "$page")")
+      bare+=("$(ms djpeg -outfile "$work/djpeg.ppm" "$page")")
     done
     b=$(median "${bare[@]}")
     for bin in "${builds[@]}"; do

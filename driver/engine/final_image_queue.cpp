@@ -42,15 +42,27 @@ bool final_image_queue::put(const header& head, const uint8_t* data, const std::
   auto buf = std::make_shared<tiny_buffer>(head.bytes);
   buf->init(folder, spill_file_word("final"), "dat", index);
   if (head.bytes && !copy_into(buf.get(), data, head.bytes)) return false;
-
-  std::lock_guard<std::mutex> lock(lock_);
-  queue_.push_back(entry{head, 0, std::move(buf)});
-  bytes_ += head.bytes;
+  append(entry{head, 0, std::move(buf), cv::Mat()});
   return true;
 }
 
+bool final_image_queue::put(const header& head, cv::Mat page, const std::string& folder,
+                            unsigned index) {
+  const bool whole = page.u && page.u->refcount == 1 && page.isContinuous() &&
+                     page.total() * page.elemSize() == head.bytes;
+  if (!whole) return put(head, page.data, folder, index);
+  append(entry{head, 0, nullptr, std::move(page)});
+  return true;
+}
+
+void final_image_queue::append(entry e) {
+  std::lock_guard<std::mutex> lock(lock_);
+  bytes_ += e.head.bytes;
+  queue_.push_back(std::move(e));
+}
+
 int final_image_queue::fetch(uint8_t* dst, uint32_t* len, bool* finished) {
-  std::shared_ptr<tiny_buffer> done;  // a finished page's buffer goes outside the lock
+  entry done;  // a finished page's memory goes outside the lock
   std::lock_guard<std::mutex> lock(lock_);
   *finished = false;
   if (queue_.empty()) {
@@ -62,7 +74,9 @@ int final_image_queue::fetch(uint8_t* dst, uint32_t* len, bool* finished) {
   entry& front = queue_.front();
   if (front.read_pos + static_cast<uint64_t>(*len) >= front.head.bytes)
     *len = front.head.bytes - front.read_pos;
-  if (*len && !copy_out(front.buffer.get(), front.read_pos, dst, *len)) {
+  if (*len && !front.buffer) {
+    memcpy(dst, front.page.data + front.read_pos, *len);
+  } else if (*len && !copy_out(front.buffer.get(), front.read_pos, dst, *len)) {
     log_printf(LOG_LEVEL_FATAL, "Remap final image '%s + 0x%08x' failed!\n",
                front.buffer->file().c_str(), front.read_pos);
     *len = 0;
@@ -72,7 +86,7 @@ int final_image_queue::fetch(uint8_t* dst, uint32_t* len, bool* finished) {
   front.read_pos += *len;
   if (front.read_pos >= front.head.bytes) {
     bytes_ = bytes_ >= front.head.bytes ? bytes_ - front.head.bytes : 0;
-    done = std::move(front.buffer);
+    done = std::move(front);
     queue_.erase(queue_.begin());
     *finished = true;
   }

@@ -4,6 +4,8 @@
 
 #include "platform/tiny_buffer.h"
 
+#include <opencv2/core.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,10 @@ class final_image_queue {
   // Copies the page into a buffer of its own ("final_<process id>_<index>.dat" in the
   // folder when memory fails); false, keeping nothing, when it cannot.
   bool put(const header& head, const uint8_t* data, const std::string& folder, unsigned index);
+  // Keeps the page's own memory instead of a copy when the page holds
+  // exactly the header's bytes in one piece and nobody else holds it;
+  // otherwise copies as above.
+  bool put(const header& head, cv::Mat page, const std::string& folder, unsigned index);
   // Copies up to *len bytes of the front page from where the last read
   // stopped; *len becomes the bytes copied and *finished tells whether the
   // page is now complete (and gone). An empty queue gives *len 0 and
@@ -46,8 +52,11 @@ class final_image_queue {
   struct entry {
     header head;
     uint32_t read_pos = 0;
-    std::shared_ptr<tiny_buffer> buffer;
+    std::shared_ptr<tiny_buffer> buffer;  // or, without one, the page kept whole
+    cv::Mat page;
   };
+
+  void append(entry e);
 
   std::mutex lock_;
   std::vector<entry> queue_;

@@ -3,6 +3,7 @@
 
 #include "../kx_scanner.h"
 #include "imgproc/page_pool.h"
+#include "imgproc/pixel_rows.h"
 #include "pipeline/pipeline_processor.h"
 #include "platform/driver_config.h"
 
@@ -58,16 +59,13 @@ bool independent(const cv::Mat& page) {
 }
 
 void swap_red_blue(const cv::Mat& from, cv::Mat& to) {
-  for (int y = 0; y < from.rows; ++y) {
-    const uint8_t* src = from.ptr<uint8_t>(y);
-    uint8_t* dst = to.ptr<uint8_t>(y);
-    for (int x = 0; x < from.cols; ++x, src += 3, dst += 3) {
-      const uint8_t blue = src[0];
-      dst[1] = src[1];
-      dst[0] = src[2];
-      dst[2] = blue;
-    }
+  if (from.isContinuous() && to.isContinuous()) {
+    kx::imgproc::swap_red_blue_row(from.data, to.data, from.total());
+    return;
   }
+  for (int y = 0; y < from.rows; ++y)
+    kx::imgproc::swap_red_blue_row(from.ptr<uint8_t>(y), to.ptr<uint8_t>(y),
+                                   static_cast<size_t>(from.cols));
 }
 
 }  // namespace

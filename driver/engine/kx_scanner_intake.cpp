@@ -127,27 +127,27 @@ int kx_scanner::save_usb_data(const usb_image& image) {
   return ret;
 }
 
-int kx_scanner::save_final_image(const final_image_queue::header& page, const uint8_t* data,
-                                 int image_status, bool bw_member) {
+int kx_scanner::save_final_image(const final_image_queue::header& page_head,
+                                 const uint8_t* data, int image_status, bool bw_member,
+                                 cv::Mat page) {
   const int n = ++final_img_cnt_;
-  final_image_queue::header head = page;
-  cv::Mat packed;
+  final_image_queue::header head = page_head;
 
   const bool bw_mode = image_prc_param_.get(prc::mode) == 0 && !is_multiout_;
   const bool to_1bit = (bw_mode || (is_multiout_ && bw_member)) && final_img_suffix_.empty() &&
                        head.channels == 1 && head.bits == 8 && head.height > 0;
   if (to_1bit) {
-    cv::Mat gray(head.height, head.width, CV_8UC1);
-    for (int y = 0; y < head.height; ++y)
-      memcpy(gray.ptr<uint8_t>(y), data + static_cast<size_t>(y) * head.line_bytes,
-             static_cast<size_t>(head.width));
-    packed = mat_to_bitmap_1bit(gray, black_white_image_threshold_, is_reverse_bw_, async_);
+    // Packed straight from the page's rows.
+    const cv::Mat gray(head.height, head.width, CV_8UC1, const_cast<uint8_t*>(data),
+                       static_cast<size_t>(head.line_bytes));
+    cv::Mat packed = mat_to_bitmap_1bit(gray, black_white_image_threshold_, is_reverse_bw_, async_);
     const uint32_t total = static_cast<uint32_t>(packed.total());
     head.bits = 1;
     head.channels = 1;
     head.line_bytes = static_cast<int>(total / static_cast<uint32_t>(head.height));
     head.bytes = static_cast<uint32_t>(head.height) * static_cast<uint32_t>(head.line_bytes);
     data = packed.data;
+    page = std::move(packed);
     log_printf(LOG_LEVEL_DEBUG,
                "convert to 1-bit bmp(%d * %d), total = %u, len = %u , "
                "black_white_image_threshold_ =%d\n",
@@ -176,9 +176,10 @@ int kx_scanner::save_final_image(const final_image_queue::header& page, const ui
     return send_event(SCANNER_EVENT_IMAGE_OK, &img, &count);
   }
 
-  return final_images_.put(head, data, temp_folder_, next_spill_number())
-             ? SCANNER_ERR_OK
-             : SCANNER_ERR_INSUFFICIENT_MEMORY;
+  const bool ok = page.data && page.data == data
+                     ? final_images_.put(head, std::move(page), temp_folder_, next_spill_number())
+                     : final_images_.put(head, data, temp_folder_, next_spill_number());
+  return ok ? SCANNER_ERR_OK : SCANNER_ERR_INSUFFICIENT_MEMORY;
 }
 
 int kx_scanner::read_image_data(void* buf, unsigned* len) {

@@ -216,8 +216,10 @@ class kx_scanner {
   // Image intake, used by the families' reading loops.
   usb_image alloc_usb_image(uint32_t size);
   int save_usb_data(const usb_image& image);
+  // `page`, when given, is the matrix holding `data`, handed over so that
+  // the final-image queue can keep it instead of a copy.
   int save_final_image(const final_image_queue::header& head, const uint8_t* data,
-                       int image_status, bool bw_member);
+                       int image_status, bool bw_member, cv::Mat page = cv::Mat());
 
   // The status after a stop command the device accepted, answered. Inside
   // a scan the reading loop settles how it ends from the device's stopped

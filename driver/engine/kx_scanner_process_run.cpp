@@ -133,7 +133,7 @@ void kx_scanner::process_raw_image(const usb_image& raw, uint32_t id) {
 
   std::vector<cv::Mat>& pages = prc.pages();
   for (size_t i = 0; i < pages.size(); ++i) {
-    const cv::Mat& page = pages[i];
+    cv::Mat page = std::move(pages[i]);
     final_image_queue::header head;
     head.width = page.cols;
     head.height = page.rows;
@@ -163,7 +163,9 @@ void kx_scanner::process_raw_image(const usb_image& raw, uint32_t id) {
                  final_img_suffix_.c_str(), static_cast<int>(i + 1), head.width, head.height,
                  8 * head.channels, head.bytes);
     }
-    save_final_image(head, data, prc.image_status(), is_bw_member(is_multiout_, multi_type, i));
+    // An unencoded page goes on whole: the queue can keep its memory.
+    save_final_image(head, data, prc.image_status(), is_bw_member(is_multiout_, multi_type, i),
+                     encoded.empty() ? std::move(page) : cv::Mat());
   }
 }
 

@@ -3,10 +3,12 @@
 
 #include "../kx_scanner.h"
 #include "engine/jpeg_encoder.h"
+#include "imgproc/pixel_rows.h"
 #include "platform/scanner_log.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -127,17 +129,14 @@ int encode_image(const std::string& extension, const cv::Mat& page, std::vector<
 
 cv::Mat mat_to_bitmap_1bit(const cv::Mat& gray, int threshold, bool invert, bool align) {
   if (gray.type() != CV_8UC1) return cv::Mat();
-  int row_bytes = (gray.cols + 7) / 8;
-  if (align) row_bytes = (row_bytes + 3) / 4 * 4;
-  cv::Mat packed(gray.rows, row_bytes, CV_8UC1, cv::Scalar(0));
-  const uint8_t below = invert ? 1 : 0;
+  const int packed_bytes = (gray.cols + 7) / 8;
+  const int row_bytes = align ? (packed_bytes + 3) / 4 * 4 : packed_bytes;
+  cv::Mat packed(gray.rows, row_bytes, CV_8UC1);
   for (int y = 0; y < gray.rows; ++y) {
-    const uint8_t* src = gray.ptr<uint8_t>(y);
     uint8_t* dst = packed.ptr<uint8_t>(y);
-    for (int x = 0; x < gray.cols; ++x) {
-      const uint8_t bit = src[x] < threshold ? below : static_cast<uint8_t>(below ^ 1);
-      dst[x >> 3] |= static_cast<uint8_t>(bit << (7 - (x & 7)));
-    }
+    kx::imgproc::pack_bits_row(gray.ptr<uint8_t>(y), dst, static_cast<size_t>(gray.cols),
+                               threshold, invert);
+    std::fill(dst + packed_bytes, dst + row_bytes, uint8_t{0});
   }
   return packed;
 }

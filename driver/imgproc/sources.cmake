@@ -31,6 +31,7 @@ add_library(kximgops STATIC
   ${CMAKE_CURRENT_LIST_DIR}/image_multi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_multi_output_red.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_pool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pixel_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reduced_copy.cpp
 )
 kx_warnings(kximgops)

@@ -155,7 +155,11 @@ answer fremo_model::write_register(uint16_t r, uint32_t v) {
         port_->violation("pop image: no image waiting");
         return answer::ok;
       }
-      if (images_.front().sent) delivered_.push_back(images_.front());
+      if (images_.front().sent) {
+        image_record& taken = images_.front();
+        delivered_.push_back({taken.sheet, taken.side, taken.bytes.size()});
+        last_delivered_.swap(taken.bytes);
+      }
       images_.pop_front();
       if (images_.empty() && ending_) maybe_stopscan();
       return answer::ok;

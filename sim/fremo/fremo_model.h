@@ -32,6 +32,14 @@ struct image_record {
   bool size_unknown = false;  // register 9 answers -1 for it
 };
 
+// An image the host took: which side of which sheet, and its size. The bytes
+// stay only for the latest one (a long scan would otherwise keep them all).
+struct delivered_image {
+  int sheet = 0;
+  int side = 0;
+  size_t size = 0;
+};
+
 class KXSIM_API fremo_model final : public model {
  public:
   explicit fremo_model(fremo_settings s);
@@ -56,8 +64,9 @@ class KXSIM_API fremo_model final : public model {
   const std::map<std::string, std::string>& files() const { return s_.files; }
   bool scanning() const { return scanning_; }
   size_t images_waiting() const { return images_.size(); }
-  // Images taken by the host (register 8), in order.
-  const std::vector<image_record>& delivered() const { return delivered_; }
+  // Images taken by the host (register 8), in order, and the bytes of the latest.
+  const std::vector<delivered_image>& delivered() const { return delivered_; }
+  const std::vector<uint8_t>& last_delivered_bytes() const { return last_delivered_; }
   int starts() const { return starts_; }
   int stops() const { return stops_; }
   int wakes() const { return wakes_; }
@@ -122,7 +131,8 @@ class KXSIM_API fremo_model final : public model {
 
   // Images waiting in the device.
   std::deque<image_record> images_;
-  std::vector<image_record> delivered_;
+  std::vector<delivered_image> delivered_;
+  std::vector<uint8_t> last_delivered_;
   int next_index_ = 0;
 
   // Scan state.

@@ -229,10 +229,22 @@ size_t files_in(const std::string& folder) {
   return n;
 }
 
+// A final page stays in the memory it was processed in; a page encoded into
+// a file format is a copy, which needs memory of its own. BMP pages of the
+// 64 x 32 gray test pages: their pixels start at 54 + 1024 (the palette),
+// with the page's last row first.
+int bmp_pages(test_scanner& s) {
+  int bmp = 1;
+  return s.set_final_image_format(bmp);
+}
+uint8_t first_pixel_of_last_row(const std::vector<uint8_t>& bmp) { return bmp.at(1078); }
+uint8_t expected_first_pixel_of_last_row(int image) { return static_cast<uint8_t>(image + 31 * 64); }
+
 TEST_F(Intake, WithoutMemoryImagesGoToTemporaryFilesThatCloseRemoves) {
   auto* s = new test_scanner;
   const std::string folder = s->temp_folder();
   ASSERT_FALSE(folder.empty());
+  ASSERT_EQ(bmp_pages(*s), SCANNER_ERR_OK);
   scan_script script;
   script.images = 3;
   s->set_script(script);
@@ -245,7 +257,7 @@ TEST_F(Intake, WithoutMemoryImagesGoToTemporaryFilesThatCloseRemoves) {
   s->read_image_data(nullptr, &len);
   std::vector<uint8_t> page(len);
   ASSERT_EQ(s->read_image_data(page.data(), &len), SCANNER_ERR_OK);
-  EXPECT_EQ(page[0], 0);
+  EXPECT_EQ(first_pixel_of_last_row(page), expected_first_pixel_of_last_row(0));
   EXPECT_EQ(files_in(folder), 2u);
 
   s->close(true);
@@ -254,9 +266,31 @@ TEST_F(Intake, WithoutMemoryImagesGoToTemporaryFilesThatCloseRemoves) {
   EXPECT_EQ(files_in(folder), 0u);
 }
 
+TEST_F(Intake, UnencodedFinalPagesKeepTheirOwnMemoryWhenNoMoreCanBeHad) {
+  test_scanner s;
+  scan_script script;
+  script.images = 3;
+  s.set_script(script);
+  kx_scanner::set_buffer_allocator(no_memory);
+  s.start(IO_CTRL_CODE_START, nullptr, nullptr);
+  ASSERT_TRUE(recorder::instance().wait_for(SCANNER_EVENT_SCAN_FINISHED, 1));
+  kx_scanner::set_buffer_allocator(nullptr);
+  // The raw images went through files, gone once processed; the pages need none.
+  EXPECT_EQ(files_in(s.temp_folder()), 0u);
+  const std::vector<std::vector<uint8_t>> pages = drain(s);
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_EQ(pages[i].size(), 64u * 32u);
+    for (size_t k = 0; k < pages[i].size(); ++k)
+      ASSERT_EQ(pages[i][k], static_cast<uint8_t>(i + k)) << i << " " << k;
+  }
+}
+
 TEST_F(Intake, ScannersSharingTheTemporaryFolderKeepTheirOwnFiles) {
   test_scanner first, second;
   ASSERT_EQ(first.temp_folder(), second.temp_folder());
+  ASSERT_EQ(bmp_pages(first), SCANNER_ERR_OK);
+  ASSERT_EQ(bmp_pages(second), SCANNER_ERR_OK);
   scan_script script;
   script.images = 3;
   first.set_script(script);
@@ -270,7 +304,10 @@ TEST_F(Intake, ScannersSharingTheTemporaryFolderKeepTheirOwnFiles) {
   for (test_scanner* s : {&first, &second}) {
     const std::vector<std::vector<uint8_t>> pages = drain(*s);
     ASSERT_EQ(pages.size(), 3u);
-    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i][0], static_cast<uint8_t>(i)) << i;
+    for (size_t i = 0; i < pages.size(); ++i)
+      EXPECT_EQ(first_pixel_of_last_row(pages[i]),
+                expected_first_pixel_of_last_row(static_cast<int>(i)))
+          << i;
   }
 }
 

@@ -653,7 +653,7 @@ TEST_F(fremo_device, fifty_sheet_duplex_scan_with_full_size_pages) {
   h.with([](fremo_model& m) {
     // Colour A4 at 200 dpi goes past 512 KiB: the host reads it in pieces.
     size_t largest = 0;
-    for (const auto& d : m.delivered()) largest = std::max(largest, d.bytes.size());
+    for (const auto& d : m.delivered()) largest = std::max(largest, d.size);
     EXPECT_GT(largest, 524288u);
   });
   EXPECT_TRUE(violations().empty()) << violations().front();

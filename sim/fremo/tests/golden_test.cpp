@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](model& m) {
                       ASSERT_EQ(m.delivered().size(), 1u);
                       int sheet = 0, side = -1;
-                      EXPECT_TRUE(kxsim::fremo::read_page_marker(m.delivered()[0].bytes, sheet, side));
+                      EXPECT_TRUE(kxsim::fremo::read_page_marker(m.last_delivered_bytes(), sheet, side));
                       EXPECT_EQ(sheet, 1);
                       EXPECT_EQ(side, 0);
                       EXPECT_FALSE(m.scanning());
