@@ -75,8 +75,9 @@ bool DecodeRle(const uint8_t* src, size_t n, const BmpAnalysis& a, uint8_t* rgba
   const uint32_t w = a.width, h = a.height;
   const bool four = a.bitCount == 4;
   uint64_t x = 0, y = 0;  // y counts file rows
+  // Without a block the stream is only walked through.
   auto put = [&](uint32_t index) {
-    if (x < w && y < h) {
+    if (rgba != nullptr && x < w && y < h) {
       const uint64_t row = a.topDown ? y : h - 1 - y;
       PutIndex(a, rgba + (row * w + x) * 4, index);
     }
@@ -202,7 +203,17 @@ bool BmpAnalyse(const uint8_t* d, size_t n, BmpAnalysis* a) {
   return a->pixelOffset < n;
 }
 
+bool BmpDataComplete(const uint8_t* d, size_t n, const BmpAnalysis& a) {
+  const uint8_t* src = d + a.pixelOffset;
+  const size_t avail = n - a.pixelOffset;
+  if (a.compression == kRle8 || a.compression == kRle4) return DecodeRle(src, avail, a, nullptr);
+  const uint64_t stride = (uint64_t(a.width) * a.bitCount + 31) / 32 * 4;
+  const uint64_t lastRow = (uint64_t(a.width) * a.bitCount + 7) / 8;
+  return stride * (a.height - 1) + lastRow <= avail;
+}
+
 bool BmpDecode(const uint8_t* d, size_t n, const BmpAnalysis& a, uint8_t* rgba) {
+  if (!BmpDataComplete(d, n, a)) return false;
   const uint8_t* src = d + a.pixelOffset;
   const size_t avail = n - a.pixelOffset;
   if (a.compression == kRle8 || a.compression == kRle4) return DecodeRle(src, avail, a, rgba);
@@ -210,8 +221,6 @@ bool BmpDecode(const uint8_t* d, size_t n, const BmpAnalysis& a, uint8_t* rgba) 
   const uint32_t w = a.width, h = a.height;
   const unsigned bits = a.bitCount;
   const uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
-  const uint64_t lastRow = (uint64_t(w) * bits + 7) / 8;
-  if (stride * (h - 1) + lastRow > avail) return false;
 
   const Channel red(a.masks[0]), green(a.masks[1]), blue(a.masks[2]), alpha(a.masks[3]);
   for (uint32_t fy = 0; fy < h; ++fy) {

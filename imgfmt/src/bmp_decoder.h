@@ -32,6 +32,10 @@ constexpr uint64_t kBmpMaxPixels = uint64_t(1) << 28;
 // a picture above kBmpMaxPixels.
 bool BmpAnalyse(const uint8_t* data, size_t size, BmpAnalysis* analysis);
 
+// Whether the pixel data is all there (uncompressed rows), or decodes to its
+// end (RLE): checked before a full-size buffer is made for it.
+bool BmpDataComplete(const uint8_t* data, size_t size, const BmpAnalysis& analysis);
+
 // Fills width x height x 4 bytes (zeroed by the caller) with RGBA rows, top
 // row first; false when the pixel data ends early.
 bool BmpDecode(const uint8_t* data, size_t size, const BmpAnalysis& analysis, uint8_t* rgba);

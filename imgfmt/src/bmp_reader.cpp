@@ -62,6 +62,9 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadBmpImage(const char* fileName, KxBmpLoa
     info->yPelsPerMeter = a.yPelsPerMeter;
   }
   if (image == nullptr) return KXBASE_ERR_OK;
+  // A header of a few bytes may claim a picture of a gigabyte: its data is
+  // checked before the buffer is made.
+  if (!BmpDataComplete(bytes.data(), bytes.size(), a)) return KXIMGFMT_ERR_FAIL;
 
   std::vector<uint8_t> rgba;
   try {

@@ -2,14 +2,33 @@
 #include "conventions.h"
 #include "jpeg_error.h"
 
+#include <sys/stat.h>
+
 namespace kximgfmt {
 namespace {
 
 struct Source {
   FILE* file;           // or
   const uint8_t* data;  // with
-  unsigned long size;
+  unsigned long size;   // of the data, or of the file
 };
+
+// What libjpeg may allocate for one picture (coefficient buffers of a
+// progressive file among it): what the largest picture we load needs.
+constexpr long kMaxDecoderMemory = long(kMaxDecodedPixels * 4);
+
+// Whether the stream can hold the picture its header claims. Huffman coding
+// spends at least one bit on every 8 x 8 block of every component, so a few
+// bytes cannot carry gigapixels; arithmetic coding is left to the memory
+// limit.
+bool Plausible(const jpeg_decompress_struct& cinfo, unsigned long bytes) {
+  if (uint64_t(cinfo.image_width) * cinfo.image_height > kMaxDecodedPixels) return false;
+  if (cinfo.arith_code) return true;
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+  return blocks / 8 <= bytes;
+}
 
 // Decodes into *temp (created here, owned by the caller afterwards). Only
 // plain data lives in this jump scope.
@@ -29,6 +48,7 @@ int ReadJpeg(const Source& src, KxJpegLoadInfo* info, bool pixels, KxImage* temp
     jpeg_stdio_src(&cinfo, src.file);
   else
     jpeg_mem_src(&cinfo, src.data, src.size);
+  cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_read_header(&cinfo, TRUE);
   if (info != nullptr) {
     info->width = cinfo.image_width;
@@ -40,7 +60,8 @@ int ReadJpeg(const Source& src, KxJpegLoadInfo* info, bool pixels, KxImage* temp
     info->yDensity = cinfo.Y_density;
   }
   int rc = KXBASE_ERR_OK;
-  if (pixels) {
+  if (pixels && !Plausible(cinfo, src.size)) rc = KXIMGFMT_ERR_FAIL;
+  if (pixels && rc == KXBASE_ERR_OK) {
     *naturalType = cinfo.out_color_space == JCS_GRAYSCALE ? KXBASE_IMGTYPE_GRAY : KXBASE_IMGTYPE_RGB;
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
@@ -99,7 +120,9 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadJpegImage(const char* fileName, KxJpegL
   if (rc != KXBASE_ERR_OK) return rc;
   FilePtr file;
   if ((rc = OpenInput(fileName, &file)) != KXBASE_ERR_OK) return rc;
-  return LoadJpeg(Source{file.get(), nullptr, 0}, info, imgType, imgOrigin, image);
+  struct stat st {};
+  const unsigned long size = fstat(fileno(file.get()), &st) == 0 ? static_cast<unsigned long>(st.st_size) : 0;
+  return LoadJpeg(Source{file.get(), nullptr, size}, info, imgType, imgOrigin, image);
 }
 
 extern "C" KXIMGFMT_API int KxImgFmt_LoadJpegImageFromBuffer(KxBuffer buffer, KxJpegLoadInfo* info,

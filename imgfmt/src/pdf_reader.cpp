@@ -85,6 +85,48 @@ int Close(KxPdfReader_* r) {
   return KXBASE_ERR_OK;
 }
 
+// Deeper page trees than this are taken as damaged.
+constexpr int kMaxTreeDepth = 64;
+
+struct TreeWalk {
+  decltype(&pdf_dict_get) dictGet;
+  decltype(&pdf_is_array) isArray;
+  decltype(&pdf_array_len) arrayLen;
+  decltype(&pdf_array_get) arrayGet;
+  decltype(&pdf_cycle) cycle;
+  fz_context* ctx;
+  int limit;  // counting stops here
+};
+
+// The page objects under a node of the tree: nodes with kids are counted
+// through their kids, a node met again on its own path counts nothing.
+int CountUnder(const TreeWalk& w, pdf_obj* node, pdf_cycle_list* up, int depth) {
+  pdf_cycle_list here;
+  if (node == nullptr || depth > kMaxTreeDepth || w.cycle(w.ctx, &here, up, node)) return 0;
+  pdf_obj* kids = w.dictGet(w.ctx, node, PDF_NAME(Kids));
+  if (!w.isArray(w.ctx, kids)) return 1;
+  int count = 0;
+  const int n = w.arrayLen(w.ctx, kids);
+  for (int i = 0; i < n && count < w.limit; ++i) count += CountUnder(w, w.arrayGet(w.ctx, kids, i), &here, depth + 1);
+  return count;
+}
+
+// The pages of the document's page tree, up to limit; -1 when the entry
+// points are missing. Runs inside a MuPDF frame.
+int CountPageTree(KxDll dll, fz_context* ctx, fz_document* document, int limit) {
+  const auto asPdf = KX_ENTRY(dll, pdf_specifics);
+  const auto trailer = KX_ENTRY(dll, pdf_trailer);
+  const TreeWalk w{KX_ENTRY(dll, pdf_dict_get), KX_ENTRY(dll, pdf_is_array), KX_ENTRY(dll, pdf_array_len),
+                   KX_ENTRY(dll, pdf_array_get), KX_ENTRY(dll, pdf_cycle), ctx, limit};
+  if (asPdf == nullptr || trailer == nullptr || w.dictGet == nullptr || w.isArray == nullptr ||
+      w.arrayLen == nullptr || w.arrayGet == nullptr || w.cycle == nullptr)
+    return -1;
+  pdf_document* pdf = asPdf(ctx, document);
+  if (pdf == nullptr) return -1;
+  pdf_obj* root = w.dictGet(ctx, trailer(ctx, pdf), PDF_NAME(Root));
+  return CountUnder(w, w.dictGet(ctx, root, PDF_NAME(Pages)), nullptr, 0);
+}
+
 int PageInfo(KxPdfReader_* r, uint32_t index, KxPdfPageInfo* info) {
   if (r->document == nullptr) return KXBASE_ERR_FAIL;
   if (info == nullptr) return KXBASE_ERR_INVALIDARG;
@@ -128,23 +170,36 @@ int Render(KxPdfReader_* r, uint32_t index, float xScale, float yScale, uint32_t
   bool rendered = false;
   KxImageInfo pixels{0, 0, KXBASE_IMGTYPE_RGB, 0, KXBASE_IMGORIGIN_TOP};
   uint8_t* samples = nullptr;
+  fz_page* page = nullptr;
   MuPdfTry(dll, ctx, [&] {
     const auto scale = KX_ENTRY(dll, fz_scale);
     const auto deviceRgb = KX_ENTRY(dll, fz_device_rgb);
-    const auto newPixmap = KX_ENTRY(dll, fz_new_pixmap_from_page_number);
+    const auto loadPage = KX_ENTRY(dll, fz_load_page);
+    const auto boundPage = KX_ENTRY(dll, fz_bound_page);
+    const auto transform = KX_ENTRY(dll, fz_transform_rect);
+    const auto roundRect = KX_ENTRY(dll, fz_round_rect);
+    const auto newPixmap = KX_ENTRY(dll, fz_new_pixmap_from_page);
     const auto width = KX_ENTRY(dll, fz_pixmap_width);
     const auto height = KX_ENTRY(dll, fz_pixmap_height);
     const auto data = KX_ENTRY(dll, fz_pixmap_samples);
     const auto stride = KX_ENTRY(dll, fz_pixmap_stride);
     const auto needsPassword = KX_ENTRY(dll, fz_needs_password);
-    if (scale == nullptr || deviceRgb == nullptr || newPixmap == nullptr || width == nullptr ||
+    if (scale == nullptr || deviceRgb == nullptr || loadPage == nullptr || boundPage == nullptr ||
+        transform == nullptr || roundRect == nullptr || newPixmap == nullptr || width == nullptr ||
         height == nullptr || data == nullptr || stride == nullptr || needsPassword == nullptr)
       return;
     // A document locked by a password MuPDF was not given would render its
     // undecrypted streams as a blank page: that is no rendering.
     if (needsPassword(ctx, r->document)) return;
-    // MuPDF loads and drops the page itself.
-    pixmap = newPixmap(ctx, r->document, int(index), scale(xScale, yScale), deviceRgb(ctx), 0);
+    const fz_matrix matrix = scale(xScale, yScale);
+    page = loadPage(ctx, r->document, int(index));
+    // The render size follows from the page box and the scales: a page of a
+    // few bytes may claim one that no memory holds. It is measured before
+    // MuPDF allocates the pixmap.
+    const fz_irect box = roundRect(transform(boundPage(ctx, page), matrix));
+    const int64_t boxWidth = int64_t(box.x1) - box.x0, boxHeight = int64_t(box.y1) - box.y0;
+    if (boxWidth <= 0 || boxHeight <= 0 || uint64_t(boxWidth) * uint64_t(boxHeight) > kMaxDecodedPixels) return;
+    pixmap = newPixmap(ctx, page, matrix, deviceRgb(ctx), 0);
     const int w = width(ctx, pixmap), h = height(ctx, pixmap), step = stride(ctx, pixmap);
     if (w <= 0 || h <= 0 || step <= 0) return;
     pixels.width = uint32_t(w);
@@ -167,6 +222,8 @@ int Render(KxPdfReader_* r, uint32_t index, float xScale, float yScale, uint32_t
   }
   if (pixmap != nullptr)
     if (const auto drop = KX_ENTRY(dll, fz_drop_pixmap)) drop(ctx, pixmap);
+  if (page != nullptr)
+    if (const auto drop = KX_ENTRY(dll, fz_drop_page)) drop(ctx, page);
   return rc;
 }
 
@@ -195,7 +252,13 @@ extern "C" KXIMGFMT_API int KxImgFmt_GetPdfPageCount(KxPdfReader reader, uint32_
   fz_context* ctx = reader->context;
   int pages = -1;
   MuPdfTry(dll, ctx, [&] {
-    if (const auto countPages = KX_ENTRY(dll, fz_count_pages)) pages = countPages(ctx, reader->document);
+    const auto countPages = KX_ENTRY(dll, fz_count_pages);
+    if (countPages == nullptr) return;
+    const int claimed = countPages(ctx, reader->document);
+    // The count is the file's word: a one-page file may claim two billion
+    // pages. The pages that are there are counted, and no more than claimed.
+    const int found = CountPageTree(dll, ctx, reader->document, claimed);
+    if (found >= 0) pages = found < claimed ? found : claimed;
   });
   if (pages < 0) return KXIMGFMT_ERR_FAIL;
   *count = uint32_t(pages);

@@ -3,6 +3,7 @@
 #include "conventions.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <new>
@@ -28,7 +29,12 @@ struct Decoded {
 };
 
 // Everything that may longjmp. No object with a destructor lives here.
-int ReadPng(png_structp png, png_infop pinfo, FILE* f, KxPngLoadInfo* info, bool pixels, Decoded* d) {
+// Deflate turns one byte into at most 1032 (258 bytes for every 2 bits):
+// the image data of a file cannot inflate beyond this many times its size.
+constexpr uint64_t kMaxInflation = 1033;
+
+int ReadPng(png_structp png, png_infop pinfo, FILE* f, uint64_t fileSize, KxPngLoadInfo* info, bool pixels,
+            Decoded* d) {
   if (setjmp(png_jmpbuf(png))) return KXBASE_ERR_FAIL;
   png_init_io(png, f);
   png_read_info(png, pinfo);
@@ -56,7 +62,11 @@ int ReadPng(png_structp png, png_infop pinfo, FILE* f, KxPngLoadInfo* info, bool
     }
   }
   if (!pixels) return KXBASE_ERR_OK;
-  if (uint64_t(png_get_image_width(png, pinfo)) * png_get_image_height(png, pinfo) > kMaxDecodedPixels)
+  // The limit and what the file can hold are checked before the rows are
+  // made: a header of a few bytes may claim a gigabyte.
+  const uint64_t rawBytes = (uint64_t(png_get_rowbytes(png, pinfo)) + 1) * png_get_image_height(png, pinfo);
+  if (uint64_t(png_get_image_width(png, pinfo)) * png_get_image_height(png, pinfo) > kMaxDecodedPixels ||
+      rawBytes > fileSize * kMaxInflation)
     return KXBASE_ERR_FAIL;
   png_set_scale_16(png);
   if (!(colorType == PNG_COLOR_TYPE_GRAY && bitDepth == 1)) png_set_expand(png);
@@ -133,7 +143,9 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadPngImage(const char* fileName, KxPngLoa
   std::rewind(file.get());
   Decoded d;
   try {
-    rc = ReadPng(r.png, r.info, file.get(), info, image != nullptr, &d);
+    struct stat st {};
+    const uint64_t fileSize = fstat(fileno(file.get()), &st) == 0 ? uint64_t(st.st_size) : 0;
+    rc = ReadPng(r.png, r.info, file.get(), fileSize, info, image != nullptr, &d);
   } catch (const std::bad_alloc&) {
     return KXBASE_ERR_OUTOFMEMORY;
   }

@@ -1,6 +1,7 @@
 // TIFF probe, reader and one-call load over libtiff's RGBA interface.
 #include "conventions.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <new>
@@ -15,6 +16,45 @@ int OpenForReading(const char* fileName, TIFF** tif) {
   if (!FileExists(fileName)) return KXBASE_ERR_FILENOTEXIST;
   *tif = TIFFOpen(fileName, "r");
   return *tif != nullptr ? KXBASE_ERR_OK : KXBASE_ERR_FILEERROR;
+}
+
+// How many times its size a strip's data can grow when decoded, for the
+// coders whose most is known; 0 for the others.
+uint64_t MaxGrowth(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;  // 2 bytes for a run of 128
+    case COMPRESSION_LZW: return 3641;     // a 9-bit code or more for a string of 4096 at most
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return 1033;
+    default: return 0;
+  }
+}
+
+// Whether the page's strips or tiles can hold the picture its tags claim,
+// before a raster of its size is made: every one lies inside the file and
+// carries data, and the known coders cannot grow it to the claimed size.
+bool DataCanHold(TIFF* tif, uint32_t width, uint32_t height, uint16_t bits, uint16_t samples, uint16_t compression) {
+  struct stat st {};
+  if (fstat(TIFFFileno(tif), &st) != 0) return false;
+  const uint64_t fileSize = uint64_t(st.st_size);
+  const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  // Each one needs a byte of data at least.
+  if (count == 0 || count > fileSize) return false;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, i), size = TIFFGetStrileByteCount(tif, i);
+    if (size == 0 || offset > fileSize || size > fileSize - offset) return false;
+    total += size;
+  }
+  const uint64_t decoded = (uint64_t(width) * bits * samples + 7) / 8 * height;
+  const uint64_t growth = MaxGrowth(compression);
+  if (growth != 0) return decoded <= total * growth;
+  // Fax coders spend a bit on a row at least.
+  if (compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+      compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW)
+    return height <= total * 8;
+  return true;
 }
 
 uint32_t NaturalType(uint16_t samples, uint16_t bits) {
@@ -73,7 +113,9 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader
   const bool hasRes = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xRes) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes) == 1;
   if (info != nullptr) *info = KxTiffLoadInfo{width, height, bits, samples, compression, unit, xRes, yRes};
   if (image == nullptr) return KXBASE_ERR_OK;
-  if (width == 0 || height == 0 || uint64_t(width) * height > kMaxDecodedPixels) return KXIMGFMT_ERR_FAIL;
+  if (width == 0 || height == 0 || uint64_t(width) * height > kMaxDecodedPixels ||
+      !DataCanHold(tif, width, height, bits, samples, compression))
+    return KXIMGFMT_ERR_FAIL;
 
   std::vector<uint32_t> raster;
   try {
