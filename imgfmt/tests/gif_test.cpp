@@ -138,4 +138,68 @@ TEST(Gif, a_screen_of_billions_of_pixels_is_refused_before_its_canvas_is_made) {
   EXPECT_EQ(image, nullptr);
 }
 
+// Each frame of ours as RGBA against ImageMagick's coalesced frame: colour
+// where the canvas is painted, and transparency where it is not.
+void ExpectFramesAsMagickCoalesces(const std::string& file, uint32_t frames, uint32_t w, uint32_t h) {
+  const std::string all = Shell("convert '" + file + "' -coalesce -depth 8 rgba:-");
+  ASSERT_EQ(all.size(), size_t(frames) * w * h * 4);
+  KxGifReader reader = nullptr;
+  ASSERT_EQ(KxImgFmt_OpenGifReader(file.c_str(), nullptr, &reader), 0);
+  for (uint32_t f = 0; f < frames; ++f) {
+    SCOPED_TRACE(f);
+    KxImage frame = nullptr;
+    ASSERT_EQ(KxImgFmt_LoadImageFromGifReader(reader, f, nullptr, KXBASE_IMGTYPE_RGBA, 0, &frame), 0);
+    Image holder(frame);
+    const std::vector<uint8_t> ours = Rgba(frame);
+    size_t differ = 0;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+      const uint8_t* m = reinterpret_cast<const uint8_t*>(all.data()) + (size_t(f) * w * h + i) * 4;
+      const uint8_t* o = &ours[i * 4];
+      if (m[3] == 0 ? o[3] != 0 : (o[0] != m[0] || o[1] != m[1] || o[2] != m[2] || o[3] != m[3])) ++differ;
+    }
+    EXPECT_EQ(differ, 0u);
+  }
+  KxImgFmt_CloseGifReader(reader);
+}
+
+TEST(Gif, frames_are_composited_as_gif_says_with_their_own_colours_and_disposal) {
+  const std::string file = TempPath("dispose.gif");
+  // Each frame has its own colour table; the blue square is cleared after
+  // it, the lime one undone, the yellow one shows holes of transparency.
+  Shell("convert -dispose none -size 12x12 xc:red -dispose background \\( -size 6x6 xc:blue -repage +2+2 \\) "
+        "-dispose previous \\( -size 6x6 xc:lime -repage +5+5 \\) -dispose none "
+        "\\( -size 4x4 xc:yellow -fill none -draw 'color 1,1 point' -repage +0+0 \\) "
+        "-loop 0 '" + file + "'");
+  ExpectFramesAsMagickCoalesces(file, 4, 12, 12);
+}
+
+TEST(Gif, frames_outside_the_screen_or_cut_short_change_nothing) {
+  const std::string file = TempPath("outside.gif");
+  Shell("convert -size 8x8 xc:red \\( -size 4x4 xc:blue -repage +2+2 \\) -loop 0 '" + file + "'");
+  std::string bytes = ReadFile(file);
+  // The second frame's descriptor, moved wholly off the 8 x 8 screen.
+  const std::string at(std::string("\x2c\x02\x00\x02\x00\x04\x00\x04\x00", 9));
+  const size_t desc = bytes.find(at);
+  ASSERT_NE(desc, std::string::npos);
+  bytes[desc + 1] = 100;
+  bytes[desc + 3] = 100;
+  WriteFile(file, bytes);
+  KxGifReader reader = nullptr;
+  ASSERT_EQ(KxImgFmt_OpenGifReader(file.c_str(), nullptr, &reader), 0);
+  KxImage first = nullptr, second = nullptr;
+  ASSERT_EQ(KxImgFmt_LoadImageFromGifReader(reader, 0, nullptr, 0, 0, &first), 0);
+  Image h1(first);
+  ASSERT_EQ(KxImgFmt_LoadImageFromGifReader(reader, 1, nullptr, 0, 0, &second), 0);
+  Image h2(second);
+  EXPECT_EQ(Rgba(first), Rgba(second));
+  KxImgFmt_CloseGifReader(reader);
+
+  // Cut inside the second frame's data: only the whole first frame counts.
+  WriteFile(file, bytes.substr(0, desc + 14));
+  KxGifLoadInfo info{};
+  ASSERT_EQ(KxImgFmt_OpenGifReader(file.c_str(), &info, &reader), 0);
+  EXPECT_EQ(info.imageCount, 1u);
+  KxImgFmt_CloseGifReader(reader);
+}
+
 }  // namespace

@@ -72,6 +72,12 @@ std::string HugeTiff() {
   return s + Le32(0) + std::string(10, '\x40');
 }
 
+// A screen of 16384 x 16384 over one pixel of frame.
+std::string HugeScreenGif() {
+  return "GIF89a" + Le16(16384) + Le16(16384) + std::string("\x80\0\0" "\0\0\0\xff\xff\xff", 9) +
+         std::string("\x2c\0\0\0\0\x01\0\x01\0\0" "\x02\x02\x44\x01\0" "\x3b", 16);
+}
+
 // A small JPEG of our writer whose frame header is made to claim the size.
 std::string JpegClaiming(uint32_t width, uint32_t height, bool progressive) {
   const std::string small = TempPath("small.jpg");
@@ -155,13 +161,15 @@ int LoadImage(const std::function<int(KxImage*)>& load) {
 
 TEST(Hostile, small_files_claiming_huge_pictures_fail_without_taking_the_memory) {
   const std::string bmp = TempPath("huge.bmp"), png = TempPath("huge.png"), tif = TempPath("huge.tif"),
-                    jpg = TempPath("huge.jpg"), progressive = TempPath("huge-p.jpg"), pdf = TempPath("huge.pdf");
+                    jpg = TempPath("huge.jpg"), progressive = TempPath("huge-p.jpg"), pdf = TempPath("huge.pdf"),
+                    gif = TempPath("huge.gif");
   WriteFile(bmp, HugeBmp());
   WriteFile(png, HugePng());
   WriteFile(tif, HugeTiff());
   WriteFile(jpg, JpegClaiming(16000, 16000, false));
   WriteFile(progressive, JpegClaiming(20000, 20000, true));
   WriteFile(pdf, SmallPdf("0 0 7200 7200", "1"));
+  WriteFile(gif, HugeScreenGif());
   struct Case {
     const char* name;
     std::function<int(KxImage*)> load;
@@ -175,6 +183,8 @@ TEST(Hostile, small_files_claiming_huge_pictures_fail_without_taking_the_memory)
        [&](KxImage* i) { return KxImgFmt_LoadJpegImage(progressive.c_str(), nullptr, 0, 0, i); }, KXIMGFMT_ERR_FAIL},
       {"pdf at 200 dpi", [&](KxImage* i) { return KxImgFmt_LoadPdfImage(pdf.c_str(), nullptr, 0, 0, i); },
        KXIMGFMT_ERR_FAIL},
+      {"gif screen", [&](KxImage* i) { return KxImgFmt_LoadGifImage(gif.c_str(), nullptr, nullptr, 0, 0, i); },
+       KXBASE_ERR_FILEERROR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
