@@ -222,7 +222,19 @@ bool BmpDecode(const uint8_t* d, size_t n, const BmpAnalysis& a, uint8_t* rgba) 
   const unsigned bits = a.bitCount;
   const uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
 
-  const Channel red(a.masks[0]), green(a.masks[1]), blue(a.masks[2]), alpha(a.masks[3]);
+  // A 32-bit file without channel masks keeps alpha in its fourth bytes
+  // (we write ours so) or leaves them 0: when any of them is set, they are
+  // the alpha.
+  uint32_t alphaMask = a.masks[3];
+  if (bits == 32 && a.compression == kRgb) {
+    for (uint32_t fy = 0; fy < h && alphaMask == 0; ++fy)
+      for (uint32_t x = 0; x < w; ++x)
+        if (src[stride * fy + 4 * size_t(x) + 3] != 0) {
+          alphaMask = 0xFF000000u;
+          break;
+        }
+  }
+  const Channel red(a.masks[0]), green(a.masks[1]), blue(a.masks[2]), alpha(alphaMask);
   for (uint32_t fy = 0; fy < h; ++fy) {
     const uint8_t* in = src + stride * fy;
     uint8_t* out = rgba + uint64_t(a.topDown ? fy : h - 1 - fy) * w * 4;
@@ -241,7 +253,7 @@ bool BmpDecode(const uint8_t* d, size_t n, const BmpAnalysis& a, uint8_t* rgba) 
         out[0] = red.Of(v);
         out[1] = green.Of(v);
         out[2] = blue.Of(v);
-        out[3] = a.masks[3] != 0 ? alpha.Of(v) : 255;
+        out[3] = alphaMask != 0 ? alpha.Of(v) : 255;
       }
     }
   }

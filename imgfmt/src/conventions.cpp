@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 namespace kximgfmt {
 
@@ -55,12 +56,19 @@ int CloneInFileOrder(KxImage image, FileOrderCopy* copy) {
   KxImageInfo ii{};
   int rc = KxBase_GetImageInfo(image, &ii);
   if (rc != KXBASE_ERR_OK) return rc;
-  const uint32_t type = ii.type == KXBASE_IMGTYPE_BGR    ? KXBASE_IMGTYPE_RGB
-                        : ii.type == KXBASE_IMGTYPE_BGRA ? KXBASE_IMGTYPE_RGBA
-                                                         : ii.type;
+  // The base library's conversions carry colour, not alpha: a BGRA image
+  // is copied as it is and its samples put in order here.
+  const uint32_t type = ii.type == KXBASE_IMGTYPE_BGR ? KXBASE_IMGTYPE_RGB : ii.type;
   if ((rc = CloneWhole(image, type, KXBASE_IMGORIGIN_TOP, &copy->image)) != KXBASE_ERR_OK) return rc;
   KxBase_GetImageInfo(copy->image.get(), &copy->info);
   KxBase_GetImageData(copy->image.get(), &copy->pixels);
+  if (type == KXBASE_IMGTYPE_BGRA) {
+    for (uint32_t y = 0; y < copy->info.height; ++y) {
+      uint8_t* p = copy->pixels + size_t(y) * copy->info.widthStep;
+      for (uint32_t x = 0; x < copy->info.width; ++x, p += 4) std::swap(p[0], p[2]);
+    }
+    copy->info.type = KXBASE_IMGTYPE_RGBA;
+  }
   return KXBASE_ERR_OK;
 }
 

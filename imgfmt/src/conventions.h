@@ -63,7 +63,8 @@ class RoiGuard {
 int CloneWhole(KxImage image, uint32_t type, uint32_t origin, ImagePtr* copy);
 
 // A top-down copy of the whole image in the sample order files store: BGR
-// becomes RGB and BGRA becomes RGBA, other types stay as they are.
+// becomes RGB and BGRA becomes RGBA (alpha kept), other types stay as they
+// are. `info` describes the pixels (the image itself may say BGRA).
 struct FileOrderCopy {
   ImagePtr image;
   KxImageInfo info{};

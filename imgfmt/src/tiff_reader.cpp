@@ -57,8 +57,24 @@ bool DataCanHold(TIFF* tif, uint32_t width, uint32_t height, uint16_t bits, uint
   return true;
 }
 
-uint32_t NaturalType(uint16_t samples, uint16_t bits) {
+// An RGB page of 8-bit samples whose fourth is unassociated alpha, stored
+// row after row in strips, top row first.
+bool UnassociatedRgba(TIFF* tif, uint16_t bits, uint16_t samples) {
+  uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT, count = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  return bits == 8 && samples == 4 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
+         orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(tif) &&
+         TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &extra) == 1 && count == 1 &&
+         extra[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
+uint32_t NaturalType(uint16_t samples, uint16_t bits, uint16_t photometric) {
   if (samples == 4) return KXBASE_IMGTYPE_RGBA;
+  // A palette page's one sample is an index into colours.
+  if (photometric == PHOTOMETRIC_PALETTE) return KXBASE_IMGTYPE_RGB;
   if (samples == 1) return bits == 1 ? KXBASE_IMGTYPE_BINARY : KXBASE_IMGTYPE_GRAY;
   return KXBASE_IMGTYPE_RGB;
 }
@@ -103,7 +119,9 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader
   // Absent tags take libtiff's defaults; an absent resolution stays 0.
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, compression = 1, unit = 2;
+  uint16_t photometric = PHOTOMETRIC_MINISWHITE;
   float xRes = 0, yRes = 0;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -123,8 +141,14 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader
   } catch (const std::bad_alloc&) {
     return KXBASE_ERR_OUTOFMEMORY;
   }
-  if (TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
+  if (UnassociatedRgba(tif, bits, samples)) {
+    // libtiff's RGBA interface would premultiply the colours: the rows are
+    // read as they are stored, which is the base library's RGBA already.
+    for (uint32_t y = 0; y < height; ++y)
+      if (TIFFReadScanline(tif, &raster[size_t(y) * width], y, 0) != 1) return KXIMGFMT_ERR_FAIL;
+  } else if (TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1) {
     return KXIMGFMT_ERR_FAIL;
+  }
   // libtiff packs each pixel as ABGR in a 32-bit word: R, G, B, A in memory
   // on a little-endian machine, which is the base library's RGBA.
   const KxImageInfo wrapInfo{width, height, KXBASE_IMGTYPE_RGBA, width * 4, KXBASE_IMGORIGIN_TOP};
@@ -138,7 +162,7 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader
   } else if (hasRes && unit == RESUNIT_CENTIMETER) {
     KxBase_SetImageDpi(wrapped, DpiFromUnits(xRes, kDotsPerCmPerDpi), DpiFromUnits(yRes, kDotsPerCmPerDpi));
   }
-  return KxBase_CloneImage(wrapped, TypeOrNatural(imgType, NaturalType(samples, bits)), OriginOrTop(imgOrigin),
+  return KxBase_CloneImage(wrapped, TypeOrNatural(imgType, NaturalType(samples, bits, photometric)), OriginOrTop(imgOrigin),
                            image);
 }
 

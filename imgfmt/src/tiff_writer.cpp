@@ -87,6 +87,12 @@ extern "C" KXIMGFMT_API int KxImgFmt_SaveImageToTiffWriter(KxTiffWriter writer, 
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(type == KXBASE_IMGTYPE_BINARY ? 1 : 8));
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
+  // The fourth sample is the image's own alpha, not premultiplied: readers
+  // are told so.
+  if (samples == 4) {
+    const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+  }
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, ci.height);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));

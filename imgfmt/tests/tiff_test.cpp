@@ -119,7 +119,7 @@ TEST(Tiff, outside_files_load_with_the_natural_type_and_resolution) {
   } rows[] = {
       {"min-is-white bilevel", "convert SRC -monochrome -define quantum:polarity=min-is-white -compress Group4 OUT",
        KXBASE_IMGTYPE_BINARY, {96, 96}},
-      {"palette", "convert SRC -colors 16 -type Palette OUT", KXBASE_IMGTYPE_GRAY, {96, 96}},
+      {"palette", "convert SRC -colors 16 -type Palette OUT", KXBASE_IMGTYPE_RGB, {96, 96}},
       {"16-bit gray", "convert SRC -colorspace Gray -depth 16 OUT", KXBASE_IMGTYPE_GRAY, {96, 96}},
       {"RGB with alpha", "convert SRC -alpha set -channel A -fx 0.5 OUT", KXBASE_IMGTYPE_RGBA, {96, 96}},
       {"per centimetre", "convert SRC -units PixelsPerCentimeter -density 118.11 OUT", KXBASE_IMGTYPE_RGB,
@@ -143,6 +143,13 @@ TEST(Tiff, outside_files_load_with_the_natural_type_and_resolution) {
     if (r.natural == KXBASE_IMGTYPE_BINARY) {
       // White stays white (1) whatever the file's polarity.
       EXPECT_EQ(Rgba(image), MagickRgba(out));
+    }
+    if (std::string(r.name) == "palette") {
+      // The colours of the palette, as far as libtiff and ImageMagick round
+      // its 16-bit entries alike.
+      const std::vector<uint8_t> ours = Rgba(image), magick = MagickRgba(out);
+      ASSERT_EQ(ours.size(), magick.size());
+      for (size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(ours[i], magick[i], 1) << i;
     }
   }
   int flag = 0;
