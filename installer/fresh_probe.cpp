@@ -3,12 +3,16 @@
 
 #include "edition_rows.h"
 #include "process_probe.h"
+#include "uninstall_entry.h"
 
 namespace kx::installer {
 
 int fresh_probe(const std::string& command_line) {
     const probe_row& row = fresh_probe_row(choose_edition(command_line));
-    return is_program_running(row.uninstall_entry, row.program_file) ? 2 : 0;
+    // Only a comparison: values anyone wrote start or remove nothing here.
+    kx::registry::snapshot values;
+    values.load();
+    return is_program_running_at(get_install_location(values, row.uninstall_entry), row.program_file) ? 2 : 0;
 }
 
 }  // namespace kx::installer

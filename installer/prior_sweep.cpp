@@ -1,14 +1,11 @@
 // PriorSweep: removes an older InstallShield / Windows Installer installation of the edition.
 #include "prior_sweep.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "delete_tree.h"
 #include "edition_rows.h"
 #include "process_probe.h"
-#include "registry.h"
 #include "removal.h"
 #include "uninstall_entry.h"
 
@@ -17,13 +14,15 @@ namespace {
 
 // The all-users start-menu programs folder: a setting, by default the
 // system's applications folder.
-std::string programs_folder() {
-    const std::string folder = get_edition_setting("CommonProgramsFolder");
+std::string programs_folder(const kx::registry::snapshot& values) {
+    const std::string folder = get_edition_setting(values, "CommonProgramsFolder");
     return folder.empty() ? "/usr/share/applications" : folder;
 }
 
 // The all-users desktop folder: a setting; Linux has none by default.
-std::string desktop_folder() { return get_edition_setting("CommonDesktopFolder"); }
+std::string desktop_folder(const kx::registry::snapshot& values) {
+    return get_edition_setting(values, "CommonDesktopFolder");
+}
 
 }  // namespace
 
@@ -32,23 +31,28 @@ int prior_sweep(const std::string& command_line) {
     if (row == nullptr) {
         return 0;
     }
-    std::string why;
-    if (!kx::registry::file_trusted(why)) {
-        std::fprintf(stderr, "PriorSweep: not using the registry file: %s\n", why.c_str());
+    // Every value used comes from one read of a file nobody else can have
+    // written; the uninstaller may change the file, so what comes after it
+    // is read again.
+    kx::registry::snapshot values;
+    if (!load_trusted_values(values)) {
         return 1;
     }
-    if (is_program_running(row->uninstall_entry, row->program_file)) {
+    const std::string location = get_install_location(values, row->uninstall_entry);
+    if (is_program_running_at(location, row->program_file)) {
         return 2;
     }
-    const std::string location = get_install_location(row->uninstall_entry);
-    if (remove_installshield_edition(row->uninstall_entry) == 1) {
+    if (remove_installshield_edition(values, row->uninstall_entry) == 1) {
         return 1;
     }
     delete_tree(location);
-    if (const std::string programs = programs_folder(); !programs.empty()) {
+    if (!load_trusted_values(values)) {
+        return 1;
+    }
+    if (const std::string programs = programs_folder(values); !programs.empty()) {
         delete_tree(programs + row->start_menu_folder);
     }
-    if (const std::string desktop = desktop_folder(); !desktop.empty()) {
+    if (const std::string desktop = desktop_folder(values); !desktop.empty()) {
         delete_file(desktop + row->desktop_shortcut);
     }
     if (remove_msi_product(row->first_product_code) == 1) {

@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "process_list.h"
-#include "uninstall_entry.h"
 
 namespace kx::installer {
 namespace {
@@ -33,10 +32,6 @@ bool is_program_running_at(const std::string& location, const std::string& progr
         }
     }
     return false;
-}
-
-bool is_program_running(const std::string& entry, const std::string& program_file) {
-    return is_program_running_at(get_install_location(entry), program_file);
 }
 
 }  // namespace kx::installer

@@ -11,7 +11,4 @@ namespace kx::installer {
 // user's, when not root) counts as not running.
 bool is_program_running_at(const std::string& location, const std::string& program_file);
 
-// The same, with the location read from the uninstall entry.
-bool is_program_running(const std::string& entry, const std::string& program_file);
-
 }  // namespace kx::installer

@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "command_text.h"
 #include "delete_tree.h"
+#include "regular_file.h"
+#include "trusted_path.h"
 #include "uninstall_entry.h"
 
 extern char** environ;
@@ -20,15 +23,40 @@ extern char** environ;
 namespace kx::installer {
 namespace {
 
-// Copies a file, keeping its mode bits; false when it could not be copied whole.
-bool copy_file(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return false;
+// Opens a file we may copy and run: reached through folders nobody else may
+// write, not a link, and neither another user's nor writable by others, so
+// what is copied is what was checked. -1 when refused (why says why).
+int open_trusted_file(const std::string& path, struct stat& st, std::string& why) {
+    std::string name;
+    const int folder = kx::files::open_trusted_parent(path, name, why);
+    if (folder < 0) {
+        return -1;
     }
+    int fd = -1;
+    const kx::files::read_status opened =
+        kx::files::open_regular_at(folder, name, std::numeric_limits<std::size_t>::max(), fd);
+    ::close(folder);
+    if (opened != kx::files::read_status::ok) {
+        why = path + ": " + kx::files::read_status_text(opened);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !kx::files::trusted_owner(st, false, path, why)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies a file, keeping its mode bits; false when it was refused or could
+// not be copied whole.
+bool copy_file(const std::string& from, const std::string& to) {
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
+    std::string why;
+    const int in = open_trusted_file(from, st, why);
+    if (in < 0) {
+        if (errno != ENOENT) {
+            std::fprintf(stderr, "not copying %s: %s\n", from.c_str(), why.c_str());
+        }
         return false;
     }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -78,15 +106,27 @@ std::string make_staging_folder() {
     return pattern + "/";
 }
 
+// Whether an uninstaller removed its entry: read again from a file nobody
+// else can have written.
+bool entry_gone(const std::string& entry) {
+    kx::registry::snapshot values;
+    return load_trusted_values(values) && get_uninstall_string(values, entry).empty();
+}
+
 }  // namespace
 
 int run_and_wait(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty()) {
         return -1;
     }
-    std::vector<char*> args;
-    for (const auto& word : argv) {
-        args.push_back(const_cast<char*>(word.c_str()));
+    std::string program, why;
+    if (!kx::files::trusted_program(argv[0], program, why)) {
+        std::fprintf(stderr, "not running %s: %s\n", argv[0].c_str(), why.c_str());
+        return -1;
+    }
+    std::vector<char*> args{program.data()};
+    for (size_t i = 1; i < argv.size(); ++i) {
+        args.push_back(const_cast<char*>(argv[i].c_str()));
     }
     args.push_back(nullptr);
     pid_t pid = 0;
@@ -102,8 +142,8 @@ int run_and_wait(const std::vector<std::string>& argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int remove_installshield_edition(const std::string& entry) {
-    const std::string command = get_uninstall_string(entry);
+int remove_installshield_edition(const kx::registry::snapshot& values, const std::string& entry) {
+    const std::string command = get_uninstall_string(values, entry);
     if (command.empty()) {
         return 0;
     }
@@ -133,7 +173,7 @@ int remove_installshield_edition(const std::string& entry) {
             copy_file(setup_folder + side, staging + side);
         }
         if (run_and_wait({staging + setup_file, "-l0x0804", "-removeonly"}) >= 0) {
-            result = get_uninstall_string(entry).empty() ? 0 : 1;
+            result = entry_gone(entry) ? 0 : 1;
         }
     } else {
         std::fprintf(stderr, "could not stage the uninstaller %s\n", setup_path.c_str());
@@ -143,11 +183,15 @@ int remove_installshield_edition(const std::string& entry) {
 }
 
 int remove_msi_product(const std::string& product_code) {
-    if (get_uninstall_string(product_code).empty()) {
+    kx::registry::snapshot values;
+    if (!load_trusted_values(values)) {
+        return 1;
+    }
+    if (get_uninstall_string(values, product_code).empty()) {
         return 0;
     }
     std::vector<std::string> argv;
-    for (const auto& word : split_command_line(get_edition_setting("MsiUninstallCommand"))) {
+    for (const auto& word : split_command_line(get_edition_setting(values, "MsiUninstallCommand"))) {
         argv.push_back(unquote(word));
     }
     if (argv.empty()) {
@@ -158,7 +202,7 @@ int remove_msi_product(const std::string& product_code) {
     if (run_and_wait(argv) < 0) {
         return 1;
     }
-    return get_uninstall_string(product_code).empty() ? 0 : 1;
+    return entry_gone(product_code) ? 0 : 1;
 }
 
 }  // namespace kx::installer

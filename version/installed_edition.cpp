@@ -11,6 +11,7 @@
 
 #include "process_list.h"
 #include "registry.h"
+#include "trusted_path.h"
 
 extern char** environ;
 
@@ -50,6 +51,19 @@ std::string read_application_path(const std::string& app, const std::string& oem
     return app == "Scanner" ? read_value(oem, "Application") : "";
 }
 
+bool read_trusted_application_path(const std::string& app, const std::string& oem, std::string& path,
+                                   std::string& why) {
+    path.clear();
+    kx::registry::snapshot values;
+    if (!values.load_trusted(why)) {
+        return false;
+    }
+    if (app == "Scanner") {
+        values.get_string(edition_key(oem), "Application", path);
+    }
+    return true;
+}
+
 bool program_runs(const std::string& path) {
     for (const auto& program : kx::process::running_programs()) {
         if (::strcasecmp(program.c_str(), path.c_str()) == 0) {
@@ -59,7 +73,11 @@ bool program_runs(const std::string& path) {
     return false;
 }
 
-bool start_program(const std::string& path) {
+bool start_program(const std::string& path, std::string& why) {
+    std::string program;
+    if (!kx::files::trusted_program(path, program, why)) {
+        return false;
+    }
     // The started program must outlive us and never become our zombie: an
     // intermediate child starts it and ends at once.
     const pid_t middle = ::fork();
@@ -68,17 +86,21 @@ bool start_program(const std::string& path) {
     }
     if (middle == 0) {
         ::setsid();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        char* argv[] = {program.data(), nullptr};
         pid_t pid = 0;
-        ::_exit(::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0 ? 0 : 1);
+        ::_exit(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? 0 : 1);
     }
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0) {
         if (errno != EINTR) {
-            return false;
+            break;
         }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = "could not start " + program;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kx::version

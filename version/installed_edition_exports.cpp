@@ -5,7 +5,6 @@
 #include "KxBase.h"
 #include "KxVersion.h"
 #include "installed_edition.h"
-#include "registry.h"
 
 using namespace kx::version;
 
@@ -39,18 +38,15 @@ KXVERSION_API int KxVersion_RunApp(const char* app, const char* oem) {
     if (app == nullptr || oem == nullptr) {
         return 3;
     }
-    const std::string path = read_application_path(app, oem);
-    if (path.empty()) {
+    // Only a registry file that nobody else can write may name what we start,
+    // and only a program nobody else can change is started.
+    std::string path, why;
+    if (!read_trusted_application_path(app, oem, path, why)) {
+        KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "not reading the program to start: %s", why.c_str());
         return 0;
     }
-    // Only a registry file that nobody else can write may name what we start.
-    std::string why;
-    if (!kx::registry::file_trusted(why)) {
+    if (!path.empty() && !start_program(path, why)) {
         KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "not starting %s: %s", path.c_str(), why.c_str());
-        return 0;
-    }
-    if (!start_program(path)) {
-        KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "could not start %s", path.c_str());
     }
     return 0;
 }

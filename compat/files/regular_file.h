@@ -26,6 +26,14 @@ const char* read_status_text(read_status s);
 read_status open_regular(const std::string& path, std::size_t max_bytes, int& fd,
                          bool no_follow = false);
 
+// The same for `name` inside the open folder `folder`, never following a
+// symbolic link there.
+read_status open_regular_at(int folder, const std::string& name, std::size_t max_bytes, int& fd);
+
+// The rest of an open file into out (unchanged on failure), at most max_bytes
+// however much it grows while it is read; fd stays open.
+read_status read_opened(int fd, std::size_t max_bytes, std::string& out);
+
 // The whole file into out (unchanged on failure).
 read_status read_regular(const std::string& path, std::size_t max_bytes, std::string& out,
                          bool no_follow = false);

@@ -33,15 +33,33 @@ status get_dword(const std::string& key, const std::string& name, uint32_t& valu
 status set_string(const std::string& key, const std::string& name, const std::string& value);
 status set_dword(const std::string& key, const std::string& name, uint32_t value);
 
-// Whether a command or path read from the file may be used to start a program
-// or remove files: the file must belong to root or to this user and must not
-// be writable by group or others (whoever can write it could otherwise choose
-// what a program running as root starts or deletes). A missing file holds
-// nothing and counts as trusted. On refusal, why says what is wrong.
-bool file_trusted(std::string& why);
-
 status delete_value(const std::string& key, const std::string& name);
 // Removes the key with all its values and subkeys.
 status delete_key(const std::string& key);
+
+// The file's values as read at one moment, for a caller that takes several
+// values of one state of the file, or values that decide what a program
+// starts or removes.
+class snapshot {
+public:
+    // Reads the file as it is now; a missing file holds nothing (ok).
+    status load();
+
+    // Reads the file only when its values may decide what a program running
+    // as root starts or removes: the file is opened once without following a
+    // symbolic link, through folders that are each a real folder of root or
+    // this user that nobody else may write, and the open file must belong to
+    // root or this user and must not be writable by group or others; the
+    // values then come from that one read, so nobody can swap the file
+    // between the check and the read. A missing file holds nothing and
+    // counts as trusted. On refusal (false) nothing is held and why says
+    // what is wrong.
+    bool load_trusted(std::string& why);
+
+    status get_string(const std::string& key, const std::string& name, std::string& value) const;
+
+private:
+    std::string text_;
+};
 
 }  // namespace kx::registry

@@ -13,6 +13,7 @@
 
 #include "edition_rows.h"
 #include "registry.h"
+#include "second_user.h"
 
 extern char** environ;
 
@@ -188,6 +189,26 @@ TEST_F(PriorSweepOldEdition, NothingRunsFromARegistryFileOthersCanWrite) {
     EXPECT_TRUE(fs::exists(location));
 }
 
+TEST_F(PriorSweepOldEdition, NothingRunsThatAnotherUserCouldHaveRewritten) {
+    write_uninstaller(true);
+    fs::permissions(setup, fs::perms(0775));  // the group may rewrite the uninstaller
+    EXPECT_EQ(run({KX_PRIOR_SWEEP}), 1);
+    fs::permissions(setup, fs::perms(0755));
+    fs::permissions(setup.parent_path(), fs::perms(0777));  // others may swap it
+    EXPECT_EQ(run({KX_PRIOR_SWEEP}), 1);
+    fs::permissions(setup.parent_path(), fs::perms(0755));
+    const kxtest::second_user other;
+    if (other.available()) {
+        ASSERT_EQ(::chown(setup.c_str(), other.uid(), other.gid()), 0);  // another user's uninstaller
+        EXPECT_EQ(run({KX_PRIOR_SWEEP}), 1);
+    }
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(location / "bin" / "data"));
+    if (!other.available()) {
+        GTEST_SKIP() << "another user's uninstaller not tried: " << other.why_not();
+    }
+}
+
 TEST_F(PriorSweepOldEdition, ARunningProgramStopsEverything) {
     write_uninstaller(true);
     start_program_copy(location / "bin" / row->program_file);
@@ -210,6 +231,10 @@ TEST_F(InstallerPrograms, WindowsInstallerProductsGoThroughTheConfiguredCommand)
     write_script(tool, "echo \"$@\" >> \"$KX_TEST_RECORD\"\n"
                        "sed -i \"/^\\\"UninstallString\\\"=.*$1/d\" \"$KX_REGISTRY_FILE\"\n");
     set(edition_key, "MsiUninstallCommand", "\"" + tool.string() + "\"");
+    fs::permissions(tool, fs::perms(0777));  // a command anyone may rewrite is not run
+    EXPECT_EQ(run({KX_PRIOR_SWEEP, "OEM_QUORBIT"}), 1);
+    EXPECT_FALSE(fs::exists(record));
+    fs::permissions(tool, fs::perms(0755));
     EXPECT_EQ(run({KX_PRIOR_SWEEP, "OEM_QUORBIT"}), 0);
     EXPECT_EQ(read_file(record), row->first_product_code + "\n");
 }

@@ -1,5 +1,6 @@
 // Tests of the installed-edition queries and the client identity.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "KxVersion.h"
 #include "client_identity.h"
 #include "registry.h"
+#include "second_user.h"
 
 extern char** environ;
 
@@ -106,6 +108,97 @@ TEST_F(InstalledEdition, RunAppStartsTheRecordedProgramOnlyFromATrustedFile) {
     in >> args;
     EXPECT_EQ(args, "0");  // started once, with no arguments
     EXPECT_EQ(KxVersion_RunApp(nullptr, "Dornell"), 3);
+}
+
+// Waits (with a limit) for a file that a started program writes.
+bool appears(const fs::path& file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fs::exists(file);
+}
+
+void write_program(const fs::path& program, const fs::path& marker) {
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
+    fs::permissions(program, fs::perms(0755));
+}
+
+TEST_F(InstalledEdition, RunAppStartsOnlyAProgramNobodyElseCanChange) {
+    const fs::path marker = dir / "started";
+    const fs::path program = dir / "program";
+    write_program(program, marker);
+    set(dornell, "Application", program.string());
+    fs::permissions(program, fs::perms(0775));  // the group may rewrite it
+    EXPECT_EQ(KxVersion_RunApp("Scanner", "Dornell"), 0);
+    fs::create_directories(dir / "open");
+    fs::permissions(dir / "open", fs::perms(0777));  // others may swap it
+    write_program(dir / "open" / "program", marker);
+    set(dornell, "Application", (dir / "open" / "program").string());
+    EXPECT_EQ(KxVersion_RunApp("Scanner", "Dornell"), 0);
+
+    // The control: a program of our own in our own folder starts.
+    const fs::path control_marker = dir / "control";
+    write_program(dir / "control-program", control_marker);
+    set(dornell, "Application", (dir / "control-program").string());
+    EXPECT_EQ(KxVersion_RunApp("Scanner", "Dornell"), 0);
+    ASSERT_TRUE(appears(control_marker));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+// Another user flips a link in their own folder between a registry file of
+// root's and one of theirs that names their script: run as root, RunApp must
+// never start it (the check and the read are one open file, and the folder
+// is checked too).
+TEST_F(InstalledEdition, ARegistryLinkFlippedByAnotherUserNeverStartsTheirProgram) {
+    const kxtest::second_user other;
+    if (!other.available()) {
+        GTEST_SKIP() << other.why_not();
+    }
+    const fs::path theirs = dir / "theirs";
+    fs::create_directories(theirs);
+    fs::permissions(dir, fs::perms(0755));
+    const fs::path bad_marker = dir / "theirs-started";
+    const fs::path good = dir / "good.ini", bad = theirs / "bad.ini", link = theirs / "registry.ini";
+    std::ofstream(good) << "[" << dornell << "]\n\"Application\"=\"/bin/true\"\n";
+    write_program(theirs / "script", bad_marker);
+    std::ofstream(bad) << "[" << dornell << "]\n\"Application\"=\"" << (theirs / "script").string() << "\"\n";
+    for (const auto& p : {theirs, bad, theirs / "script"}) {
+        ASSERT_EQ(::chown(p.c_str(), other.uid(), other.gid()), 0);
+    }
+    ::chmod(bad.c_str(), 0644);
+    ::chmod(good.c_str(), 0644);
+    int done[2];
+    ASSERT_EQ(::pipe2(done, O_NONBLOCK), 0);
+    const std::string tmp_link = (theirs / "next").string();
+    const pid_t flipper = other.start([&] {
+        ::close(done[1]);
+        char byte = 0;
+        for (bool to_bad = false; ::read(done[0], &byte, 1) < 0; to_bad = !to_bad) {
+            ::symlink(to_bad ? bad.c_str() : good.c_str(), tmp_link.c_str());
+            ::rename(tmp_link.c_str(), link.c_str());
+        }
+        return 0;
+    });
+    ::close(done[0]);
+    setenv("KX_REGISTRY_FILE", link.c_str(), 1);
+    // The window between a check and a later read is short: many tries (each
+    // is quick when refused) so that a reading apart from the check loses.
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        EXPECT_EQ(KxVersion_RunApp("Scanner", "Dornell"), 0);
+    }
+    ::close(done[1]);
+    EXPECT_EQ(kxtest::second_user::wait(flipper), 0);
+
+    // Anything started above has been started by now; a control program
+    // started last shows when the started programs have had their turn.
+    const fs::path control_marker = dir / "control";
+    write_program(dir / "control-program", control_marker);
+    setenv("KX_REGISTRY_FILE", good.c_str(), 1);
+    set(dornell, "Application", (dir / "control-program").string());
+    EXPECT_EQ(KxVersion_RunApp("Scanner", "Dornell"), 0);
+    ASSERT_TRUE(appears(control_marker));
+    EXPECT_FALSE(fs::exists(bad_marker));
 }
 
 TEST_F(InstalledEdition, MachineIdentityComesFromThePhysicalAdaptersInAnyOrder) {

@@ -2,7 +2,12 @@
 #include "upgrade_package.h"
 
 #include <openssl/evp.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cctype>
 #include <cstdio>
@@ -30,6 +35,43 @@ bool safe_word(const std::string& word) {
     return true;
 }
 
+// A downloaded file seen through a read-only mapping: a package of any size
+// is checked without copying it into memory.
+class mapped_file {
+public:
+    explicit mapped_file(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_ = static_cast<size_t>(st.st_size);
+            if (size_ > 0) {
+                void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+                data_ = p == MAP_FAILED ? nullptr : static_cast<const unsigned char*>(p);
+            }
+            ok_ = size_ == 0 || data_ != nullptr;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    ~mapped_file() {
+        if (data_ != nullptr) {
+            ::munmap(const_cast<unsigned char*>(data_), size_);
+        }
+    }
+    mapped_file(const mapped_file&) = delete;
+    mapped_file& operator=(const mapped_file&) = delete;
+
+    bool ok() const { return ok_; }
+    const unsigned char* data() const { return data_ != nullptr ? data_ : reinterpret_cast<const unsigned char*>(""); }
+    size_t size() const { return size_; }
+
+private:
+    const unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+    bool ok_ = false;
+};
+
 std::string read_whole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -56,9 +98,26 @@ std::vector<unsigned char> base64_decode(const std::string& text) {
     return out;
 }
 
-std::string md5_hex(const std::string& data) {
+// MD5 in pieces: the base library's digest takes at most 4 GiB at once.
+std::string md5_hex(const mapped_file& file) {
     unsigned char digest[16] = {};
-    KxBase_MakeMd5(data.data(), static_cast<uint32_t>(data.size()), digest);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) {
+        return "";
+    }
+    constexpr size_t piece = size_t(1) << 20;
+    for (size_t done = 0; done < file.size(); done += piece) {
+        const size_t n = std::min(piece, file.size() - done);
+        if (EVP_DigestUpdate(ctx.get(), file.data() + done, n) != 1) {
+            return "";
+        }
+        // Pages already digested go back: the package never stays in memory whole.
+        ::madvise(const_cast<unsigned char*>(file.data()) + done, n, MADV_DONTNEED);
+    }
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length != 16) {
+        return "";
+    }
     char hex[33] = {};
     for (int i = 0; i < 16; ++i) {
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
@@ -66,7 +125,7 @@ std::string md5_hex(const std::string& data) {
     return hex;
 }
 
-bool signature_verifies(const std::string& data, const std::vector<unsigned char>& signature,
+bool signature_verifies(const mapped_file& data, const std::vector<unsigned char>& signature,
                         const std::vector<unsigned char>& key) {
     if (key.size() != 32 || signature.size() != 64) {
         return false;
@@ -76,14 +135,17 @@ bool signature_verifies(const std::string& data, const std::vector<unsigned char
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     return pkey && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
            EVP_DigestVerify(ctx.get(), signature.data(), signature.size(),
-                            reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+                            data.data(), data.size()) == 1;
 }
 
 // A download may not grow past the size the version list gave.
 int stop_beyond_size(uint64_t, uint64_t now, void* param) {
-    const uint64_t limit = *static_cast<const uint64_t*>(param);
-    return limit != 0 && now > limit ? 1 : 0;
+    return now > *static_cast<const uint64_t*>(param) ? 1 : 0;
 }
+
+// The size a version list gave, when it gave one: "0", a missing size and
+// "-1" (all of the bits) would leave a download without a limit.
+bool announced_size(uint64_t size) { return size != 0 && size <= (uint64_t(1) << 62); }
 
 }  // namespace
 
@@ -102,11 +164,12 @@ bool package_file_name(const std::string& version, const std::string& url, std::
 std::string pinned_public_key() {
     std::string why;
     std::string key;
-    if (!kx::registry::file_trusted(why)) {
+    kx::registry::snapshot values;
+    if (!values.load_trusted(why)) {
         return "";
     }
-    kx::registry::get_string(std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kx::edition::registry_key,
-                             "UpgradePublicKey", key);
+    values.get_string(std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kx::edition::registry_key,
+                      "UpgradePublicKey", key);
     return key;
 }
 
@@ -133,12 +196,15 @@ bool fetch_verified_package(const KxVersionInfo& entry, const std::string& folde
         message = why;
         return false;
     };
+    if (!announced_size(entry.size)) {
+        return refuse("the package has no size to check it by");
+    }
     uint64_t limit = entry.size;
     if (download(url.c_str(), file.c_str(), stop_beyond_size, &limit) != 0) {
         return refuse("the package could not be downloaded");
     }
-    const std::string data = read_whole(file);
-    if (entry.size != 0 && data.size() != entry.size) {
+    const mapped_file data(file);
+    if (!data.ok() || data.size() != entry.size) {
         return refuse("the package has the wrong size");
     }
     if (md5_hex(data) != (entry.md5 ? entry.md5 : "")) {

@@ -15,16 +15,14 @@
 #include "file_write_lock.h"
 #include "regular_file.h"
 #include "registry_file.h"
+#include "registry_limits.h"
 
 namespace kx::registry {
 namespace {
 
-// A registry file is small; anything larger is not one of ours.
-constexpr size_t max_file_bytes = size_t(4) << 20;
-
 enum class load_result { loaded, missing, failed };
 
-load_result load(const std::string& path, std::string& text) {
+load_result load_file(const std::string& path, std::string& text) {
     const kx::files::read_status s = kx::files::read_regular(path, max_file_bytes, text);
     if (s == kx::files::read_status::ok) {
         return load_result::loaded;
@@ -80,7 +78,7 @@ status read_value(const std::string& key, const std::string& name, const reg_val
         return status::bad_argument;
     }
     std::string text;
-    const load_result loaded = load(file_path(), text);
+    const load_result loaded = load_file(file_path(), text);
     if (loaded != load_result::loaded) {
         return loaded == load_result::missing ? status::not_found : status::io_error;
     }
@@ -103,7 +101,7 @@ status update(const std::string& key, Change change) {
         return status::io_error;
     }
     std::string text;
-    const load_result loaded = load(path, text);
+    const load_result loaded = load_file(path, text);
     if (loaded == load_result::failed) {
         return status::io_error;  // never overwrite a file we could not read
     }
@@ -134,17 +132,22 @@ std::string file_path() {
 }
 
 status get_string(const std::string& key, const std::string& name, std::string& value) {
-    registry_file file;
-    const reg_value* v = nullptr;
-    const status s = read_value(key, name, v, file);
-    if (s != status::ok) {
-        return s;
+    if (!valid_key(key)) {
+        return status::bad_argument;
     }
-    if (v->is_dword) {
-        return status::wrong_type;
+    snapshot now;
+    const status s = now.load();
+    return s == status::ok ? now.get_string(key, name, value) : s;
+}
+
+status snapshot::load() {
+    text_.clear();
+    std::string text;
+    const load_result loaded = load_file(file_path(), text);
+    if (loaded == load_result::loaded) {
+        text_.swap(text);
     }
-    value = v->text;
-    return status::ok;
+    return loaded == load_result::failed ? status::io_error : status::ok;
 }
 
 status get_dword(const std::string& key, const std::string& name, uint32_t& value) {

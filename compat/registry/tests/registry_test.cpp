@@ -291,6 +291,38 @@ TEST_F(Registry, OversizedOrSpecialFilesAreRefusedNotRead) {
     EXPECT_TRUE(fs::is_fifo(file));
 }
 
+TEST_F(Registry, TrustedReadsComeOnlyFromAFileNobodyElseCanHaveWritten) {
+    const std::string text = "[" + soft + "]\n\"Application\"=\"/opt/x\"\n";
+    const fs::path real = dir / "real.ini";
+    std::ofstream(real) << text;
+    fs::create_directories(dir / "open");
+    fs::permissions(dir / "open", fs::perms(0777));
+    std::ofstream(dir / "open" / "registry.ini") << text;
+    const struct {
+        const char* name;
+        fs::path path;
+        mode_t mode;
+        bool trusted;
+    } cases[] = {
+        {"a private file", real, 0644, true},
+        {"a file others may write", real, 0664, false},
+        {"a symbolic link to a private file", dir / "link.ini", 0644, false},
+        {"a file in a folder others may write", dir / "open" / "registry.ini", 0644, false},
+        {"a missing file (nothing in it)", dir / "missing.ini", 0644, true},
+    };
+    fs::create_symlink(real, dir / "link.ini");
+    for (const auto& c : cases) {
+        ::chmod(real.c_str(), c.mode);
+        setenv("KX_REGISTRY_FILE", c.path.c_str(), 1);
+        kx::registry::snapshot values;
+        std::string why, value;
+        EXPECT_EQ(values.load_trusted(why), c.trusted) << c.name << ": " << why;
+        const bool readable = values.get_string(soft, "Application", value) == status::ok;
+        EXPECT_EQ(readable, c.trusted && fs::exists(c.path)) << c.name;
+        EXPECT_EQ(c.trusted, why.empty()) << c.name;
+    }
+}
+
 TEST(RegistryPath, FollowsTheVariable) {
     const std::string saved = std::getenv("KX_REGISTRY_FILE") ? std::getenv("KX_REGISTRY_FILE") : "";
     setenv("KX_REGISTRY_FILE", "/tmp/x/registry.ini", 1);
