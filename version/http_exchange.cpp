@@ -18,9 +18,14 @@ constexpr long connect_timeout_s = 2;
 constexpr long request_timeout_s = 15;
 
 // Chunks are joined as they came: a reply split across reads must parse the
-// same as one read in one piece.
+// same as one read in one piece. A reply past the cap ends the transfer
+// (taking less than was given fails it): a server cannot fill our memory.
 size_t collect_reply(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* reply = static_cast<std::string*>(user);
+    if (reply->size() + size * count > max_reply_bytes) {
+        return 0;
+    }
+    reply->append(data, size * count);
     return size * count;
 }
 
@@ -84,7 +89,9 @@ int exchange(const http_request& request, const data_reader& read_data) {
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &request);
     switch (request.method) {
         case http_request::kind::get:
-            add_header("Accept-Encoding:gzip, deflate, sdch");
+            // Compressed replies are asked for only in the forms the HTTP
+            // library decodes; the cap counts the decoded bytes.
+            curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
             add_header("Accept-Language:zh-CN,zh;q=0.8");
             add_header("Connection:keep-alive");
             curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -116,7 +123,8 @@ int exchange(const http_request& request, const data_reader& read_data) {
 
     const CURLcode done = curl_easy_perform(c);
     if (done != CURLE_OK) {
-        KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "curl_easy_perform() failed: %s", curl_easy_strerror(done));
+        KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "curl_easy_perform() failed: %s%s", curl_easy_strerror(done),
+                         done == CURLE_WRITE_ERROR ? " (reply longer than 1 MiB)" : "");
         return 1;
     }
     KxBase_WriteInfo(KXBASE_INFOTYPE_DESC, "str_json=%s", reply.c_str());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -20,12 +21,16 @@ struct http_request {
     const std::atomic<bool>* abandon = nullptr;
 };
 
+// The longest reply of the server's API: far beyond any list or answer.
+inline constexpr size_t max_reply_bytes = size_t(1) << 20;
+
 // Called for every top-level member named "data", whatever "code" says.
 using data_reader = std::function<void(const cJSON* data)>;
 
 // 0 when the reply is a JSON object whose member "code" is the number 1; 1
-// for no server configured, a failed transfer, text that is not JSON or any
-// other "code". The HTTP status is not looked at.
+// for no server configured, a failed transfer, a reply longer than
+// max_reply_bytes (decoded), text that is not JSON or any other "code". The
+// HTTP status is not looked at.
 int exchange(const http_request& request, const data_reader& read_data = nullptr);
 
 // Sends record as the JSON body of a POST to path; the answer as exchange's.

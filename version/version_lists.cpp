@@ -2,6 +2,11 @@
 #include <cjson/cJSON.h>
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,14 +91,53 @@ std::vector<std::string> split_text(const char* text) {
     return parts;
 }
 
+struct download_state {
+    KxHttpDownloadFunc func = nullptr;
+    void* param = nullptr;
+    int fd = -1;
+    uint64_t written = 0;
+    uint64_t total = 0;  // from the reply's length, 0 while unknown
+};
+
 int download_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     KxBase_WriteInfo(KXBASE_INFOTYPE_DESC, "ulnow=%lld, ultotal=%lld", static_cast<long long>(ulnow),
                      static_cast<long long>(ultotal));
-    const auto* callback = static_cast<const std::pair<KxHttpDownloadFunc, void*>*>(user);
-    if (callback->first == nullptr) {
+    auto* state = static_cast<download_state*>(user);
+    state->total = static_cast<uint64_t>(dltotal);
+    if (state->func == nullptr) {
         return 0;
     }
-    return callback->first(static_cast<uint64_t>(dltotal), static_cast<uint64_t>(dlnow), callback->second);
+    return state->func(static_cast<uint64_t>(dltotal), static_cast<uint64_t>(dlnow), state->param);
+}
+
+// Each piece is offered to the caller's callback with the count it would
+// bring before it is written, so a caller's size limit holds while the
+// reply arrives, not only at the next progress report.
+size_t write_piece(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<download_state*>(user);
+    const size_t n = size * count;
+    if (state->func != nullptr && state->func(state->total, state->written + n, state->param) != 0) {
+        return 0;
+    }
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = ::write(state->fd, data + done, n - done);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return 0;
+        }
+        done += static_cast<size_t>(w);
+    }
+    state->written += n;
+    return n;
+}
+
+// A new file beside the target, only ours (O_EXCL: never a file or link that
+// stands there); renamed over the target once the download is complete.
+int create_partial_file(const std::string& target, std::string& partial) {
+    partial = target + ".part-XXXXXX";
+    return ::mkostemp(partial.data(), O_CLOEXEC);
 }
 
 }  // namespace
@@ -164,30 +208,39 @@ KXVERSION_API int KxVersion_HttpDownload(KxVersionMgr mgr, const char* url, cons
     if (!curl) {
         return 1;
     }
-    FILE* file = fileName != nullptr ? std::fopen(fileName, "wb") : nullptr;
-    if (file == nullptr) {
+    std::string partial;
+    download_state state;
+    state.func = func;
+    state.param = param;
+    state.fd = fileName != nullptr && *fileName != '\0' ? create_partial_file(fileName, partial) : -1;
+    if (state.fd < 0) {
         KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "HttpDownload: Create File Fail %s", fileName ? fileName : "");
         return 4;
     }
-    std::pair<KxHttpDownloadFunc, void*> callback{func, param};
+    ::fchmod(state.fd, 0644);
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url ? url : "");
     // Only web addresses: a list naming file:, ftp: or other schemes fetches nothing.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, allowed_protocols);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 2L);
+    // An error page (404, 500 ...) is not the package.
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     // No overall limit (a package may be large), but a transfer that stops
     // moving ends: under 1 byte a second for 30 seconds.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_piece);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, download_progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &callback);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
     const CURLcode done = curl_easy_perform(c);
-    std::fclose(file);
-    if (done != CURLE_OK) {
-        KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "curl_easy_perform() failed: %s", curl_easy_strerror(done));
+    const bool closed = ::close(state.fd) == 0;
+    if (done != CURLE_OK || !closed || ::rename(partial.c_str(), fileName) != 0) {
+        ::unlink(partial.c_str());
+        KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "curl_easy_perform() failed: %s",
+                         done != CURLE_OK ? curl_easy_strerror(done) : "the file could not be written");
         return 1;
     }
     return 0;

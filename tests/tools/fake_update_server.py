@@ -8,7 +8,10 @@ replies between calls:
   {"replies": {"/api/ver": {"status": 200, "body": "...", "chunks": 3,
                             "stall": 30}},
    "files": {"pkg.zip": {"base64": "...", "no_length": false}}}
-Paths without a reply answer {"code":1}. Every request is appended to the log
+Paths without a reply answer {"code":1}. A reply or file with "flood" never
+ends: "body" sends an endless JSON text, "gzip" an endless gzip stream of
+zeros (Content-Encoding: gzip), "length" an endless body after a length of
+3 GB; a file with "flood" true sends endless bytes. Every request is appended to the log
 as one JSON line: method, path (with its query), headers in order, body
 (latin-1 text) and, for multipart bodies, the parts.
 """
@@ -18,6 +21,7 @@ import json
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 scenario_path, log_path = sys.argv[1], sys.argv[2]
@@ -63,6 +67,8 @@ class Handler(BaseHTTPRequestHandler):
         if path.startswith("/pkg/"):
             return self.send_file(plan.get("files", {}).get(path[5:]))
         reply = plan.get("replies", {}).get(path, {})
+        if reply.get("flood"):
+            return self.flood(reply["flood"])
         if reply.get("stall"):
             time.sleep(reply["stall"])
         data = reply.get("body", '{"code":1}').encode("utf-8")
@@ -79,7 +85,32 @@ class Handler(BaseHTTPRequestHandler):
             if pieces > 1:
                 time.sleep(0.05)
 
+    def flood(self, kind):
+        """Writes until the client goes away."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        if kind == "length":
+            self.send_header("Content-Length", "3000000000")
+        if kind == "gzip":
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        zeros = bytes(1 << 20)
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        piece = b"a" * (1 << 16)
+        try:
+            if kind == "gzip":
+                while True:
+                    self.wfile.write(packer.compress(zeros) + packer.flush(zlib.Z_SYNC_FLUSH))
+            self.wfile.write(b'{"code":1,"data":"')
+            while True:
+                self.wfile.write(piece)
+        except OSError:
+            self.close_connection = True
+
     def send_file(self, spec):
+        if spec is not None and spec.get("flood"):
+            return self.flood("body")
         if spec is None:
             page = b"<html><body>404 Not Found</body></html>"
             self.send_response(404)

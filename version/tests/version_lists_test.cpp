@@ -96,10 +96,38 @@ TEST_F(Lists, DownloadsWriteTheBodyAndRefuseWhatIsNotTheWeb) {
     std::ofstream(dir / "secret") << "local file";
     const std::string local = "file://" + (dir / "secret").string();
     EXPECT_EQ(KxVersion_HttpDownload(mgr, local.c_str(), (dir / "copy").c_str(), nullptr, nullptr), 1);
-    EXPECT_EQ(std::filesystem::file_size(dir / "copy"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "copy"));
     EXPECT_EQ(KxVersion_HttpDownload(mgr, url.c_str(), (dir / "no" / "such" / "f").c_str(), nullptr, nullptr), 4);
     EXPECT_EQ(KxVersion_HttpDownload(mgr, url.c_str(), (dir / "stopped").c_str(), abort_at_once, nullptr), 1);
     EXPECT_EQ(KxVersion_HttpDownload(nullptr, url.c_str(), file.c_str(), nullptr, nullptr), 3);
+}
+
+int stop_beyond_four(uint64_t, uint64_t now, void*) { return now > 4 ? 1 : 0; }
+
+TEST_F(Lists, ADownloadIsANewFileOnlyWhenWholeAndNeverAnErrorPage) {
+    scenario(R"({"files":{"pkg.bin":{"base64":"UEsDBHBhY2thZ2U="}}})");
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/pkg/";
+    // A link where the file goes is replaced, its target left alone.
+    std::ofstream(dir / "target") << "keep";
+    std::filesystem::create_symlink(dir / "target", dir / "linked");
+    ASSERT_EQ(KxVersion_HttpDownload(mgr, (base + "pkg.bin").c_str(), (dir / "linked").c_str(), nullptr, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "linked"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "linked"), 11u);
+    std::stringstream kept;
+    kept << std::ifstream(dir / "target").rdbuf();
+    EXPECT_EQ(kept.str(), "keep");
+
+    // A 404 page fails and leaves nothing; so does a callback's limit, at once.
+    EXPECT_EQ(KxVersion_HttpDownload(mgr, (base + "missing").c_str(), (dir / "404").c_str(), nullptr, nullptr), 1);
+    EXPECT_EQ(KxVersion_HttpDownload(mgr, (base + "pkg.bin").c_str(), (dir / "big").c_str(), stop_beyond_four,
+                                     nullptr),
+              1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find("404") == std::string::npos && name.find("big") == std::string::npos &&
+                    name.find(".part") == std::string::npos)
+            << name << " left behind";
+    }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(Reports, QueuedReportsAreSentInOrderWithTheirRecordsBeforeTheManagerEnds)
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0].path, "/api/ver/setting");
     EXPECT_EQ(log[0].header("Accept-Language"), "zh-CN,zh;q=0.8");
-    EXPECT_EQ(log[0].header("Accept-Encoding"), "gzip, deflate, sdch");
+    EXPECT_EQ(log[0].header("Accept-Encoding"), "gzip, deflate");  // only what is decoded
     const names device = {"name", "sn", "type", "fw", "start", "close", "scan", "clean", "count", "pages", "stuck"};
     EXPECT_EQ(log[1].path, "/api/bhs");
     EXPECT_EQ(log[1].header("Content-Type"), "application/json;charset=UTF-8");
