@@ -9,9 +9,15 @@ namespace kx::files {
 
 class file_write_lock {
  public:
-  // Waits for the lock of `file` (its lock file is made when missing). A
-  // lock file that cannot be opened leaves the object unlocked: held() says
-  // so and errno tells why.
+  // How long a writer waits for another to finish before it gives up.
+  static constexpr int wait_limit_ms = 10000;
+
+  // Waits for the lock of `file` (its lock file is made when missing, mode
+  // 0600: only its owner can open it, so nobody else can hold it). A lock
+  // file that cannot be opened, that belongs to another user (planted in a
+  // folder others may write) or that is not free within wait_limit_ms leaves
+  // the object unlocked: held() says so and errno tells why (ETIMEDOUT for
+  // the time limit, EPERM for another user's file).
   explicit file_write_lock(const std::string& file);
   ~file_write_lock();
   file_write_lock(const file_write_lock&) = delete;
