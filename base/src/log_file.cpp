@@ -1,5 +1,6 @@
 // The log-file exports: open, write with CR LF line ends, size, close.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -31,8 +32,13 @@ std::string withCrLf(const char* text) {
 
 extern "C" KXBASE_API int KxBase_OpenLog(const char* fileName, KxLogFile* log) {
   if (!fileName || !log) return KXBASE_ERR_INVALIDARG;
-  const int fd = ::open(fileName, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Logs tell what a user did: readable by their owner only, also a log an
+  // earlier version made readable by all.
+  const int fd = ::open(fileName, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return KXBASE_ERR_ACCESSDENIED;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    ::fchmod(fd, st.st_mode & 0700);
   auto* file = new (std::nothrow) KxLogFile_;
   if (!file) {
     ::close(fd);

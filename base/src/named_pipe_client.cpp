@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <string>
 
 #include "KxBase.h"
 #include "named_pipe_end.h"
@@ -15,16 +16,24 @@ extern "C" KXBASE_API int KxBase_OpenNamedPipeClient(const char* name, KxNamedPi
   if (!name || !client) return KXBASE_ERR_INVALIDARG;
   auto* created = new (std::nothrow) KxNamedPipeClient_;
   if (!created) return KXBASE_ERR_OUTOFMEMORY;
-  sockaddr_un address;
-  const socklen_t length = kxbase::pipeAddress(name, address);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // The server is our own user's, else root's: each in its user's pipe folder.
+  // No server, or one that already serves a client: fail at once, as a busy pipe does.
+  // Only a server of our own user or root gets our messages, as the kernel
+  // vouches for the server's user.
+  int fd = -1;
+  for (const uid_t owner : {::geteuid(), uid_t(0)}) {
+    sockaddr_un address;
+    std::string path;
+    const socklen_t length = kxbase::pipeAddress(owner, name, address, path);
+    fd = length != 0 ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) break;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (owner == 0) break;
+  }
   ucred server{};
   socklen_t credLength = sizeof server;
-  // No server, or one that already serves a client: fail at once, as a busy pipe does.
-  // Anyone may bind a name first; only a server of our own user or root gets our
-  // messages, as the kernel vouches for the server's user.
   if (!created->end.valid() || fd < 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &server, &credLength) != 0 ||
       (server.uid != ::geteuid() && server.uid != 0)) {
     if (fd >= 0) ::close(fd);

@@ -1,8 +1,9 @@
-// Pipe names as abstract socket addresses, and one end of a connected pipe with its stop and peer waits.
+// Pipe names as sockets in their user's own folder, and one end of a connected pipe with its stop and peer waits.
 #include "named_pipe_end.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,8 +18,6 @@ namespace kxbase {
 
 namespace {
 
-constexpr size_t kMaxPlainName = 90;  // longer names are hashed to fit sun_path
-
 std::string md5Hex(const char* name) {
   unsigned char digest[16];
   KxBase_MakeMd5(name, static_cast<uint32_t>(std::strlen(name)), digest);
@@ -30,15 +29,41 @@ std::string md5Hex(const char* name) {
   return hex;
 }
 
+bool ownedFolder(const std::string& path, uid_t uid) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+}
+
 }  // namespace
 
-socklen_t pipeAddress(const char* name, sockaddr_un& address) {
+std::string pipeFolder(uid_t uid) {
+  if (uid == 0) return "/run/kxpipe";
+  const std::string runtime = "/run/user/" + std::to_string(uid);
+  if (ownedFolder(runtime, uid)) return runtime + "/kxpipe";
+  return "/tmp/kxpipe-" + std::to_string(uid);
+}
+
+bool ownPipeFolderReady() {
+  const std::string folder = pipeFolder(::geteuid());
+  // Others may pass through (a client of root's server is another user),
+  // never list or change it.
+  ::mkdir(folder.c_str(), 0711);
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 066) == 0;
+}
+
+socklen_t pipeAddress(uid_t uid, const char* name, sockaddr_un& address, std::string& path) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
-  const std::string path =
-      std::string("kxpipe/") + (std::strlen(name) > kMaxPlainName ? md5Hex(name) : name);
-  std::memcpy(address.sun_path + 1, path.data(), path.size());  // sun_path[0] = 0: abstract
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+  const std::string folder = pipeFolder(uid) + "/";
+  path = folder + name;
+  if (path.size() >= sizeof address.sun_path || std::strchr(name, '/') != nullptr || name[0] == '.' ||
+      name[0] == '\0')
+    path = folder + md5Hex(name);
+  if (path.size() >= sizeof address.sun_path) return 0;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 }
 
 PipeEnd::PipeEnd() : stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}

@@ -11,9 +11,19 @@
 
 namespace kxbase {
 
-// The socket address of a pipe name: in the abstract namespace, so no file is left
-// behind and a second server of the name fails to bind. Long names are hashed.
-socklen_t pipeAddress(const char* name, sockaddr_un& address);
+// The folder of a user's pipes, which only that user can write, so nobody
+// else can take a pipe's name first: "/run/kxpipe" for root, else
+// "/run/user/<uid>/kxpipe" when that user's run-time folder is there, else
+// "/tmp/kxpipe-<uid>".
+std::string pipeFolder(uid_t uid);
+
+// Makes this user's pipe folder when missing and checks it: a real folder of
+// ours that nobody else may list or write. False when it is not.
+bool ownPipeFolderReady();
+
+// The socket address of a pipe name in a user's pipe folder (its path in
+// `path`); long names are hashed to fit. 0 when the folder's path is too long.
+socklen_t pipeAddress(uid_t uid, const char* name, sockaddr_un& address, std::string& path);
 
 // One end of a connected pipe: the socket, a stop descriptor that wakes every wait
 // of this end, and a descriptor of the peer process that wakes them when it ends.

@@ -1,22 +1,32 @@
 // The named-pipe server exports: clients accepted on a listening socket, reads and writes.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <string>
 
 #include "KxBase.h"
 #include "named_pipe_end.h"
 
 struct KxNamedPipeServer_ {
   int listenFd = -1;
+  int nameLockFd = -1;  // held while the server lives: the name is ours
+  std::string path;     // the socket, removed when the server goes
   kxbase::PipeEnd end;
   std::atomic<bool> connected{false};
 
   ~KxNamedPipeServer_() {
-    if (listenFd >= 0) ::close(listenFd);
+    if (listenFd >= 0) {
+      ::unlink(path.c_str());
+      ::close(listenFd);
+    }
+    if (nameLockFd >= 0) ::close(nameLockFd);
   }
 };
 
@@ -75,12 +85,33 @@ extern "C" KXBASE_API int KxBase_OpenNamedPipeServer(const char* name, KxNamedPi
   if (!name || !server) return KXBASE_ERR_INVALIDARG;
   auto* created = new (std::nothrow) KxNamedPipeServer_;
   if (!created) return KXBASE_ERR_OUTOFMEMORY;
+  // The socket lives in a folder only our user can write, so nobody else can
+  // take the name first. A lock beside it tells a live server of the name
+  // from a socket left by one that died, which is replaced.
   sockaddr_un address;
-  const socklen_t length = kxbase::pipeAddress(name, address);
+  std::string path;
+  const socklen_t length = kxbase::pipeAddress(::geteuid(), name, address, path);
+  if (length == 0 || !kxbase::ownPipeFolderReady()) {
+    delete created;
+    return KXBASE_ERR_FAIL;
+  }
+  created->nameLockFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (created->nameLockFd < 0 || ::flock(created->nameLockFd, LOCK_EX | LOCK_NB) != 0) {
+    delete created;
+    return KXBASE_ERR_FAIL;
+  }
+  ::unlink(path.c_str());
   created->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (!created->end.valid() || created->listenFd < 0 ||
-      ::bind(created->listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(created->listenFd, 1) != 0) {
+      ::bind(created->listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    if (created->listenFd >= 0) ::close(created->listenFd);
+    created->listenFd = -1;
+    delete created;
+    return KXBASE_ERR_FAIL;
+  }
+  created->path = path;
+  // Any user may knock (the server checks who): as an abstract name allowed.
+  if (::chmod(path.c_str(), 0666) != 0 || ::listen(created->listenFd, 1) != 0) {
     delete created;
     return KXBASE_ERR_FAIL;
   }

@@ -1,5 +1,6 @@
 // The process log, seen from fresh processes whose configuration the test prepares.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -144,6 +145,15 @@ TEST(LogFile, AppendsLinesWithCrLf) {
   EXPECT_EQ(size, 15u);
   EXPECT_EQ(KxBase_CloseLog(log), 0);
   EXPECT_EQ(kxtest::readFile(path), "abc\r\nabc\r\nabc\r\n");
+  // Readable by its owner only, also a log an earlier version left open to all.
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(KxBase_OpenLog(path.c_str(), &log), 0);
+  EXPECT_EQ(KxBase_CloseLog(log), 0);
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(KxBase_OpenLog((path + "/no/such").c_str(), &log), 4);
   EXPECT_EQ(KxBase_OpenLog(nullptr, &log), 3);
 }

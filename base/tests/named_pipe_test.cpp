@@ -223,7 +223,7 @@ TEST(NamedPipe, PeerOfAnotherUserIsRefused) {
 
 TEST(NamedPipe, NameIsListedOnlyWhileTheServerLives) {
   const std::string name = "kxtest-ss-" + std::to_string(getpid());  // ss cuts long names
-  const std::string listed = "ss -xl | grep -c '@kxpipe/" + name + "'";
+  const std::string listed = "ss -xl | grep -c 'kxpipe[^/ ]*/" + name + " '";
   KxNamedPipeServer server = nullptr;
   ASSERT_EQ(KxBase_OpenNamedPipeServer(name.c_str(), &server), 0);
   EXPECT_EQ(kxtest::run(listed), "1\n");
@@ -237,8 +237,37 @@ TEST(NamedPipe, NameIsListedOnlyWhileTheServerLives) {
   KxBase_CloseNamedPipeServer(server);
 }
 
-// Another local user may bind a pipe's name before our server does, or knock
-// on our server: neither may reach our messages nor spoil our wait.
+TEST(NamedPipe, AServerThatDiedLeavesItsNameFree) {
+  const std::string name = pipeName();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t dead = spawn([&] {
+    KxNamedPipeServer server = nullptr;
+    if (KxBase_OpenNamedPipeServer(name.c_str(), &server) != 0) return 1;
+    (void)!write(ready[1], "x", 1);
+    for (;;) pause();
+  });
+  char x;
+  ASSERT_EQ(read(ready[0], &x, 1), 1);
+  KxNamedPipeServer server = nullptr;
+  EXPECT_EQ(KxBase_OpenNamedPipeServer(name.c_str(), &server), 1);  // still served
+  kill(dead, SIGKILL);
+  EXPECT_EQ(exitCode(dead), 100 + SIGKILL);
+  ASSERT_EQ(KxBase_OpenNamedPipeServer(name.c_str(), &server), 0);
+  const pid_t client = spawn([&] { return clientSending(name, 3); });
+  char buf[8];
+  unsigned got = 0;
+  EXPECT_EQ(KxBase_NamedPipeServerRead(server, buf, sizeof buf, &got), 0);
+  KxBase_NamedPipeServerWrite(server, "!", 1, nullptr);
+  EXPECT_EQ(exitCode(client), 0);
+  KxBase_CloseNamedPipeServer(server);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// Another local user may open a server of a pipe's name before ours does, or
+// knock on our server: neither may reach our messages, keep our server from
+// opening, nor spoil our wait.
 TEST(NamedPipe, AnotherUserCanNeitherServeOurClientNorSpoilOurServer) {
   kxtest::second_user other;
   if (!other.available()) GTEST_SKIP() << other.why_not();
@@ -259,14 +288,15 @@ TEST(NamedPipe, AnotherUserCanNeitherServeOurClientNorSpoilOurServer) {
   ASSERT_EQ(read(ready[0], &x, 1), 1);
   KxNamedPipeClient client = nullptr;
   EXPECT_EQ(KxBase_OpenNamedPipeClient(name.c_str(), &client), 1);
+  // Nor does their server under our name keep ours from opening.
+  KxNamedPipeServer server = nullptr;
+  ASSERT_EQ(KxBase_OpenNamedPipeServer(name.c_str(), &server), 0);
   kill(impostor, SIGKILL);
   EXPECT_EQ(kxtest::second_user::wait(impostor), 100 + SIGKILL);
   close(ready[0]);
   close(ready[1]);
 
   // Our server turns that user's client away and goes on waiting for ours.
-  KxNamedPipeServer server = nullptr;
-  ASSERT_EQ(KxBase_OpenNamedPipeServer(name.c_str(), &server), 0);
   std::string received;
   std::thread reader([&] {
     char buf[64];
