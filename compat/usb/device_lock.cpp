@@ -74,6 +74,7 @@ std::string printable_text(const std::string& text, size_t limit) {
 std::string lock_holder_text(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::string();
+  // The holder is named by its flock, the one lock the table shows a process for.
   std::ifstream locks("/proc/locks");
   std::string line;
   while (std::getline(locks, line)) {
@@ -83,7 +84,7 @@ std::string lock_holder_text(int fd) {
     long pid = 0;
     unsigned major_no = 0, minor_no = 0;
     uintmax_t inode = 0;
-    if (line.find("->") != std::string::npos) continue;
+    if (line.find("->") != std::string::npos || line.find("FLOCK") == std::string::npos) continue;
     if (std::sscanf(line.c_str(), "%*d: %15s %15s %15s %ld %x:%x:%" SCNuMAX, kind, mode, access,
                     &pid, &major_no, &minor_no, &inode) != 7)
       continue;
@@ -106,14 +107,32 @@ int lock_device_file(const std::string& path, bool create, std::unique_ptr<devic
     if (errno == ENOENT || errno == ENODEV || errno == ENXIO) return LIBUSB_ERROR_NO_DEVICE;
     return LIBUSB_ERROR_IO;
   }
-  // flock, not fcntl locks: those never conflict within one process, and a
-  // device is opened once on the whole machine.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // The lock that counts is a write lock on the open file description: only
+  // a descriptor opened for writing can take it, and unlike a process's
+  // fcntl locks it conflicts between two opens of one process too.
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
     const int err = errno;
-    if (err == EWOULDBLOCK) holder = lock_holder_text(fd);
-    ::close(fd);
-    return err == EWOULDBLOCK ? LIBUSB_ERROR_BUSY : LIBUSB_ERROR_IO;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool busy = (err == EAGAIN || err == EACCES) && ::fcntl(fd, F_OFD_GETLK, &probe) == 0;
+    if (!busy || probe.l_type != F_RDLCK) {
+      if (busy) holder = lock_holder_text(fd);
+      ::close(fd);
+      return busy ? LIBUSB_ERROR_BUSY : LIBUSB_ERROR_IO;
+    }
+    // Only a read lock stands in the way: a process that may only read the
+    // device took it, and no user of the device can hold the write lock
+    // while it stands. It does not count: the device is used without a lock
+    // (a real device's interfaces, claimed when it opens, are still held by
+    // one process only, and claiming them needs write access too).
   }
+  // A whole-file flock beside it names the holder in the kernel's lock table
+  // (which shows no process for the write lock); it decides nothing.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   out = std::make_unique<device_lock>(fd);
   return 0;
 }

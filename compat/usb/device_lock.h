@@ -1,7 +1,9 @@
-// Exclusive use of one device across every process of the machine: a lock
-// taken on an opened file that stands for the device. For a real device that
-// file is its device node, so only a process that may use the device can
-// hold its lock; the kernel lets go of it when the holder closes or dies.
+// Exclusive use of one device across every process of the machine: a write
+// lock taken on a descriptor, opened for reading and writing, of a file that
+// stands for the device. For a real device that file is its device node, so
+// only a process that may read and write the device can hold its lock; a
+// reader's read lock does not keep it from others. The kernel lets go of it
+// when the holder closes or dies.
 #pragma once
 
 #include <memory>
@@ -21,9 +23,10 @@ class device_lock {
 };
 
 // Opens `path` for reading and writing (creating it with mode 0600 when
-// `create` is set) and locks it without waiting. 0 with `out` set;
-// LIBUSB_ERROR_BUSY when another process holds it, with `holder` naming that
-// process; LIBUSB_ERROR_ACCESS when this user may not open it;
+// `create` is set) and locks it without waiting. 0 with `out` set (also when
+// only a read lock, which no user of the device takes, stands in the way:
+// the device is then used without the lock); LIBUSB_ERROR_BUSY when another
+// open of it holds the lock, with `holder` naming that process; LIBUSB_ERROR_ACCESS when this user may not open it;
 // LIBUSB_ERROR_NO_DEVICE when it does not exist; LIBUSB_ERROR_IO otherwise.
 // A symbolic link in its place is refused.
 int lock_device_file(const std::string& path, bool create, std::unique_ptr<device_lock>& out,

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "device_lock.h"
@@ -155,6 +156,57 @@ TEST_F(usb_manager_test, another_user_cannot_block_our_devices) {
                ? 0
                : 1;
   }), 0);
+}
+
+// A device node others may read (0664): another user who opens it read-only
+// and locks it in every way the kernel lets a reader must not keep us from
+// using it; with write access their lock does keep us out, and names them.
+TEST_F(usb_manager_test, a_reader_of_the_device_node_cannot_take_its_lock) {
+  kxtest::second_user other;
+  if (!other.available()) GTEST_SKIP() << other.why_not();
+  const std::string node = std::string(std::getenv("TMPDIR")) + "/readable-node";
+  ASSERT_EQ(close(open(node.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+  ASSERT_EQ(chmod(node.c_str(), 0664), 0);
+  auto hold_until_told = [&](int open_flags, int ready_fd, int go_fd) {
+    return other.start([=] {
+      const int fd = open(node.c_str(), open_flags | O_CLOEXEC);
+      if (fd < 0) _exit(3);
+      struct flock read_lock {};
+      read_lock.l_type = F_RDLCK;
+      read_lock.l_whence = SEEK_SET;
+      struct flock write_lock = read_lock;
+      write_lock.l_type = F_WRLCK;
+      // Whatever it may take: a whole-file flock and a lock of its access.
+      flock(fd, LOCK_EX | LOCK_NB);
+      const bool writer = (open_flags & O_ACCMODE) == O_RDWR;
+      fcntl(fd, F_OFD_SETLK, writer ? &write_lock : &read_lock);
+      char byte = 1;
+      if (write(ready_fd, &byte, 1) != 1) _exit(4);
+      return read(go_fd, &byte, 1) >= 0 ? 0 : 5;
+    });
+  };
+  for (const bool with_write_access : {false, true}) {
+    ASSERT_EQ(chown(node.c_str(), with_write_access ? other.uid() : 0, 0), 0);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t them = hold_until_told(with_write_access ? O_RDWR : O_RDONLY, ready[1], go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    std::unique_ptr<usbscan::device_lock> lock;
+    std::string holder_text;
+    const int rc = usbscan::lock_device_file(node, false, lock, holder_text);
+    if (with_write_access) {
+      EXPECT_EQ(rc, usbscan::LIBUSB_ERROR_BUSY);
+      EXPECT_NE(holder_text.find("(pid: " + std::to_string(them) + ")"), std::string::npos) << holder_text;
+    } else {
+      EXPECT_EQ(rc, 0) << "a reader's lock kept us out";
+    }
+    lock.reset();
+    EXPECT_EQ(write(go[1], &byte, 1), 1);
+    EXPECT_EQ(kxtest::second_user::wait(them), 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+  }
 }
 
 TEST(usb_lock_holder, the_holders_text_is_printable_and_bounded) {
