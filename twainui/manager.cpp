@@ -72,7 +72,7 @@ void Manager::load_catalogues(int code_page) {
     QCoreApplication::installTranslator(&own_catalogue_);
   } else {
     own_catalogue_.load(":/translation/TwainUI_zh_CN.qm");
-    qt_catalogue_.load(":/translation/qt_zh_CN.qm");
+    qt_catalogue_.load(":/translation/qtbase_zh_CN.qm");
     QCoreApplication::installTranslator(&own_catalogue_);
     QCoreApplication::installTranslator(&qt_catalogue_);
   }

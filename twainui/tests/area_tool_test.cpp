@@ -222,6 +222,7 @@ TEST(area_tool_languages, texts_follow_the_catalogue_and_both_are_photographed) 
     EXPECT_EQ(english ? QString("Inch(in)") : QString("毫米（mm）"), tool.findChild<QComboBox*>("comboBox_2")->currentText());
     tool.show();
     ASSERT_TRUE(uitest::wait_until([&] { return tool.isVisible(); }));
+    uitest::expect_standard_buttons(&tool, english);
     uitest::screenshot(&tool, english ? "area_tool_en" : "area_tool_zh");
   }
   lang_set_code_page(LANG_CP_CHINESE);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -21,6 +23,14 @@
 #include <string>
 
 namespace uitest {
+
+// The OK and Cancel of a tool's button box speak the window's language.
+inline void expect_standard_buttons(QWidget* tool, bool english) {
+  auto* box = tool->findChild<QDialogButtonBox*>("buttonBox");
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ(english ? QString("OK") : QString("确定"), box->button(QDialogButtonBox::Ok)->text());
+  EXPECT_EQ(english ? QString("Cancel") : QString("取消"), box->button(QDialogButtonBox::Cancel)->text());
+}
 
 // Processes the GUI thread's events until pred holds; false after limit_ms.
 inline bool wait_until(const std::function<bool()>& pred, int limit_ms = 10000) {

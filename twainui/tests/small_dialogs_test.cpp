@@ -109,6 +109,8 @@ TEST(message_box, blocks_its_caller_until_ok) {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
       EXPECT_EQ(QString("纸张卡住 paper jam"), box->text());
       EXPECT_EQ(cp == LANG_CP_CHINESE ? QString("提示") : QString("Prompt"), box->windowTitle());
+      EXPECT_EQ(cp == LANG_CP_CHINESE ? QString("确定") : QString("OK"), box->button(QMessageBox::Ok)->text())
+          << "the standard button in the window's language";
       EXPECT_EQ(nullptr, box->parentWidget()) << "the box has no owner, whatever the caller passed";
       EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
       uitest::screenshot(box, cp == LANG_CP_CHINESE ? "messagebox_zh" : "messagebox_en");
