@@ -84,7 +84,7 @@ Result velkora_ds::setupFileXferReset(const TW_IDENTITY&, TW_SETUPFILEXFER&) {
 
 Result velkora_ds::imageFileXferGet(const TW_IDENTITY&) {
   if (!m_scanner) return seqError();
-  if (m_scanner->wait_image(-1) <= 0) return failure(scannerStatusToCC(m_scanner->last_error()));
+  if (m_scanner->wait_image(-1) <= 0) return scanEnded();
   IScanImg* page = m_scanner->take_image(TRANSFER_FILE);
   if (!page) return seqError();
   const std::string target = fileName(m_fileXfer);

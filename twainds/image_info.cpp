@@ -43,6 +43,9 @@ Result velkora_ds::imageInfoGet(const TW_IDENTITY&, TW_IMAGEINFO& info) {
     resolution = m_lastResolution;
   } else if (m_scanner->wait_image(-1) <= 0 || !m_scanner->get_image_info(&p, nullptr, &resolution)) {
     logText(" imageInfoGet is false\r\n");
+    // No page is coming: a scan that a fault ended answers the fault, never
+    // an empty page.
+    if (m_scanner->wait_image(0) == 0 && faultCondition() != TWCC_SUCCESS) return scanEnded();
     info.ImageLength = 0;
     return Result(TWRC_XFERDONE, TWCC_BUMMER);
   } else {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "twpp/log_sink.h"
 #include "velkora_ds.h"
 
 using namespace Twpp;
@@ -21,23 +22,66 @@ Result velkora_ds::pendingXfersGet(const TW_IDENTITY&, TW_PENDINGXFERS& pending)
 Result velkora_ds::pendingXfersEnd(const TW_IDENTITY& origin, TW_PENDINGXFERS& pending) {
   releaseMemoryTransfer();
   if (m_scanner) m_scanner->discard_image();
-  return pendingXfersGet(origin, pending);
+  const Result counted = pendingXfersGet(origin, pending);
+  if (counted.rc != TWRC_SUCCESS || pending.Count != 0) return counted;
+  // No page is left and the scan is over: a fault that ended it ends the
+  // batch here, not as an empty feeder.
+  const Result ended = scanEnded();
+  return ended.condition() == TWCC_SUCCESS ? counted : ended;
 }
 
 Result velkora_ds::pendingXfersReset(const TW_IDENTITY&, TW_PENDINGXFERS& pending) {
-  releaseMemoryTransfer();
-  if (m_scanner) {
-    m_scanner->stop();
-    while (m_scanner->discard_image()) {
-    }
-  }
+  dropBatch();
   pending.Count = 0;
   return success();
 }
 
 Result velkora_ds::pendingXfersStopFeeder(const TW_IDENTITY&, TW_PENDINGXFERS&) {
-  if (m_scanner) m_scanner->stop();
+  if (m_scanner) {
+    m_stopRequested = true;
+    m_scanner->stop();
+  }
   return success();
+}
+
+TW_UINT16 velkora_ds::faultCondition() {
+  const int status = m_scanner ? m_scanner->last_error() : 0;
+  // A stop of the application's ends the scan with whatever the device says.
+  if (m_stopRequested || status == 0 || status == SANE_STATUS_CANCELLED || status == SCANNER_ERR_USER_CANCELED)
+    return TWCC_SUCCESS;
+  const TW_UINT16 condition = scannerStatusToCC(status);
+  switch (condition) {
+    case TWCC_PAPERJAM:
+    case TWCC_PAPERDOUBLEFEED:
+    case TWCC_NOMEDIA:
+    case TWCC_CHECKDEVICEONLINE:
+    case TWCC_DAMAGEDCORNER:
+      return condition;
+    default:
+      return TWCC_OPERATIONERROR;
+  }
+}
+
+Result velkora_ds::scanEnded() {
+  const TW_UINT16 condition = faultCondition();
+  if (condition == TWCC_SUCCESS) return failure(TWCC_SUCCESS);
+  logFormatted(1, "The scan ended with error %d: the batch ends, close requested\r\n", m_scanner->last_error());
+  // State 5 from here; the pages before the fault were handed over already.
+  notifyCloseCancel();
+  return failure(condition);
+}
+
+void velkora_ds::dropBatch() {
+  releaseMemoryTransfer();
+  if (!m_scanner) return;
+  m_stopRequested = true;
+  m_scanner->stop();
+  // The stopped scan may still queue pages of sheets fed before the stop:
+  // they go as they come, until it has ended.
+  do {
+    while (m_scanner->discard_image()) {
+    }
+  } while (m_scanner->wait_image(-1) > 0);
 }
 
 Result velkora_ds::setupMemXferGet(const TW_IDENTITY& origin, TW_SETUPMEMXFER& setup) {
@@ -69,7 +113,7 @@ Result velkora_ds::setupMemXferGet(const TW_IDENTITY& origin, TW_SETUPMEMXFER& s
 
 Result velkora_ds::imageNativeXferGet(const TW_IDENTITY&, TW_HANDLE& handle) {
   if (!m_scanner) return seqError();
-  if (m_scanner->wait_image(-1) <= 0) return failure(scannerStatusToCC(m_scanner->last_error()));
+  if (m_scanner->wait_image(-1) <= 0) return scanEnded();
   IScanImg* page = m_scanner->take_image(TRANSFER_NATIVE);
   if (!page) return seqError();
   const uint64_t size = page->bytes();
@@ -98,7 +142,7 @@ Result velkora_ds::imageNativeXferGet(const TW_IDENTITY&, TW_HANDLE& handle) {
 
 Result velkora_ds::imageMemXferGet(const TW_IDENTITY&, TW_IMAGEMEMXFER& xfer) {
   if (!m_scanner) return seqError();
-  if (m_scanner->wait_image(-1) == 0 && !m_memXferImage) return failure(scannerStatusToCC(m_scanner->last_error()));
+  if (m_scanner->wait_image(-1) == 0 && !m_memXferImage) return scanEnded();
   IScanImg* page = m_memXferImage;
   const bool fresh = page == nullptr;
   uint64_t start = m_memXferOffset;

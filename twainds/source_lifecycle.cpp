@@ -120,7 +120,10 @@ Result velkora_ds::identityCloseDs(const TW_IDENTITY&) {
 }
 
 Result velkora_ds::userInterfaceDisable(const TW_IDENTITY&, TW_USERINTERFACE&) {
+  releaseMemoryTransfer();
   if (m_scanner) {
+    // The next enable's start leaves out whatever this scan still brings.
+    m_stopRequested = true;
     m_scanner->stop();
     m_scanner->ui_hide();
   }
@@ -134,6 +137,7 @@ Result velkora_ds::userInterfaceEnable(const TW_IDENTITY&, TW_USERINTERFACE& ui)
   }
   m_uiOnly = false;
   if (!m_scanner) return seqError();
+  m_stopRequested = false;
   m_scanner->set_transfer_mechanism(m_xferMech);
   if (ui.ShowUI) return showSettingUi(ui, false);
   m_scanner->ui_show_progress(ui.hParent, m_indicators);
@@ -209,6 +213,7 @@ int velkora_ds::handle_scanner_event(int event) {
       m_scanStatus = ScanFinished;
       break;
     case SCANNER_EVENT_UI_SCAN: {
+      m_stopRequested = false;
       m_scanner->ui_show_progress(nullptr, m_indicators);
       m_scanStatus = ScanStarting;
       const int status = m_scanner->start();

@@ -92,6 +92,16 @@ class velkora_ds : public Twpp::SourceFromThis<velkora_ds, false> {
   // Joins the close-request thread; with forGood, none starts until the next open.
   void joinCloseThread(bool forGood);
   void releaseMemoryTransfer();
+  // A wait for a page found none: the scan is over. A scan that a device
+  // fault ended answers the fault and asks the application to close; a
+  // finished one answers TWRC_FAILURE with TWCC_SUCCESS.
+  Twpp::Result scanEnded();
+  // The condition code of a fault that ended the scan; TWCC_SUCCESS for a
+  // scan that ended normally or on request.
+  Twpp::TW_UINT16 faultCondition();
+  // Stops the scan, waits for it to end and drops every page it left, so
+  // that the next enable starts with the sheets fed after this.
+  void dropBatch();
   Twpp::Result callCapHandler(Twpp::Msg msg, Twpp::Capability& cap);
   void initCaps();
   void initCustomCaps();
@@ -118,6 +128,7 @@ class velkora_ds : public Twpp::SourceFromThis<velkora_ds, false> {
   bool m_noBitDepth = false;
   int m_xferCount = -1;
   bool m_closePending = false;
+  std::atomic<bool> m_stopRequested{false};  // the application stopped the scan under way
   int m_notifyCloseMode = 0;
   int m_doubleCheckMode = 0;
   std::mutex m_closeMutex;  // m_closePending

@@ -26,7 +26,11 @@ typedef struct KxTwainDS_* KxTwainDS;
 /* The caller's window: an opaque native parent (for a Qt program, its winId()). */
 typedef void* KxTwainWindow;
 
-/* On the library's transfer thread: event 1 transfers begin, 2 they ended. */
+/* On the library's transfer thread: event 1 transfers begin, 2 they ended.
+ * When a device fault ended them, the end event carries the source's TWAIN
+ * condition code in its high 16 bits (TWCC_PAPERJAM, TWCC_CHECKDEVICEONLINE,
+ * ...): (event & 0xFFFF) is 2 and (event >> 16) the fault; 0 for a plain end.
+ * The source then asks to be closed, and the library disables it. */
 typedef void (*KxTwainDSEventFunc)(KxTwainDS ds, uint32_t event, void* param);
 /* On the transfer thread, once per page; the image is destroyed when it returns. */
 typedef void (*KxTwainDSImageFunc)(KxTwainDS ds, KxImage image, void* param);

@@ -70,17 +70,32 @@ void disable_held(KxTwainDS ds) {
     store(ds, enablement{});
 }
 
-// One burst: every page the source has, each handed over as an image.
+// The condition of a refused transfer call when it tells how the scan ended:
+// a device fault ends the burst with it. A sequence error only says the
+// source has left the transfer states (after its close request).
+TW_UINT16 fault_of(KxTwainDS ds) {
+    TW_STATUS status{};
+    if (ds->call(DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS) {
+        return TWCC_SUCCESS;
+    }
+    return status.ConditionCode == TWCC_SEQERROR ? TWCC_SUCCESS : status.ConditionCode;
+}
+
+// One burst: every page the source has, each handed over as an image. The
+// end event carries the condition of a fault that ended the burst.
 void transfer_pages(KxTwainDS ds) {
     enablement e = current(ds);
     if (e.event_func != nullptr) {
         e.event_func(ds, 1, e.event_param);
     }
+    TW_UINT16 fault = TWCC_SUCCESS;
     for (;;) {
         TW_IMAGEINFO info{};
-        if (ds->call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) == TWRC_SUCCESS) {
+        const TW_UINT16 described = ds->call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
+        if (described == TWRC_SUCCESS) {
             TW_HANDLE handle = nullptr;
-            if (ds->call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle) == TWRC_XFERDONE) {
+            const TW_UINT16 rc = ds->call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+            if (rc == TWRC_XFERDONE) {
                 KxImage image = kx::twainuser::image_from_native(*ds->owner, handle);
                 ds->owner->free(handle);
                 if (image != nullptr) {
@@ -90,16 +105,24 @@ void transfer_pages(KxTwainDS ds) {
                     }
                     KxBase_DestroyImage(image);
                 }
+            } else if (rc == TWRC_FAILURE && fault == TWCC_SUCCESS) {
+                fault = fault_of(ds);
             }
+        } else if (described == TWRC_FAILURE && fault == TWCC_SUCCESS) {
+            fault = fault_of(ds);
         }
         TW_PENDINGXFERS pending{};
-        if (ds->call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS || pending.Count == 0) {
+        const TW_UINT16 ended = ds->call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+        if (ended == TWRC_FAILURE && fault == TWCC_SUCCESS) {
+            fault = fault_of(ds);
+        }
+        if (ended != TWRC_SUCCESS || pending.Count == 0) {
             break;
         }
     }
     e = current(ds);
     if (e.event_func != nullptr) {
-        e.event_func(ds, 2, e.event_param);
+        e.event_func(ds, 2u | static_cast<uint32_t>(fault) << 16, e.event_param);
     }
 }
 

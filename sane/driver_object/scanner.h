@@ -274,6 +274,10 @@ class scanner : public ISaneInvoker, public refer {
   // scanner_scan.cpp
   void scan_start();
   void show_start_failure(int status);
+  // The driver's scan of this object is over (its end reported, or its start failed).
+  void driver_scan_ended();
+  // Waits (bounded) until the driver's scan that start() set off last is over.
+  void wait_driver_scan_end();
 
   // scanner_driver_events.cpp
   void on_working(void* data, unsigned* length);
@@ -404,6 +408,11 @@ class scanner : public ISaneInvoker, public refer {
   void* event_param_ = nullptr;
   std::atomic<host_window_handle> host_window_{nullptr};
   std::thread scan_thread_;
+  // From start() until the driver reports the scan's end: a stopped scan may
+  // still queue pages of sheets fed before the stop until then.
+  std::mutex driver_scan_lock_;
+  std::condition_variable driver_scan_ended_;
+  bool driver_scan_running_ = false;
   std::array<int, getter_count> option_numbers_;
 };
 

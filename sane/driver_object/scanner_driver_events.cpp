@@ -103,4 +103,7 @@ void scanner::on_finished(void* data, unsigned* length) {
     on_ui_event(SCANNER_EVENT_SCAN_FINISHED);
   }
   twain_log::line(1, "Scan finished with error: %u\r\n", status);
+  // Last: a start waiting for this end goes on only once the end was told,
+  // so that nothing of it reaches the next scan.
+  driver_scan_ended();
 }

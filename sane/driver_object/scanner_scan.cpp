@@ -1,5 +1,6 @@
 // Starting and stopping a scan. The device is started on scan_thread_; the
 // pages and the end come later as driver events.
+#include <chrono>
 #include <cstring>
 
 #include "sane_manager.h"
@@ -25,6 +26,13 @@ int start_device(SANE_Handle handle) {
 }  // namespace
 
 int scanner::start() {
+  // Nothing of a scan stopped before (a reset or a disable in the middle of
+  // a batch) may reach this one: it ends first, then its pages go.
+  wait_driver_scan_end();
+  {
+    std::lock_guard<std::mutex> lock(driver_scan_lock_);
+    driver_scan_running_ = true;
+  }
   values_.clear();
   images_.clear();
   transferred_count_ = 0;
@@ -63,9 +71,26 @@ void scanner::scan_start() {
       final_format_.format = 2;
     }
   } else {
+    // The scan ends here: a wait for its pages answers with this failure.
+    last_error_ = status;
     show_start_failure(status);
+    driver_scan_ended();
   }
   start_status_ = status;
+}
+
+void scanner::driver_scan_ended() {
+  std::lock_guard<std::mutex> lock(driver_scan_lock_);
+  driver_scan_running_ = false;
+  driver_scan_ended_.notify_all();
+}
+
+void scanner::wait_driver_scan_end() {
+  // The driver ends a stopped scan within its own limits; this bound only
+  // keeps a device that never answers from holding the caller for ever.
+  std::unique_lock<std::mutex> lock(driver_scan_lock_);
+  driver_scan_ended_.wait_for(lock, std::chrono::seconds(60), [this] { return !driver_scan_running_; });
+  driver_scan_running_ = false;
 }
 
 void scanner::show_start_failure(int status) {

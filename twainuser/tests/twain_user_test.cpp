@@ -1,6 +1,7 @@
 // The TWAIN application library end to end: our manager, the real data source,
 // SANE library and driver over the emulated scanners of each model family,
 // with no fake anywhere.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -65,10 +66,12 @@ struct recorder {
         r->sequence.push_back(static_cast<int>(r->pages.size()));
         r->pages.push_back(std::move(p));
     }
+    // Plain ends and ends by a fault (the fault's code in the high bits) alike.
     bool wait_for_end(int bursts = 1) {
         std::unique_lock<std::mutex> hold(lock);
         return changed.wait_for(hold, std::chrono::seconds(300), [&] {
-            return std::count(sequence.begin(), sequence.end(), -2) >= bursts;
+            return std::count_if(sequence.begin(), sequence.end(),
+                                 [](int e) { return e < 0 && (-e & 0xFFFF) == 2; }) >= bursts;
         });
     }
 };
@@ -275,6 +278,48 @@ TEST_F(TwainUser, AClosedSettingsWindowDisablesTheSourceOnce) {
     KxTwain_CloseDS(ds);
     unsetenv("KX_TWAIN_DSM_LOG");
     EXPECT_TRUE(r.sequence.empty());
+}
+
+// A device fault in the middle of a batch: the pages before it, then the end
+// event with the fault's condition code; the source's close request
+// disables it.
+TEST_F(TwainUser, AFaultEndsTheBurstWithItsConditionAndDisablesTheSource) {
+    const struct {
+        const char* event;
+        TW_UINT16 condition;
+    } cases[] = {{"jam", TWCC_PAPERJAM}, {"unplug", TWCC_CHECKDEVICEONLINE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        kxsim::reset();
+        nlohmann::json device = fremo_device(4, true);
+        device["paper"]["conditions"] = {{{"sheet", 3}, {"event", c.event}}};
+        ASSERT_TRUE(kxsim::plug(device));
+        ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
+        ASSERT_EQ(KxTwain_OpenDS(ds), 0);
+        recorder r;
+        ASSERT_EQ(KxTwain_EnableDS(ds, 0, window, recorder::event, &r, recorder::image, &r), 0);
+        ASSERT_TRUE(r.wait_for_end());
+        {
+            std::lock_guard<std::mutex> hold(r.lock);
+            ASSERT_GE(r.sequence.size(), 3u);
+            EXPECT_EQ(r.sequence.front(), -1);
+            EXPECT_EQ(-r.sequence.back(), static_cast<int>(2u | static_cast<uint32_t>(c.condition) << 16));
+            if (c.condition == TWCC_PAPERJAM) {
+                EXPECT_EQ(r.pages.size(), 4u);
+            }
+        }
+        // The close request disabled the source: it enables again.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int enabled = KXTWAIN_ERR_FAIL;
+        while (std::chrono::steady_clock::now() < deadline &&
+               (enabled = KxTwain_EnableDSUIOnly(ds, window, nullptr, nullptr)) == KXTWAIN_ERR_FAIL) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_NE(enabled, KXTWAIN_ERR_FAIL);
+        EXPECT_EQ(KxTwain_CloseDS(ds), 0);
+        KxTwain_DestroyDS(ds);
+        ds = nullptr;
+    }
 }
 
 TEST_F(TwainUser, ClosingAnIdleSourceEndsItsThreadAndNoCallbackFollows) {
