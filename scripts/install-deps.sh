@@ -37,7 +37,11 @@ packages=(
   locales-all
   # update library and its local test server
   libcurl4-openssl-dev python3 python3-venv
+  # the outside OFD reader of the tests (ofd.js, from the npm registry) runs under node
+  nodejs
 )
+# Some builds of nodejs bring npm along (and conflict with Debian's package).
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

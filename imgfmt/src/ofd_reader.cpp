@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using tinyxml2::XMLDocument;
@@ -15,8 +16,11 @@ using namespace kximgfmt;
 namespace {
 
 // Sizes in an archive are the file's word: no entry is taken into memory
-// beyond this, whatever its directory claims.
+// beyond this, whatever its directory claims. The XML parts of a document
+// are far smaller than its images: a few kilobytes of zip may inflate to a
+// part that costs hundreds of megabytes to parse, even to probe a file.
 constexpr zip_uint64_t kMaxEntryBytes = 256u << 20;
+constexpr zip_uint64_t kMaxPartBytes = 16u << 20;
 
 // The bytes of an entry found whatever its letter case; text gets a
 // terminating zero. 0x2001 when it is missing, empty, too large or short.
@@ -24,7 +28,7 @@ int ReadEntry(zip_t* archive, const std::string& name, bool text, std::vector<ch
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat(archive, name.c_str(), ZIP_FL_NOCASE, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
-      st.size == 0 || st.size > kMaxEntryBytes)
+      st.size == 0 || st.size > (text ? kMaxPartBytes : kMaxEntryBytes))
     return KXIMGFMT_ERR_FAIL;
   zip_file_t* file = zip_fopen(archive, name.c_str(), ZIP_FL_NOCASE);
   if (file == nullptr) return KXIMGFMT_ERR_FAIL;
@@ -65,17 +69,33 @@ bool BackgroundResource(const char* content, std::string* resourceId) {
   return true;
 }
 
-// The media file of the resource in the document's resource part.
-bool MediaFileOf(const char* resources, const std::string& resourceId, std::string* mediaFile) {
+// The document's media: each multimedia resource's ID and the text of its
+// media file (empty when it names none), in document order.
+using MediaList = std::vector<std::pair<std::string, std::string>>;
+
+void ReadMediaList(const char* resources, MediaList* media) {
   XMLDocument doc;
-  if (doc.Parse(resources) != tinyxml2::XML_SUCCESS || doc.RootElement() == nullptr) return false;
+  if (doc.Parse(resources) != tinyxml2::XML_SUCCESS || doc.RootElement() == nullptr) return;
   const XMLElement* list = doc.RootElement()->FirstChildElement("ofd:MultiMedias");
-  const XMLElement* media = list ? ChildWith(list, "ofd:MultiMedia", "ID", resourceId.c_str()) : nullptr;
-  const XMLElement* file = media ? media->FirstChildElement("ofd:MediaFile") : nullptr;
-  const char* text = file ? file->GetText() : nullptr;
-  if (text == nullptr || *text == '\0') return false;
-  *mediaFile = text;
-  return true;
+  for (const XMLElement* e = list ? list->FirstChildElement("ofd:MultiMedia") : nullptr; e != nullptr;
+       e = e->NextSiblingElement("ofd:MultiMedia")) {
+    const char* id = e->Attribute("ID");
+    if (id == nullptr) continue;
+    const XMLElement* file = e->FirstChildElement("ofd:MediaFile");
+    const char* text = file ? file->GetText() : nullptr;
+    media->emplace_back(id, text != nullptr ? text : "");
+  }
+}
+
+// The media file of the first resource of that ID, ASCII case ignored.
+bool MediaFileOf(const MediaList& media, const std::string& resourceId, std::string* mediaFile) {
+  for (const auto& m : media)
+    if (EqualsIgnoringAsciiCase(m.first, resourceId.c_str())) {
+      if (m.second.empty()) return false;
+      *mediaFile = m.second;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -83,6 +103,10 @@ bool MediaFileOf(const char* resources, const std::string& resourceId, std::stri
 struct KxOfdReader_ {
   zip_t* archive = nullptr;
   std::vector<std::string> pages;  // each page's BaseLoc, in document order
+  // The resource part, read once at the first page that needs it: it may be
+  // large, and every page looks into it.
+  bool mediaRead = false;
+  MediaList media;
 
   ~KxOfdReader_() {
     if (archive != nullptr) zip_close(archive);  // only read: nothing is rewritten
@@ -119,8 +143,12 @@ int KxOfdReader_::DecodePage(uint32_t page, KxJpegLoadInfo* info, uint32_t imgTy
   if (rc != KXBASE_ERR_OK) return rc;
   std::string resourceId, mediaFile;
   if (!BackgroundResource(text.data(), &resourceId)) return KXIMGFMT_ERR_FAIL;
-  if ((rc = ReadEntry(archive, "Doc_0/DocumentRes.xml", true, &text)) != KXBASE_ERR_OK) return rc;
-  if (!MediaFileOf(text.data(), resourceId, &mediaFile)) return KXIMGFMT_ERR_FAIL;
+  if (!mediaRead) {
+    if ((rc = ReadEntry(archive, "Doc_0/DocumentRes.xml", true, &text)) != KXBASE_ERR_OK) return rc;
+    ReadMediaList(text.data(), &media);
+    mediaRead = true;
+  }
+  if (!MediaFileOf(media, resourceId, &mediaFile)) return KXIMGFMT_ERR_FAIL;
   std::vector<char> jpeg;
   if ((rc = ReadEntry(archive, "Doc_0/Res/" + mediaFile, false, &jpeg)) != KXBASE_ERR_OK) return rc;
   KxBuffer wrapper = nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -265,6 +266,45 @@ TEST(OfdReader, a_document_of_another_maker_reads_page_by_page) {
   const std::string empty = TempPath("empty.ofd");
   MakeZip(empty, {{"Doc_0/Document.xml", DocumentXml({})}});
   EXPECT_EQ(KxImgFmt_LoadOfdImage(empty.c_str(), nullptr, 0, 0, &first), KXBASE_ERR_INVALIDARG);
+}
+
+TEST(OfdReader, large_parts_cost_their_size_once_at_most) {
+  // A part that inflates from a few kilobytes to 64 MiB is refused without
+  // being parsed, also by the probe.
+  const std::string bomb = TempPath("bomb.ofd");
+  MakeZip(bomb, {{"Doc_0/Document.xml", DocumentXml({kPage}) + std::string(64u << 20, ' ')}});
+  ASSERT_LT(ReadFile(bomb).size(), 1u << 20);
+  int flag = 0;
+  EXPECT_EQ(KxImgFmt_CheckOfdFile(bomb.c_str(), &flag), KXIMGFMT_ERR_FAIL);
+  EXPECT_EQ(flag, 0);
+
+  // A resource part of 8 MiB under forty pages: read for the first page
+  // only, so the other pages cost little beside it.
+  const int kPages = 40;
+  std::vector<std::string> pageElements;
+  Entries entries{{"Doc_0/Document.xml", ""}};
+  for (int i = 0; i < kPages; ++i) {
+    const std::string n = std::to_string(i);
+    pageElements.push_back("<ofd:Page ID=\"" + n + "\" BaseLoc=\"Pages/Page_" + n + "/Content.xml\"/>");
+    entries.push_back({"Doc_0/Pages/Page_" + n + "/Content.xml", ContentXml(Layer("Background", "2"))});
+  }
+  entries[0].second = DocumentXml(pageElements);
+  entries.push_back({"Doc_0/DocumentRes.xml", ResXml({{"2", "p.jpg"}}) + "<!--" + std::string(8u << 20, 'x') + "-->"});
+  entries.push_back({"Doc_0/Res/p.jpg", OutsideJpeg(true)});
+  const std::string file = TempPath("shared-res.ofd");
+  MakeZip(file, entries);
+  KxOfdReader reader = nullptr;
+  ASSERT_EQ(KxImgFmt_OpenOfdReader(file.c_str(), &reader), 0);
+  KxPdfPageInfo info{};
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(KxImgFmt_GetOfdPageInfo(reader, 0, &info), 0);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 1; i < kPages; ++i) ASSERT_EQ(KxImgFmt_GetOfdPageInfo(reader, uint32_t(i), &info), 0);
+  const auto t2 = std::chrono::steady_clock::now();
+  EXPECT_EQ(info.width, 30u);
+  KxImgFmt_CloseOfdReader(reader);
+  // Read again for every page, the other 39 would cost 39 times the first.
+  EXPECT_LT((t2 - t1).count(), 5 * (t1 - t0).count());
 }
 
 TEST(OfdGeneric, ofd_is_found_by_content_and_written_by_name) {

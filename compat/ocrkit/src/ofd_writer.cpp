@@ -60,13 +60,13 @@ std::string new_document_id() {
   return id;
 }
 
-// "%c" in the classic locale, as the image writer stamps its documents.
+// The date type of the document information: year-month-day.
 std::string creation_date() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
   char buf[64];
-  std::strftime(buf, sizeof buf, "%m/%d/%y %H:%M:%S", &local);
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
   return buf;
 }
 
@@ -181,7 +181,7 @@ bool write_ofd(const std::vector<ocr_page>& pages, const std::string& file_name)
   top->SetAttribute("DocType", "OFD");
   top->SetAttribute("Version", "1.0");
   tinyxml2::XMLElement* doc_body = child(top, "ofd:DocBody");
-  child(doc_body, "ofd:DocRoot", "Doc_0/Document.xml");
+  // The document information comes first: the order of the standard's schema.
   tinyxml2::XMLElement* info = child(doc_body, "ofd:DocInfo");
   const std::string date = creation_date();
   child(info, "ofd:DocID", new_document_id().c_str());
@@ -189,6 +189,7 @@ bool write_ofd(const std::vector<ocr_page>& pages, const std::string& file_name)
   child(info, "ofd:ModDate", date.c_str());
   child(info, "ofd:Creator", "ofd");
   child(info, "ofd:CreatorVersion", "1.0.0");
+  child(doc_body, "ofd:DocRoot", "Doc_0/Document.xml");
 
   tinyxml2::XMLDocument public_res;
   tinyxml2::XMLElement* res = root(public_res, "ofd:Res");

@@ -158,6 +158,19 @@ TEST_F(OcrKit, OfdHoldsThePageImageAsBackgroundAndInvisibleText) {
     words += content.substr(content.find('>', at) + 1, content.find('<', at + 1) - content.find('>', at) - 1) + " ";
   EXPECT_LE(char_error_rate(words, joined_lines()), 0.02) << words;
   EXPECT_NE(read_file(dir + "/Doc_0/PublicRes.xml").find("<ofd:Font "), std::string::npos);
+  // The document information comes before the root's location, and its
+  // dates are dates (yyyy-mm-dd), as the standard's schema has them.
+  const std::string root = read_file(dir + "/OFD.xml");
+  EXPECT_LT(root.find("<ofd:DocInfo>"), root.find("<ofd:DocRoot>")) << root;
+  const auto date = root.find("<ofd:CreationDate>") + std::string("<ofd:CreationDate>").size();
+  const std::string created = root.substr(date, root.find('<', date) - date);
+  EXPECT_TRUE(created.size() == 10 && created[4] == '-' && created[7] == '-' &&
+              std::all_of(created.begin(), created.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+      << created;
+  // An outside reader (ofd.js under node) parses the page at its size.
+  const std::string parsed = shell("'" OFDJS_SCRIPT "' '" OFDJS_DIR "' '" + out + "' 2>&1");
+  EXPECT_EQ(parsed.substr(0, parsed.find('\n')), "pages 1") << parsed;
+  EXPECT_NE(parsed.find(" 1400 600"), std::string::npos) << parsed;
 }
 
 TEST_F(OcrKit, BatchPutsThePagesIntoOneDocumentInOrder) {
