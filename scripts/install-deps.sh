@@ -21,6 +21,8 @@ packages=(
   # a font with Chinese glyphs, a virtual display for the window tests
   qtbase5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5-dev
   libfltk1.3-dev fonts-wqy-microhei xvfb xauth x11-utils
+  # the main program's window tests on a virtual display: find, close, key
+  xdotool libx11-dev
   # image formats, image processing and OCR
   libturbojpeg0-dev libfreetype-dev libzip-dev libtinyxml2-dev libxml2-utils
   libmupdf-dev libjbig2dec0-dev libopenjp2-7-dev libharfbuzz-dev libgumbo-dev libmujs-dev

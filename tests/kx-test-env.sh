@@ -9,6 +9,8 @@ export HOME="$root/home"
 export XDG_DATA_HOME="$root/data"
 export XDG_CONFIG_HOME="$root/config"
 export TMPDIR="$root/tmp"
+# Documents as the XDG user folders name it (unset, the base library uses $HOME/Documents).
+export XDG_DOCUMENTS_DIR="$root/home/Documents"
 export KX_REGISTRY_FILE="$root/registry.ini"
 export KX_TEST_ROOT="$root"
 # A socket's path holds about a hundred bytes, which a deep checkout folder

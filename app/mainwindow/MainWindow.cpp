@@ -1,0 +1,156 @@
+// The main window's construction, closing, destruction and crash callback.
+#include "mainwindow/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+
+#include <climits>
+
+#include "KxBase.h"
+#include "config/app_config.h"
+#include "edition.h"
+#include "mainwindow/KxLineEdit.h"
+#include "mainwindow/close_decision.h"
+#include "startup/crash_files.h"
+#include "startup/housekeeping.h"
+#include "ui_MainWindow.h"
+#include "views/Widget_StatusBar.h"
+
+namespace {
+
+QString baseFolder(int (*get)(char*, unsigned int)) {
+  char folder[PATH_MAX] = "";
+  if (get(folder, sizeof folder) != KXBASE_ERR_OK) return {};
+  return QString::fromStdString(localToUtf8(folder));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const QString& language, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), m_language(language) {
+  ui->setupUi(this);
+
+  prepareCrashFiles();
+  KxBase_RegisterCrashFunc(&MainWindow::crashFunc, this);
+
+  removeOldLogs(baseFolder(KxBase_GetLogFilePath));
+  removeConfigExecutables(baseFolder(KxBase_GetConfigPath));
+
+  setWindowIcon(QIcon(QStringLiteral(":images/image_rsc/logo/Dornell_logo.ico")));
+  setWindowTitle(tr("DornellScan"));
+  m_oemName = QString::fromUtf8(kx::edition::brand_word);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor(230, 230, 230));
+  setPalette(background);
+  setAutoFillBackground(true);
+  const QScreen* screen = this->screen();
+  if (screen && screen->geometry().width() > 1200 && screen->geometry().height() > 900)
+    resize(950, 720);
+
+  ui->act_clearRoller->setVisible(false);
+  ui->actionact_update->setVisible(false);
+  ui->act_feedback->setVisible(false);
+  addLanguageMenu();
+  ui->centralwidget->setMinimumWidth(160);
+  ui->dockWidget->setMinimumWidth(200);
+  resizeDocks({ui->dockWidget}, {200}, Qt::Horizontal);
+  auto* noTitle = new QWidget(ui->dockWidget);
+  noTitle->hide();
+  ui->dockWidget->setTitleBarWidget(noTitle);
+  addPageEdit();
+  addStatusPanel();
+  ui->act_consume->setVisible(false);
+  m_statusBar->setStatusText(tr("Please go to 'Menu Bar ->Scan' to select a device"), false);
+
+  ui->act_autoSave->setChecked(getConfigBool("save", "autoSave", false));
+  m_autoSave = ui->act_autoSave->isChecked();
+  ui->act_autoSave->setText(tr("auto save"));
+  ui->act_autoSave->setToolTip(
+      tr("when switching pictures, save the edited pictures directly without reminding"));
+
+  // A dump an earlier run left goes out now that the update library is here.
+  m_pendingCrashReport = std::make_unique<PendingCrashReport>(m_versionDll, m_oemName);
+  KxBase_WriteInfo(KXBASE_INFOTYPE_DESC, "MainWindow: ready, language %s",
+                   m_language.toUtf8().constData());
+}
+
+// The crash report's thread ends before the binding it uses (member order).
+MainWindow::~MainWindow() = default;
+
+void MainWindow::addLanguageMenu() {
+  m_languageMenu = new QMenu(tr("menu_language"), this);
+  m_languageMenu->setObjectName(QStringLiteral("menu_language"));
+  auto* chinese = m_languageMenu->addAction(tr("act_simpCN"));
+  chinese->setObjectName(QStringLiteral("act_simpCN"));
+  auto* english = m_languageMenu->addAction(tr("act_English"));
+  english->setObjectName(QStringLiteral("act_English"));
+  for (QAction* action : {chinese, english}) {
+    action->setCheckable(true);
+    // Switching the language is not built yet.
+    action->setEnabled(false);
+  }
+  (m_language == QLatin1String("english") ? english : chinese)->setChecked(true);
+  ui->menu_info->addMenu(m_languageMenu);
+}
+
+void MainWindow::addPageEdit() {
+  m_pageEdit = new KxLineEdit(this);
+  m_pageEdit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,-]+$")), m_pageEdit));
+  m_pageEdit->setFixedWidth(100);
+  m_pageEdit->setAlignment(Qt::AlignCenter);
+  // Shown only while a page of a multi-page file is current.
+  ui->toolBar->insertWidget(ui->act_nextPage, m_pageEdit)->setVisible(false);
+  ui->toolBar->setStyleSheet(QStringLiteral("QToolBar::item{border: 0px}"));
+}
+
+void MainWindow::addStatusPanel() {
+  m_statusBar = new Widget_StatusBar(ui->act_zoomIn, ui->act_zoomOut, ui->statusBar);
+  ui->statusBar->addWidget(m_statusBar, 1);
+  ui->statusBar->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
+  ui->statusBar->setSizeGripEnabled(false);
+}
+
+bool MainWindow::hasUnsavedPictures() const { return m_modified; }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  const CloseStep step = closeStep(m_canClose, m_scanning, m_askOnClose, hasUnsavedPictures());
+  if (step == CloseStep::Refuse) {
+    event->ignore();
+    return;
+  }
+  if (step == CloseStep::WarnScanning) {
+    m_askOnClose = true;
+    QMessageBox::warning(this, tr("Warning"), tr("Device is Running!\nPlease finish scanning first."));
+    event->ignore();
+    return;
+  }
+  if (step == CloseStep::AskUnsaved || step == CloseStep::AskSure) {
+    const QMessageBox::StandardButton answer =
+        step == CloseStep::AskUnsaved
+            ? QMessageBox::question(
+                  this, tr("Question"),
+                  tr("There are pictures that have not been saved.\nAre you sure to close?"),
+                  QMessageBox::Yes | QMessageBox::No)
+            : QMessageBox::question(this, tr("tips"), tr("Are you sure to close?"),
+                                    QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+      event->ignore();
+      return;
+    }
+  }
+  const QString cache = getCachePath();
+  if (QFileInfo(cache).isDir() && isRemovableCacheFolder(cache)) QDir(cache).removeRecursively();
+  m_versionDll.PostUserCloseInfo("Scanner", m_oemName.toUtf8().constData());
+  event->accept();
+}
+
+void MainWindow::on_act_exit_triggered() { close(); }
+
+void MainWindow::crashFunc(void* faultAddress, void* /*param*/) {
+  writeCrashFiles(faultAddress);
+}

@@ -1,0 +1,45 @@
+// Answers the main program's modal dialogs and message boxes for real in tests, and fails on unexpected ones.
+#pragma once
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace apptest {
+
+// Handles one modal widget: checks what it shows, sets its controls and
+// closes it (by clicking a button, as a user would).
+using ModalHandler = std::function<void(QWidget* modal)>;
+
+// Arms the answer to the next modal dialog or message box, which must appear
+// within timeoutMs (of event processing) or the test fails. Answers are used
+// in the order they were armed. A modal that appears while no answer is
+// armed fails the test and is rejected, so a question nobody expected never
+// hangs a test. Arm before the action that opens the modal.
+void onNextModal(ModalHandler handler, int timeoutMs = 5000);
+
+// The next modal must be a message box with this title and text; the button
+// of that standard kind is clicked.
+void answerNextMessageBox(const QString& title, const QString& text,
+                          QMessageBox::StandardButton button, int timeoutMs = 5000);
+
+// Processes events until every armed answer was used; false after the limit.
+bool modalsAnswered(int timeoutMs = 5000);
+
+// Clicks the first button of a role in the dialog's button box (or, in a
+// message box, among its buttons); a test failure when there is none.
+void clickButton(QWidget* dialog, QDialogButtonBox::ButtonRole role);
+
+// Installed once by the test main: polls for modal widgets every 10 ms and
+// checks at each test's end that no armed answer was left over.
+void installModalDriver();
+
+// Set when an armed answer was left at a test's end (reported there); the
+// test main then fails the program.
+bool modalDriverFailed();
+
+}  // namespace apptest
