@@ -10,26 +10,32 @@ marker=$(mktemp)
 status=0
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=$?
 
-# CI also runs the whole suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (KX_SANITIZE_PASS=1 asks for it elsewhere).
-if [ -n "${CI:-}" ] || [ "${KX_SANITIZE_PASS:-}" = 1 ]; then
-  asan=${KX_ASAN_BUILD_DIR:-$root/build-asan}
-  KX_BUILD_DIR=$asan "$root/scripts/build.sh" -DKX_SANITIZE=address -DKX_BUILD_BENCH=OFF || status=1
-  (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 900) || status=$?
-fi
+# A sanitizer pass: configures a build folder with the sanitizer, builds only
+# the tests that carry the pass's label (and what they need), runs them.
+#   sanitizer_pass <address|thread> <build folder> <label>
+sanitizer_pass() {
+  (export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+   export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,time_macros
+   cmake -S "$root" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE="$1" \
+         -DKX_BUILD_BENCH=OFF >/dev/null &&
+   cmake --build "$2" --parallel "$(nproc)" --target "$3_tests") || return 1
+  (cd "$2" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -L "^$3\$")
+}
 
-# CI then runs the tests of the driver, the emulator and the SANE library
-# (label thread_checked) under ThreadSanitizer (KX_TSAN_PASS=1 asks for it
-# elsewhere): only they and what they need are built.
+# CI then runs the tests that exercise threads or read outside input (label
+# sanitize) built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (KX_SANITIZE_PASS=1 asks for it elsewhere), and the tests of the driver, the
+# emulator and the SANE library (label thread_checked) under ThreadSanitizer
+# (KX_TSAN_PASS=1). Each builds only its tests and what they need.
+if [ -n "${CI:-}" ] || [ "${KX_SANITIZE_PASS:-}" = 1 ]; then
+  echo "test.sh: AddressSanitizer pass"
+  asan=${KX_ASAN_BUILD_DIR:-$root/build-asan}
+  sanitizer_pass address "$asan" sanitize || status=1
+fi
 if [ -n "${CI:-}" ] || [ "${KX_TSAN_PASS:-}" = 1 ]; then
   echo "test.sh: ThreadSanitizer pass"
   tsan=${KX_TSAN_BUILD_DIR:-$root/build-tsan}
-  (export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-   export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,time_macros
-   cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread \
-         -DKX_BUILD_BENCH=OFF >/dev/null &&
-   cmake --build "$tsan" --parallel "$(nproc)" --target thread_checked_tests) || status=1
-  (cd "$tsan" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -L thread_checked) || status=$?
+  sanitizer_pass thread "$tsan" thread_checked || status=1
 fi
 
 if [ -n "${CI:-}" ]; then

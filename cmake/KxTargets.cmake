@@ -42,21 +42,55 @@ function(kx_library)
   endif()
 endfunction()
 
-# The tests of folders that set KX_THREAD_CHECKED (the driver, the emulator,
-# the SANE library) carry the label thread_checked, and this target builds
-# them with what they need: the ThreadSanitizer pass builds and runs only those.
+# CI's sanitizer passes each build and run a part of the tests, chosen by label:
+#   sanitize        the AddressSanitizer pass: tests that exercise threads or
+#                   read outside input (files, devices, servers, other programs);
+#   thread_checked  the ThreadSanitizer pass: the tests of the driver, the
+#                   emulator and the SANE library.
+# A folder opts its tests in by setting KX_SANITIZE_TESTS (or KX_THREAD_CHECKED)
+# ON before adding them, a single test by LABELS sanitize. The targets
+# sanitize_tests and thread_checked_tests build the labelled tests with what
+# they need. A test registered by a plain add_test joins through kx_label_tests.
+add_custom_target(sanitize_tests)
 add_custom_target(thread_checked_tests)
+
+# Adds the pass labels the folder gives to the list in labels_var, and makes
+# each pass's target build the program of a test that carries its label.
+function(kx_pass_labels program labels_var)
+  set(labels ${${labels_var}})
+  if(KX_SANITIZE_TESTS)
+    list(APPEND labels sanitize)
+  endif()
+  if(KX_THREAD_CHECKED)
+    list(APPEND labels thread_checked)
+  endif()
+  list(REMOVE_DUPLICATES labels)
+  foreach(pass sanitize thread_checked)
+    if(pass IN_LIST labels)
+      add_dependencies(${pass}_tests ${program})
+    endif()
+  endforeach()
+  set(${labels_var} ${labels} PARENT_SCOPE)
+endfunction()
+
+# kx_label_tests(PROGRAM <target> TESTS <test>... [LABELS <label>...])
+# Gives tests registered by a plain add_test the folder's pass labels (and any
+# others named).
+function(kx_label_tests)
+  cmake_parse_arguments(A "" "PROGRAM" "TESTS;LABELS" ${ARGN})
+  kx_pass_labels(${A_PROGRAM} A_LABELS)
+  if(A_LABELS)
+    set_property(TEST ${A_TESTS} APPEND PROPERTY LABELS ${A_LABELS})
+  endif()
+endfunction()
 
 # kx_test(NAME <test> SOURCES ... [LINK ...] [LABELS ...])
 # A GoogleTest program run by CTest inside a fresh folder of its own: HOME, the
 # XDG folders, TMPDIR and the registry file all point there, LANG=C.
 function(kx_test)
   cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS;ARGS" ${ARGN})
-  if(KX_THREAD_CHECKED)
-    list(APPEND A_LABELS thread_checked)
-    add_dependencies(thread_checked_tests ${A_NAME})
-  endif()
   add_executable(${A_NAME} ${A_SOURCES})
+  kx_pass_labels(${A_NAME} A_LABELS)
   kx_warnings(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # Helpers every folder's tests share (a second user, sanitizer time limits).
@@ -84,7 +118,8 @@ find_package(Threads REQUIRED)
 # fails the test with a message. Add it before the program.
 set(KX_XVFB ${PROJECT_SOURCE_DIR}/tests/kx-xvfb.sh)
 
-# kx_gui_test(NAME <test> PROGRAM <target> [XVFB] [SCREEN WxHxD] [ENV ...] [ARGS ...] [LABELS ...])
+# kx_gui_test(NAME <test> PROGRAM <target> [XVFB] [SCREEN WxHxD] [ENV ...] [ARGS ...] [LABELS ...]
+#             [TIMEOUT seconds])
 # Runs a window test program inside kx-test-env.sh with the given environment,
 # on an X display of its own when XVFB is given (screen 1280x1024x24 unless
 # SCREEN says otherwise). The windows draw without OpenGL: Qt's xcb platform
@@ -104,6 +139,7 @@ function(kx_gui_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  kx_pass_labels(${A_PROGRAM} A_LABELS)
   add_test(NAME ${A_NAME} COMMAND ${command} $<TARGET_FILE:${A_PROGRAM}> ${A_ARGS})
   set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
 endfunction()
