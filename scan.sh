@@ -88,7 +88,7 @@ if [[ -n $mode ]]; then
 fi
 
 status=0
-scanimage "${args[@]}" 2> >(grep -v -- '---># Log to file' >&2) || status=$?
+scanimage "${args[@]}" || status=$?
 shopt -s nullglob
 if [[ $format == bmp ]]; then
   for page in "$out"/page-*.pnm; do convert "$page" "${page%.pnm}.bmp" && rm "$page"; done

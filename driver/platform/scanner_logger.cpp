@@ -86,27 +86,31 @@ int scanner_logger::setup() {
       get_exe_path(nullptr, &exe_name);
       if (folder.back() != '/') folder += '/';
       file = folder + (exe_name.empty() ? std::string("scanner") : exe_name) + ".log";
-      log_printf(LOG_LEVEL_DEBUG, "# Log to file: '%s'\n", file.c_str());
     }
   }
 
-  std::lock_guard<std::mutex> lock(lock_);
-  level_ = level;
-  close_file();
-  path_.clear();
-  if (type == LOG_TYPE_NONE) {
-    writer_ = write_none;
-  } else if (type == LOG_TYPE_CONSOLE) {
-    writer_ = write_to_console;
-  } else {
-    writer_ = write_to_file;
-    path_ = file;
-    file_ = open_file(path_, false);
-    if (!file_) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    level_ = level;
+    close_file();
+    path_.clear();
+    if (type == LOG_TYPE_NONE) {
       writer_ = write_none;
-      return -1;
+    } else if (type == LOG_TYPE_CONSOLE) {
+      writer_ = write_to_console;
+    } else {
+      writer_ = write_to_file;
+      path_ = file;
+      file_ = open_file(path_, false);
+      if (!file_) {
+        writer_ = write_none;
+        return -1;
+      }
     }
   }
+  // Into the file itself: a frontend's standard error stays quiet unless the
+  // log is switched to the console.
+  if (type == LOG_TYPE_FILE) log_printf(LOG_LEVEL_DEBUG, "# Log to file: '%s'\n", file.c_str());
   return 0;
 }
 

@@ -63,9 +63,14 @@ SANE_Status sane_rysane_open(SANE_String_Const devicename, SANE_Handle* handle) 
   std::string name = devicename ? devicename : "";
   if (name.empty()) {
     name = first_device();
-    if (name.empty()) return SANE_STATUS_INVAL;
+    if (name.empty()) {
+      tell_fault("no scanner is connected");
+      return SANE_STATUS_INVAL;
+    }
   }
-  return to_plain_sane_status(m->open_device(name.c_str(), handle), true);
+  const int status = m->open_device(name.c_str(), handle);
+  if (is_fault(status)) tell_fault(status);
+  return to_plain_sane_status(status, true);
 }
 
 void sane_rysane_close(SANE_Handle handle) { manager()->close_device(handle); }

@@ -39,12 +39,11 @@ void drain(kx_scanner* driver) {
   }
 }
 
-// The status a scan ended with. A fault the frontend can only show as an I/O
-// error is told on standard error as well, in the driver's words; this runs
-// once per scan, at the start that finds the scan over.
+// The status a scan ended with. A fault is told on standard error as well, in
+// the driver's words, since a frontend shows only SANE's few statuses; this
+// runs once per scan, at the start that finds the scan over.
 SANE_Status start_status(int driver_status) {
-  if (!has_plain_sane_status(driver_status))
-    fprintf(stderr, "rysane: %s\n", kx_scanner_err_description(driver_status));
+  if (is_fault(driver_status)) tell_fault(driver_status);
   return to_plain_sane_status(driver_status);
 }
 
@@ -87,6 +86,7 @@ SANE_Status sane_manager::start(SANE_Handle handle) {
 
   if (empty_custom_area(driver)) {
     sane_log(1, "the custom scan area is empty\n");
+    tell_fault("the custom scan area is empty: br-x must lie right of tl-x and br-y below tl-y");
     return SANE_STATUS_INVAL;
   }
   int status = kx_scanner_start(driver);
@@ -175,6 +175,7 @@ SANE_Status sane_manager::read(SANE_Handle handle, SANE_Byte* data, SANE_Int max
     frame.active = false;
     sane_log(1, "page ended %llu bytes early (0x%x)\n",
              static_cast<unsigned long long>(frame.remaining), status);
+    if (is_fault(status)) tell_fault(status);
     return status == SCANNER_ERR_OK || status == SCANNER_ERR_NO_DATA ? SANE_STATUS_IO_ERROR
                                                                       : to_plain_sane_status(status);
   }

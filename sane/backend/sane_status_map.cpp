@@ -1,6 +1,8 @@
 // Driver statuses to SANE statuses and back.
 #include "sane_status_map.h"
 
+#include <cstdio>
+
 #include "kx_scanner.h"
 #include "sane_log.h"
 
@@ -60,15 +62,16 @@ SANE_Status to_plain_sane_status(int driver_status, bool from_open) {
   return SANE_STATUS_IO_ERROR;
 }
 
-bool has_plain_sane_status(int driver_status) {
+bool is_fault(int driver_status) {
   switch (driver_status) {
-    case SCANNER_ERR_DEVICE_NOT_FOUND:
-    case SCANNER_ERR_USER_CANCELED:
-    case SCANNER_ERR_OPENED_BY_OTHER_PROCESS:
-    case SCANNER_ERR_DEVICE_DOUBLE_FEEDING: return true;
-    default: {
-      const int status = to_sane_status(driver_status);
-      return status >= SANE_STATUS_GOOD && status <= SANE_STATUS_ACCESS_DENIED;
-    }
+    case SCANNER_ERR_OK:
+    case SCANNER_ERR_NO_DATA:
+    case SCANNER_ERR_DEVICE_NO_PAPER:
+    case SCANNER_ERR_USER_CANCELED: return false;
+    default: return to_sane_status(driver_status) != SANE_STATUS_GOOD;
   }
 }
+
+void tell_fault(int driver_status) { tell_fault(kx_scanner_err_description(driver_status)); }
+
+void tell_fault(const char* text) { fprintf(stderr, "rysane: %s\n", text ? text : "unknown fault"); }

@@ -18,6 +18,11 @@ int to_driver_status(int sane_status);
 // codes are SANE_STATUS_IO_ERROR, with the driver's text written to its log.
 SANE_Status to_plain_sane_status(int driver_status, bool from_open = false);
 
-// Whether the plain exports have a status of its own for a driver status
-// (false: it reaches the frontend as a bare I/O error).
-bool has_plain_sane_status(int driver_status);
+// Whether a driver status that ends a scan or an open is a fault: anything
+// but success, the end of the pages or of the paper, and a cancel.
+bool is_fault(int driver_status);
+
+// Tells a plain frontend's user what happened: one line "rysane: <text>" on
+// standard error, the driver's text for a status or the given text.
+void tell_fault(int driver_status);
+void tell_fault(const char* text);

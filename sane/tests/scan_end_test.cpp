@@ -185,6 +185,8 @@ TEST_F(ScanEnds, ABatchThatStopsEarlyEndsWithItsFailureAfterThePagesRead) {
     if (r.told) {
       EXPECT_TRUE(contains(scan.output, std::string(r.told) + "\n")) << scan.output;
     }
+    // Every fault is told once; a batch that ends well tells nothing.
+    EXPECT_EQ(sane_test::told_faults(scan.output), r.code ? 1 : 0) << scan.output;
     const int pages = pages_in_order(r.family);
     if (r.pages >= 0) {
       EXPECT_EQ(pages, r.pages) << scan.output;
@@ -236,6 +238,7 @@ TEST_F(ScanEnds, AnUnplugEndsACindraScanAtOnce) {
   const std::string scan = sane_test::read_file(folder_ + "scan.txt");
   EXPECT_EQ(atoi(sane_test::read_file(folder_ + "code.txt").c_str()), 9) << r.output << scan;
   EXPECT_TRUE(contains(scan, "sane_start: Error during device I/O")) << scan;
+  EXPECT_EQ(sane_test::told_faults(scan), 1) << scan;
   // A device that is gone is not polled until the idle limit.
   const size_t at = r.output.find("took ");
   ASSERT_NE(at, std::string::npos) << r.output;
@@ -260,6 +263,7 @@ TEST_F(ScanEnds, ASecondProcessIsToldTheDeviceIsBusyAndTheFirstScansOn) {
       environment("0.1") + " timeout 300 scanimage -d rysane --format=png -o second.png; echo second=$?; "
       "printf '\\n\\n\\n\\n\\n\\n' >&3; exec 3>&-; wait");
   EXPECT_TRUE(contains(r.output, "scanimage: open of device rysane failed: Device busy")) << r.output;
+  EXPECT_EQ(sane_test::told_faults(r.output), 1) << r.output;
   EXPECT_FALSE(contains(r.output, "second=0")) << r.output;
   EXPECT_TRUE(sane_test::read_file(folder_ + "second.png").empty());
 
@@ -332,6 +336,8 @@ TEST_F(ScanEnds, APlainFrontendSetsOnlyValuesTheDeviceHonours) {
   const result empty = scanimage("-d rysane --paper A4 --is-custom-area=yes -l 50 -t 10 -x 0 -y 100 --format=png -o e.png");
   EXPECT_NE(empty.code, 0);
   EXPECT_TRUE(contains(empty.output, "sane_start: Invalid argument")) << empty.output;
+  EXPECT_TRUE(contains(empty.output, "rysane: the custom scan area is empty")) << empty.output;
+  EXPECT_EQ(sane_test::told_faults(empty.output), 1) << empty.output;
   const result whole = scanimage("-d rysane --format=png -o whole.png");
   EXPECT_EQ(whole.code, 0) << whole.output;
   int sheet = 0, side = 0;

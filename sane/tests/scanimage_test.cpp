@@ -249,8 +249,10 @@ TEST_F(Scanimage, TestModeThenACleanScan) {
   EXPECT_EQ(t.code, 0) << t.output;
   EXPECT_TRUE(contains(t.output, "PASS")) << t.output;
   EXPECT_FALSE(contains(t.output, "FAIL")) << t.output;
-  const result r = scanimage("-d rysane --format=png -o after.png");
+  // A good scan leaves standard error empty.
+  const result r = scanimage("-d rysane --format=png -o after.png 2> errors.txt");
   ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(read_file(folder_ + "/errors.txt"), "");
   EXPECT_EQ(tool("identify -format '%wx%h' after.png").output, "1654x2339");
   int sheet = 0, side = 0;
   EXPECT_TRUE(marker("after.png", sheet, side) && sheet == 1 && side == 0);
@@ -272,6 +274,7 @@ TEST_F(Scanimage, DeviceFaultsEndTheScanWithTheirStatus) {
     const result r = scanimage("-d rysane --batch=p%d.png --format=png");
     EXPECT_NE(r.code, 0) << f.event;
     EXPECT_TRUE(contains(r.output, f.message)) << f.event << "\n" << r.output;
+    EXPECT_EQ(sane_test::told_faults(r.output), 1) << f.event << "\n" << r.output;
     // What came before the fault is kept.
     if (!f.kept) continue;
     EXPECT_TRUE(contains(r.output, f.kept)) << f.event << "\n" << r.output;
@@ -281,6 +284,7 @@ TEST_F(Scanimage, DeviceFaultsEndTheScanWithTheirStatus) {
   const result empty = scanimage("-d rysane --format=png -o none.png");
   EXPECT_NE(empty.code, 0);
   EXPECT_TRUE(contains(empty.output, "sane_start: Document feeder out of documents")) << empty.output;
+  EXPECT_EQ(sane_test::told_faults(empty.output), 0) << empty.output;
 }
 
 TEST_F(Scanimage, CustomAreaOnlyWhenSwitchedOn) {

@@ -54,4 +54,12 @@ inline std::string run(const std::string& command) {
   return out;
 }
 
+// The lines in which the library tells a frontend's user of a fault.
+inline int told_faults(const std::string& output) {
+  int lines = 0;
+  for (size_t at = 0; (at = output.find("rysane: ", at)) != std::string::npos; at += 8)
+    if (at == 0 || output[at - 1] == '\n') ++lines;
+  return lines;
+}
+
 }  // namespace sane_test

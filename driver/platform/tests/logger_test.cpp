@@ -59,8 +59,10 @@ TEST_F(Logger, WithoutConfigurationLogsToTheHostProgramsFile) {
   kx_scanner_log("ready line\n");
   scanner_logger::instance().shutdown();
 
+  // The file's own path opens it, never a frontend's standard error.
+  const std::string told = "TIME---># Log to file: '" + log_file + "'\n";
   const std::string expected = "\xEF\xBB\xBF" + equals_line +
-                               "=====TIME--->===== started.\n"
+                               "=====TIME--->===== started.\n" + told +
                                "TIME--->hello 5\n"
                                "ready line\n"
                                "=====TIME--->===== exited.\n" +
@@ -71,7 +73,7 @@ TEST_F(Logger, WithoutConfigurationLogsToTheHostProgramsFile) {
   ASSERT_EQ(scanner_logger::instance().setup(), 0);
   scanner_logger::instance().shutdown();
   EXPECT_EQ(mask_time(read_file(log_file)),
-            expected + equals_line + "=====TIME--->===== started.\n" +
+            expected + equals_line + "=====TIME--->===== started.\n" + told +
                 "=====TIME--->===== exited.\n" + equals_line + "\n\n\n\n");
 }
 
