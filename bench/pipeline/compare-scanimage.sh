@@ -6,6 +6,9 @@
 # device file there would be replaced by a regular one).
 #   compare-scanimage.sh SHEETS DPI ROUNDS BIN_DIR [BIN_DIR...]
 # KX_BENCH_MODE picks the mode (default '24-bit colour'; 'Black and white').
+# KX_BENCH_SIM, a folder holding a libkxsim.so, makes every build scan from
+# that one emulator (the driver loads it from its own folder), so that the
+# builds differ in the driver alone.
 set -euo pipefail
 sheets=$1 dpi=$2 rounds=$3
 shift 3
@@ -14,6 +17,17 @@ color=true
 [[ $mode == "24-bit colour" ]] || color=false
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+names=("$@")
+builds=("$@")
+if [[ -n ${KX_BENCH_SIM:-} ]]; then
+  for i in "${!builds[@]}"; do
+    folder="$work/build$i"
+    mkdir -p "$folder"
+    ln -s "$(realpath "${builds[$i]}")"/* "$folder/"
+    ln -sf "$(realpath "$KX_BENCH_SIM")/libkxsim.so" "$folder/libkxsim.so"
+    builds[$i]=$folder
+  done
+fi
 printf '{"devices": [{"id": "fremo1", "model": "fremo", "vendor_id": "0x3a7d", "product_id": "0x0501",
   "serial": "DN500SIM00000001", "ports": [2], "firmware": "GT303C0601DN00000001",
   "paper": {"sheets": %d, "size": "A4", "dpi": %d, "color": %s, "duplex": true}}]}\n' \
@@ -25,7 +39,8 @@ printf '[language]\ncode-page=20127\n' > "$work/data/DornellScan/config/debug.cf
 echo "| build | mode | wall s | pages | pages per second | peak RSS MB |"
 echo "|---|---|---|---|---|---|"
 for ((round = 0; round < rounds; ++round)); do
-  for bin in "$@"; do
+  for i in "${!builds[@]}"; do
+    bin=${builds[$i]}
     SANE_CONFIG_DIR="$work/sane.d" LD_LIBRARY_PATH="$bin" KX_USB_BACKEND=sim \
       KX_SIM_SCENARIO="$work/scenario.json" KX_TIME_SCALE=0.05 HOME="$work" \
       XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
@@ -34,6 +49,6 @@ for ((round = 0; round < rounds; ++round)); do
       --format=pnm --batch="$work/out/page.pnm" --batch-print > "$work/pages" 2> "$work/err" || tail -n 3 "$work/err" >&2
     read -r wall rss < <(tail -n 1 "$work/time")
     pages=$(wc -l < "$work/pages")
-    echo "| $bin | $mode | $wall | $pages | $(awk "BEGIN{printf \"%.1f\", $pages/$wall}") | $((rss / 1024)) |"
+    echo "| ${names[$i]} | $mode | $wall | $pages | $(awk "BEGIN{printf \"%.1f\", $pages/$wall}") | $((rss / 1024)) |"
   done
 done

@@ -49,7 +49,87 @@ bool decode_jpeg(const uint8_t* bytes, size_t size, bool colour, cv::Mat& page) 
   return ok == 0 || tjGetErrorCode(tj.get()) == TJERR_WARNING;
 }
 
+// libpng over the bytes in memory: a short read is an error like any other.
+struct png_bytes {
+  const uint8_t* data;
+  size_t left;
+};
+
+void png_read_bytes(png_structp png, png_bytep out, size_t count) {
+  auto* s = static_cast<png_bytes*>(png_get_io_ptr(png));
+  if (count > s->left) png_error(png, "short");
+  memcpy(out, s->data, count);
+  s->data += count;
+  s->left -= count;
+}
+
+[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet(png_structp, png_const_charp) {}
+
+// Each packed byte's eight samples, first pixel in the top bit: 0 or 255.
+struct bilevel_table {
+  uint8_t samples[256][8];
+  bilevel_table() {
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i) samples[b][i] = (b >> (7 - i)) & 1 ? 255 : 0;
+  }
+};
+
+void spread_bits(const uint8_t* bits, uint8_t* out, int width) {
+  static const bilevel_table table;
+  const int whole = width / 8;
+  for (int i = 0; i < whole; ++i) memcpy(out + 8 * i, table.samples[bits[i]], 8);
+  if (width % 8) memcpy(out + 8 * whole, table.samples[bits[whole]], static_cast<size_t>(width % 8));
+}
+
+uint32_t big_endian(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+struct png_reader {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  ~png_reader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+// A gray page of one bit per pixel without transparency (the black-and-white
+// pages the devices send), rows read packed and spread by a table: the same
+// samples libpng's general conversion gives, without its per-pixel work.
+// False for any other PNG or any trouble: the general road then decodes (or
+// refuses) it.
+bool decode_png_bilevel(const uint8_t* bytes, size_t size, cv::Mat& page) {
+  // The header chunk comes first, right after the signature.
+  if (size < 33 || memcmp(bytes + 12, "IHDR", 4) != 0) return false;
+  const uint32_t width = big_endian(bytes + 16);
+  const uint32_t height = big_endian(bytes + 20);
+  const bool bilevel = bytes[24] == 1 && bytes[25] == PNG_COLOR_TYPE_GRAY && bytes[28] == 0;
+  if (!bilevel || width > INT32_MAX || height > INT32_MAX ||
+      !sized(static_cast<int>(width), static_cast<int>(height)))
+    return false;
+  // Everything the rows go into exists before libpng may jump back.
+  std::vector<uint8_t> row((width + 7) / 8);
+  kx::imgproc::create_pooled(page, cv::Size(static_cast<int>(width), static_cast<int>(height)),
+                             CV_8UC1);
+  png_reader r;
+  if (!r.info) return false;
+  png_bytes source{bytes, size};
+  png_set_read_fn(r.png, &source, png_read_bytes);
+  if (setjmp(png_jmpbuf(r.png))) return false;
+  png_read_info(r.png, r.info);
+  if (png_get_valid(r.png, r.info, PNG_INFO_tRNS) || png_get_image_width(r.png, r.info) != width ||
+      png_get_image_height(r.png, r.info) != height)
+    return false;
+  for (uint32_t y = 0; y < height; ++y) {
+    png_read_row(r.png, row.data(), nullptr);
+    spread_bits(row.data(), page.ptr<uint8_t>(static_cast<int>(y)), static_cast<int>(width));
+  }
+  png_read_end(r.png, nullptr);
+  return true;
+}
+
 bool decode_png(const uint8_t* bytes, size_t size, bool colour, cv::Mat& page) {
+  if (!colour && decode_png_bilevel(bytes, size, page)) return true;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes, size)) return false;

@@ -2,11 +2,13 @@
 // double-width sheets and Fremo single images.
 #include "edition.h"
 #include "pipeline/image_decoders.h"
+#include "pipeline/page_decoder.h"
 #include "pipeline/pipeline_processor.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cstring>
 
@@ -154,6 +156,36 @@ TEST(image_decode, png_reads_gray_unknown_model_and_undecodable_bytes_give_no_pa
   p.feed(std::vector<uint8_t>(300, 0xAB));
   EXPECT_EQ(p.decode(model_code::fremo, params(true, 2), hints(3, true)), SCANNER_ERR_NO_DATA);
   EXPECT_TRUE(p.pages().empty());
+}
+
+// Black-and-white pages come as one-bit PNGs; a gray page of 0 and 255 from
+// each, whatever the row length, and a stream cut short is no page.
+TEST(image_decode, bilevel_png_gives_black_and_white_samples) {
+  cv::RNG rng(55);
+  for (const cv::Size size : {cv::Size(1, 1), cv::Size(7, 3), cv::Size(8, 5), cv::Size(9, 4),
+                              cv::Size(2481, 40)}) {
+    SCOPED_TRACE(size);
+    cv::Mat noise(size, CV_8UC1);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat bw;
+    cv::threshold(noise, bw, 127, 255, cv::THRESH_BINARY);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(cv::imencode(".png", bw, png, {cv::IMWRITE_PNG_BILEVEL, 1}));
+    ASSERT_EQ(png[24], 1);  // one bit per pixel
+    cv::Mat page;
+    ASSERT_TRUE(kx::pipeline::decode_page(png.data(), png.size(), false, page));
+    ASSERT_EQ(page.type(), CV_8UC1);
+    EXPECT_EQ(cv::norm(page, bw, cv::NORM_INF), 0);
+    cv::Mat colour;
+    ASSERT_TRUE(kx::pipeline::decode_page(png.data(), png.size(), true, colour));
+    cv::Mat channels[3];
+    cv::split(colour, channels);
+    for (const cv::Mat& c : channels) EXPECT_EQ(cv::norm(c, bw, cv::NORM_INF), 0);
+    if (size.area() > 1000) {
+      EXPECT_FALSE(kx::pipeline::decode_page(png.data(), png.size() - 40, false, page));
+      EXPECT_TRUE(page.empty());
+    }
+  }
 }
 
 TEST(pipeline_stages, fold_keeps_a_lone_page_and_joins_a_pair) {
