@@ -13,7 +13,10 @@ namespace {
 
 // Blocks below this go to malloc as usual: the heap recycles them well.
 constexpr size_t smallest_pooled = 1u << 20;
-constexpr size_t max_kept_blocks = 8;
+// A steady scan has a page or two in the stages and as many waiting to be
+// read; blocks beyond that, freed after a burst, go back to the system, so
+// a long batch ends with no more memory than a short one.
+constexpr size_t max_kept_blocks = 4;
 constexpr size_t max_kept_bytes = size_t{768} << 20;
 
 class pool_allocator : public cv::MatAllocator {

@@ -21,11 +21,46 @@ cv::Rect grid_rect(int width, int height) {
 
 }  // namespace
 
+// The blank page of each format, made once per page size: the gray paper,
+// its tinted colour form (blue at 15/16) and its black-and-white form
+// (thresholded at 128). Every mark is one gray level, so drawing it into a
+// form in that form's own value is the same as drawing it on gray paper and
+// converting the whole page afterwards, without a pass over every pixel.
 struct page_renderer::cache {
   int width = 0;
   int height = 0;
   cv::Mat texture;  // 8-bit gray paper with noise
+  cv::Mat colour;
+  cv::Mat bilevel;
 };
+
+namespace {
+
+void tint(const cv::Mat& gray, cv::Mat& colour) {
+  cv::Mat blue;
+  gray.convertTo(blue, CV_8U, 15.0 / 16.0);
+  cv::merge(std::vector<cv::Mat>{blue, gray, gray}, colour);
+}
+
+void to_bilevel(const cv::Mat& gray, cv::Mat& bw) { cv::threshold(gray, bw, 128, 255, cv::THRESH_BINARY); }
+
+// A gray level as the format's blank page holds it.
+cv::Scalar level_in(image_format format, int level) {
+  const cv::Mat gray(1, 1, CV_8UC1, cv::Scalar(level));
+  cv::Mat out;
+  if (format == image_format::jpeg_color) {
+    tint(gray, out);
+    const cv::Vec3b p = out.at<cv::Vec3b>(0, 0);
+    return cv::Scalar(p[0], p[1], p[2]);
+  }
+  if (format == image_format::png_bilevel) {
+    to_bilevel(gray, out);
+    return cv::Scalar(out.at<uint8_t>(0, 0));
+  }
+  return cv::Scalar(level);
+}
+
+}  // namespace
 
 page_renderer::page_renderer() : cache_(std::make_unique<cache>()) {}
 page_renderer::~page_renderer() = default;
@@ -37,24 +72,37 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
     cache_->texture.create(r.height, r.width, CV_8UC1);
     cv::RNG rng(0x5eed);
     rng.fill(cache_->texture, cv::RNG::NORMAL, 236, 5);
+    cache_->colour.release();
+    cache_->bilevel.release();
   }
-  cv::Mat page = cache_->texture.clone();
+  cv::Mat* blank = &cache_->texture;
+  if (r.format == image_format::jpeg_color) {
+    if (cache_->colour.empty()) tint(cache_->texture, cache_->colour);
+    blank = &cache_->colour;
+  } else if (r.format == image_format::png_bilevel) {
+    if (cache_->bilevel.empty()) to_bilevel(cache_->texture, cache_->bilevel);
+    blank = &cache_->bilevel;
+  }
+  cv::Mat page = blank->clone();
   if (!r.blank) {
+    const cv::Scalar light_level = level_in(r.format, light);
+    const cv::Scalar dark_level = level_in(r.format, dark);
+    const cv::Scalar bar_level = level_in(r.format, 30);
     const cv::Rect g = grid_rect(r.width, r.height);
     const uint32_t code = (uint32_t(r.sheet) & 0x7FFF) << 1 | uint32_t(r.side & 1);
     const int cell = g.width / 4;
-    cv::rectangle(page, g, cv::Scalar(light), cv::FILLED);
+    cv::rectangle(page, g, light_level, cv::FILLED);
     for (int i = 0; i < marker_bits; ++i) {
       const bool one = (code >> (marker_bits - 1 - i)) & 1;
       cv::Rect c(g.x + (i % 4) * cell, g.y + (i / 4) * cell, cell, cell);
-      cv::rectangle(page, c, cv::Scalar(one ? dark : light), cv::FILLED);
+      cv::rectangle(page, c, one ? dark_level : light_level, cv::FILLED);
     }
     // Text bars below the grid, their count depending on the sheet.
     const int bar = std::max(2, r.height / 120);
     for (int y = g.y + g.height + 2 * bar, n = 0; y + bar < r.height - 2 * bar; y += 3 * bar, ++n) {
       const int len = r.width * (50 + (n * 37 + r.sheet * 11) % 40) / 100;
       cv::rectangle(page, cv::Rect(r.width / 10, y, std::min(len, r.width * 8 / 10), bar),
-                    cv::Scalar(30), cv::FILLED);
+                    bar_level, cv::FILLED);
     }
   }
   if (r.area[2] > 0 && r.area[3] > 0) {
@@ -68,22 +116,12 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
   std::vector<uint8_t> out;
   switch (r.format) {
     case image_format::jpeg_gray:
+    case image_format::jpeg_color:
       cv::imencode(".jpg", page, out, {cv::IMWRITE_JPEG_QUALITY, r.quality});
       break;
-    case image_format::jpeg_color: {
-      // A tint, so the colour channels differ.
-      cv::Mat blue, color;
-      page.convertTo(blue, CV_8U, 15.0 / 16.0);
-      cv::merge(std::vector<cv::Mat>{blue, page, page}, color);
-      cv::imencode(".jpg", color, out, {cv::IMWRITE_JPEG_QUALITY, r.quality});
+    case image_format::png_bilevel:
+      cv::imencode(".png", page, out, {cv::IMWRITE_PNG_BILEVEL, 1});
       break;
-    }
-    case image_format::png_bilevel: {
-      cv::Mat bw;
-      cv::threshold(page, bw, 128, 255, cv::THRESH_BINARY);
-      cv::imencode(".png", bw, out, {cv::IMWRITE_PNG_BILEVEL, 1});
-      break;
-    }
   }
   return out;
 }
