@@ -1,6 +1,7 @@
 // Recognition by content and the one-call load of the first page.
 #include "conventions.h"
 #include "generic_records.h"
+#include "jpeg_signature.h"
 
 namespace kximgfmt {
 
@@ -93,7 +94,10 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImage(const char* fileName, uint32_t fm
                                     KXIMGFMT_TYPE_TIFF, KXIMGFMT_TYPE_PDF, KXIMGFMT_TYPE_OFD, KXIMGFMT_TYPE_GIF,
                                     KXIMGFMT_TYPE_PNM};
   int rc = KXBASE_ERR_FAIL;
-  for (uint32_t code : kOrder)
+  for (uint32_t code : kOrder) {
+    // libjpeg would tell standard error that another format's file is no JPEG.
+    if (code == KXIMGFMT_TYPE_JPEG && !MayBeJpegFile(fileName)) continue;
     if ((rc = LoadByCode(fileName, code, info, imgType, imgOrigin, image)) == KXBASE_ERR_OK) break;
+  }
   return rc;
 }

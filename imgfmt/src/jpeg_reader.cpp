@@ -1,6 +1,8 @@
 // JPEG loads from a file or a buffer, and the JPEG probe, over libjpeg-turbo.
 #include "conventions.h"
 #include "jpeg_error.h"
+#include "jpeg_origin.h"
+#include "jpeg_signature.h"
 
 #include <sys/stat.h>
 
@@ -122,7 +124,11 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadJpegImage(const char* fileName, KxJpegL
   if ((rc = OpenInput(fileName, &file)) != KXBASE_ERR_OK) return rc;
   struct stat st {};
   const unsigned long size = fstat(fileno(file.get()), &st) == 0 ? static_cast<unsigned long>(st.st_size) : 0;
-  return LoadJpeg(Source{file.get(), nullptr, size}, info, imgType, imgOrigin, image);
+  rc = LoadJpeg(Source{file.get(), nullptr, size}, info, imgType, imgOrigin, image);
+  // In its own type the image is the file's picture: a PDF or OFD page made
+  // of it unchanged can take the file's bytes.
+  if (rc == KXBASE_ERR_OK && image != nullptr && imgType == 0) RememberJpegOrigin(*image, fileName);
+  return rc;
 }
 
 extern "C" KXIMGFMT_API int KxImgFmt_LoadJpegImageFromBuffer(KxBuffer buffer, KxJpegLoadInfo* info,
@@ -139,6 +145,8 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadJpegImageFromBuffer(KxBuffer buffer, Kx
 
 extern "C" KXIMGFMT_API int KxImgFmt_CheckJpegFile(const char* fileName, int* isJpeg) {
   if (fileName == nullptr || isJpeg == nullptr) return KXBASE_ERR_INVALIDARG;
+  // Another format's file fails as libjpeg would fail it, without its message.
+  if (!MayBeJpegFile(fileName)) return KXIMGFMT_ERR_FAIL;
   KxJpegLoadInfo scratch{};
   const int rc = KxImgFmt_LoadJpegImage(fileName, &scratch, 0, 0, nullptr);
   if (rc == KXBASE_ERR_OK) *isJpeg = 1;

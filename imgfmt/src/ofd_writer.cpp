@@ -1,11 +1,13 @@
 // The OFD writer: page images and parts wait in temporary files until libzip writes the package.
 #include "conventions.h"
+#include "jpeg_origin.h"
 #include "ofd_parts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -24,6 +26,14 @@ bool TempName(std::string* name) {
   if (KxBase_GetTmpFileName(nullptr, buf, sizeof buf) != KXBASE_ERR_OK) return false;
   *name = buf;
   return true;
+}
+
+// The bytes of a page image into its temporary file.
+int WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(name.c_str(), "wb"));
+  if (!file) return KXIMGFMT_ERR_FAIL;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  return written && std::fclose(file.release()) == 0 ? KXBASE_ERR_OK : KXIMGFMT_ERR_FAIL;
 }
 
 // The zip library reports a missing folder only when the archive is
@@ -139,7 +149,10 @@ int KxOfdImageWriterImpl::SaveJpegImage(KxImage image, const KxJpegSaveInfo* inf
   const std::string page = std::to_string(n);
   std::string temp;
   if (!TempName(&temp)) return KXIMGFMT_ERR_FAIL;
-  int rc = KxImgFmt_SaveJpegImage(image, info, temp.c_str());
+  // An image loaded from a JPEG file and unchanged goes in as that file's bytes.
+  std::vector<uint8_t> unchanged;
+  int rc = UnchangedJpegBytes(image, info, &unchanged) ? WriteWholeFile(temp, unchanged)
+                                                       : KxImgFmt_SaveJpegImage(image, info, temp.c_str());
   if (rc != KXBASE_ERR_OK) {
     KxBase_DeleteFile(temp.c_str());
     return rc;

@@ -1,11 +1,13 @@
 // PDF files of one JPEG page per image, written through the PDF library
 // loaded from this library's folder for each writer.
 #include "conventions.h"
+#include "jpeg_origin.h"
 #include "pdflib_frame.h"
 #include "utf16_name.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace kximgfmt;
 
@@ -86,15 +88,23 @@ int KxPdfImageWriterImpl::Open(const char* fileName) {
 int KxPdfImageWriterImpl::SaveJpegImage(KxImage image, const KxJpegSaveInfo* info) {
   if (pdf == nullptr) return KXBASE_ERR_FAIL;
   if (image == nullptr) return KXBASE_ERR_INVALIDARG;
-  KxBuffer made = nullptr;
-  int rc = KxImgFmt_SaveJpegImageToBuffer(image, info, &made);
-  if (rc != KXBASE_ERR_OK) return rc;
-  // The buffer outlives the virtual file that reads it.
-  std::unique_ptr<KxBuffer_, BufferCloser> buffer(made);
+  // An image loaded from a JPEG file and unchanged goes in as that file's
+  // bytes; any other is encoded. Either outlives the virtual file reading it.
+  std::vector<uint8_t> unchanged;
+  std::unique_ptr<KxBuffer_, BufferCloser> buffer;
   void* data = nullptr;
   size_t size = 0;
-  KxBase_GetBufferData(made, &data);
-  KxBase_GetBufferSize(made, &size);
+  if (UnchangedJpegBytes(image, info, &unchanged)) {
+    data = unchanged.data();
+    size = unchanged.size();
+  } else {
+    KxBuffer made = nullptr;
+    const int rc = KxImgFmt_SaveJpegImageToBuffer(image, info, &made);
+    if (rc != KXBASE_ERR_OK) return rc;
+    buffer.reset(made);
+    KxBase_GetBufferData(made, &data);
+    KxBase_GetBufferSize(made, &size);
+  }
   KxDll dll = library;
   PDF* p = pdf;
   bool created = false;

@@ -59,15 +59,73 @@ TEST(Generic, every_format_round_trips_through_the_writer_and_the_reader) {
   }
 }
 
+// The document made of one page through the generic writer, as the bytes
+// of its file (PDF) or of its page image (OFD).
+std::string DocumentBytes(const std::string& name, KxImage page) {
+  const std::string file = TempPath(name);
+  KxImgFmtWriter writer = nullptr;
+  EXPECT_EQ(KxImgFmt_OpenImageWriter(file.c_str(), 0, &writer), 0);
+  EXPECT_EQ(KxImgFmt_SaveImageToWriter(writer, page, nullptr), 0);
+  EXPECT_EQ(KxImgFmt_CloseImageWriter(writer), 0);
+  if (name.size() > 4 && name.substr(name.size() - 4) == ".ofd")
+    return Shell("unzip -p '" + file + "' Doc_0/Res/image_0.jpg");
+  return ReadFile(file);
+}
+
+TEST(Generic, jpeg_files_saved_unchanged_into_pdf_and_ofd_keep_their_bytes) {
+  Image picture = MakeImage(300, 200, KXBASE_IMGTYPE_RGB);
+  const std::string jpeg = TempPath("page.jpg");
+  const KxJpegSaveInfo fine{95, 1, 300, 300};
+  ASSERT_EQ(KxImgFmt_SaveJpegImage(picture.get(), &fine, jpeg.c_str()), 0);
+  const std::string original = ReadFile(jpeg);
+  KxImage loaded = nullptr;
+  ASSERT_EQ(KxImgFmt_LoadImage(jpeg.c_str(), 0, nullptr, 0, 0, &loaded), 0);
+  Image page(loaded);
+  for (const char* name : {"kept.pdf", "kept.ofd"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(DocumentBytes(name, page.get()).find(original), std::string::npos);
+  }
+  if (HaveProgram("qpdf")) {
+    EXPECT_NE(Shell("qpdf --check '" + TempPath("kept.pdf") + "'").find("No syntax or stream encoding errors"),
+              std::string::npos);
+  }
+
+  // A changed sample, a region, another resolution: the page is encoded anew.
+  uint8_t* data = nullptr;
+  ASSERT_EQ(KxBase_GetImageData(page.get(), &data), 0);
+  data[7] ^= 0x40;
+  EXPECT_EQ(DocumentBytes("changed.pdf", page.get()).find(original), std::string::npos);
+  data[7] ^= 0x40;
+  const KxImageRoi half{0, 0, 150, 200};
+  ASSERT_EQ(KxBase_SetImageROI(page.get(), &half), 0);
+  EXPECT_EQ(DocumentBytes("region.pdf", page.get()).find(original), std::string::npos);
+  ASSERT_EQ(KxBase_ResetImageROI(page.get()), 0);
+  ASSERT_EQ(KxBase_SetImageDpi(page.get(), 200, 200), 0);
+  EXPECT_EQ(DocumentBytes("dpi.pdf", page.get()).find(original), std::string::npos);
+  ASSERT_EQ(KxBase_SetImageDpi(page.get(), 300, 300), 0);
+  EXPECT_NE(DocumentBytes("again.pdf", page.get()).find(original), std::string::npos);
+
+  // The file rewritten since the load no longer holds this picture.
+  const KxJpegSaveInfo coarse{40, 1, 300, 300};
+  ASSERT_EQ(KxImgFmt_SaveJpegImage(picture.get(), &coarse, jpeg.c_str()), 0);
+  const std::string rewritten = DocumentBytes("rewritten.pdf", page.get());
+  EXPECT_EQ(rewritten.find(ReadFile(jpeg)), std::string::npos);
+  EXPECT_EQ(rewritten.find(original), std::string::npos);
+}
+
 TEST(Generic, content_decides_when_reading_and_an_extension_can_lie) {
   Image image = MakeImage(10, 10, KXBASE_IMGTYPE_RGB);
   const std::string liar = TempPath("png.jpg");
   ASSERT_EQ(KxImgFmt_SavePngImage(image.get(), nullptr, liar.c_str()), 0);
   uint32_t code = 77;
+  // Recognition tries JPEG first, quietly: libjpeg's complaint about a
+  // file that is no JPEG stays off standard error.
+  testing::internal::CaptureStderr();
   EXPECT_EQ(KxImgFmt_GetImgFmtType(liar.c_str(), &code), 0);
   EXPECT_EQ(code, 3u);
   KxImage out = nullptr;
   ASSERT_EQ(KxImgFmt_LoadImage(liar.c_str(), 0, nullptr, 0, 0, &out), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   Image holder(out);
   KxImage wrong = nullptr;
   EXPECT_EQ(KxImgFmt_LoadImage(liar.c_str(), 1, nullptr, 0, 0, &wrong), KXIMGFMT_ERR_FAIL);
