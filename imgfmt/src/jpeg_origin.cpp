@@ -78,6 +78,18 @@ bool SameInfo(const KxImageInfo& a, const KxImageInfo& b) {
 
 }  // namespace
 
+void PageDpi(KxImage image, const KxJpegSaveInfo* info, uint32_t* xDpi, uint32_t* yDpi) {
+  *xDpi = *yDpi = 0;
+  KxBase_GetImageDpi(image, xDpi, yDpi);
+  if (info != nullptr && info->densityUnit == 1) {
+    *xDpi = info->xDensity;
+    *yDpi = info->yDensity;
+  } else if (info != nullptr && info->densityUnit == 2) {
+    *xDpi = DpiFromUnits(info->xDensity, kDotsPerCmPerDpi);
+    *yDpi = DpiFromUnits(info->yDensity, kDotsPerCmPerDpi);
+  }
+}
+
 void RememberJpegOrigin(KxImage image, const char* fileName) {
   Origin o{image, fileName, 0, {}, {}, 0, 0, 0};
   KxBase_GetImageDpi(image, &o.xDpi, &o.yDpi);
@@ -108,16 +120,8 @@ bool UnchangedJpegBytes(KxImage image, const KxJpegSaveInfo* info, std::vector<u
       }
     if (!found) return false;
   }
-  // The resolution the page would carry: the save's density, else the image's.
   uint32_t xDpi = 0, yDpi = 0;
-  KxBase_GetImageDpi(image, &xDpi, &yDpi);
-  if (info != nullptr && info->densityUnit == 1) {
-    xDpi = info->xDensity;
-    yDpi = info->yDensity;
-  } else if (info != nullptr && info->densityUnit == 2) {
-    xDpi = DpiFromUnits(info->xDensity, kDotsPerCmPerDpi);
-    yDpi = DpiFromUnits(info->yDensity, kDotsPerCmPerDpi);
-  }
+  PageDpi(image, info, &xDpi, &yDpi);
   KxImageInfo now{};
   if (xDpi != o.xDpi || yDpi != o.yDpi || KxBase_GetImageInfo(image, &now) != KXBASE_ERR_OK ||
       !SameInfo(now, o.info) || !Whole(image, now) || Fingerprint(image, now) != o.fingerprint)

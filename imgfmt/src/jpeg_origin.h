@@ -8,6 +8,10 @@
 
 namespace kximgfmt {
 
+// The resolution a JPEG page of `image` carries: the save's density, else
+// the image's own (0 where neither gives one).
+void PageDpi(KxImage image, const KxJpegSaveInfo* info, uint32_t* xDpi, uint32_t* yDpi);
+
 // Notes that `image`, as it is now, holds exactly what the JPEG file decodes to.
 void RememberJpegOrigin(KxImage image, const char* fileName);
 

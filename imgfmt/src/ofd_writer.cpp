@@ -160,14 +160,7 @@ int KxOfdImageWriterImpl::SaveJpegImage(KxImage image, const KxJpegSaveInfo* inf
   if ((rc = AddFile("Doc_0/Res/image_" + page + ".jpg", temp, ZIP_FL_OVERWRITE)) != KXBASE_ERR_OK) return rc;
 
   uint32_t xDpi = 0, yDpi = 0;
-  KxBase_GetImageDpi(image, &xDpi, &yDpi);
-  if (info != nullptr && info->densityUnit == 1) {
-    xDpi = info->xDensity;
-    yDpi = info->yDensity;
-  } else if (info != nullptr && info->densityUnit == 2) {
-    xDpi = uint32_t(info->xDensity / 0.393700787 + 0.5);
-    yDpi = uint32_t(info->yDensity / 0.393700787 + 0.5);
-  }
+  PageDpi(image, info, &xDpi, &yDpi);
   if (xDpi == 0) xDpi = kNoResolutionDpi;
   if (yDpi == 0) yDpi = kNoResolutionDpi;
   KxImageInfo ii{};
