@@ -97,9 +97,16 @@ TEST_F(Reports, UnreachableServerKeepsEverySwitchOff) {
     ASSERT_EQ(KxVersion_CreateMgr(&mgr), 0);
     EXPECT_EQ(KxVersion_PostInstallInfo(mgr, "Scanner", "Dornell", "setup"), 1);
     KxVersionServerConfig config{9, 9, 9};
-    KxVersion_GetServerConfig(mgr, &config);
+    EXPECT_EQ(KxVersion_GetServerConfig(mgr, &config), 0);
+    EXPECT_EQ(config.collapseSwitch, 0u);
+    EXPECT_EQ(config.reportSwitch, 0u);
+    EXPECT_EQ(config.deviceInfoSwitch, 0u);
+    EXPECT_EQ(KxVersion_PostUserOpenInfo(mgr, "Scanner", "Dornell"), 1);
+    EXPECT_EQ(KxVersion_PostDeviceOpenInfo(mgr, "DS-500", "SN1", "fremo", "1.2"), 1);
+    EXPECT_EQ(KxVersion_PostCrashInfo(mgr, "Scanner", "Dornell", "crash", "x", "0x1"), 1);
     EXPECT_EQ(KxVersion_DestroyMgr(mgr), 0);
-    KxVersion_GetServerConfig(nullptr, &config);
+    EXPECT_EQ(KxVersion_GetServerConfig(nullptr, &config), 3);
+    EXPECT_EQ(KxVersion_GetServerConfig(nullptr, nullptr), 3);
     EXPECT_EQ(KxVersion_PostUserOpenInfo(nullptr, "a", "b"), 3);
 }
 
