@@ -1,6 +1,7 @@
 // The options added for plain SANE frontends ("duplex", "page-width", "page-height") and their paper table.
 #include "added_options.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,12 @@ const added_spec& spec_of(const std::string& name) {
   return specs[0];
 }
 
+int largest_paper_side() {
+  int side = 0;
+  for (const paper_row& p : papers) side = std::max({side, p.width, p.height});
+  return side;
+}
+
 const char* current(const char* text) { return from_default_language(text, nullptr); }
 
 // A zeroed block of the target's size + 4 holding a text; null when the
@@ -77,6 +84,11 @@ added_option& added_options::slot(const std::string& name) {
   r.d.size = sizeof(SANE_Word);
   r.d.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT | SANE_CAP_AUTOMATIC;
   r.d.constraint_type = SANE_CONSTRAINT_NONE;
+  if (spec.unit == SANE_UNIT_MM) {
+    // Frontends show a length's unit with its range: every paper of the table fits.
+    r.words = {0, largest_paper_side(), 1};
+    r.d.constraint_type = SANE_CONSTRAINT_RANGE;
+  }
   r.bind();
   s->default_text = spec.default_text;
   slots_.push_back(std::move(s));

@@ -58,6 +58,17 @@ SANE_Unit unit_of_name(const std::string& name) {
 
 namespace {
 
+// The driver steps the area corners by a tenth of the page; a frontend that
+// honours the step would snap every area to it. A length in millimetres is
+// offered in steps of a tenth of a millimetre at most.
+constexpr SANE_Word finest_length_step = SANE_FIX(0.1);
+
+// A title without the blanks that indent it under the option it belongs to.
+std::string unindented(const std::string& title) {
+  const size_t first = title.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : title.substr(first);
+}
+
 // Fills type and constraint of "int" and "float" options.
 void build_number(descriptor_record& r, const std::string& name, bool is_int, const cJSON* range) {
   r.d.type = is_int ? SANE_TYPE_INT : SANE_TYPE_FIXED;
@@ -145,6 +156,12 @@ std::unique_ptr<descriptor_record> build_descriptor(const std::string& name, con
   const cJSON* cat = cJSON_GetObjectItemCaseSensitive(object, "cat");
   if (cJSON_IsString(cat) && strcmp(cat->valuestring, "advanced") == 0) r->d.cap |= SANE_CAP_ADVANCED;
   r->d.unit = unit_of_name(name);
+  if (r->d.unit == SANE_UNIT_MM && r->d.constraint_type == SANE_CONSTRAINT_RANGE && r->d.type == SANE_TYPE_FIXED &&
+      r->words[2] > finest_length_step)
+    r->words[2] = finest_length_step;
+  // Frontends show the description under every option: one the driver left
+  // empty is its title.
+  if (r->desc.empty()) r->desc = unindented(r->title);
   r->bind();
   return r;
 }

@@ -55,6 +55,20 @@ TEST_F(AddedOptionsTest, NumbersFollowTheBaseInOfferOrder) {
   EXPECT_EQ(options.find(61)->record->d.unit, SANE_UNIT_MM);
 }
 
+// Frontends print a unit only beside a range: the two lengths carry one that
+// holds every paper, the switch none.
+TEST_F(AddedOptionsTest, LengthsHaveARangeInMillimetres) {
+  for (const char* name : {"page-width", "page-height"}) {
+    const SANE_Option_Descriptor& d = options.find(name)->record->d;
+    EXPECT_EQ(d.unit, SANE_UNIT_MM) << name;
+    ASSERT_EQ(d.constraint_type, SANE_CONSTRAINT_RANGE) << name;
+    EXPECT_EQ(d.constraint.range->min, 0) << name;
+    EXPECT_EQ(d.constraint.range->max, 420) << name;
+    EXPECT_EQ(d.constraint.range->quant, 1) << name;
+  }
+  EXPECT_EQ(options.find("duplex")->record->d.constraint_type, SANE_CONSTRAINT_NONE);
+}
+
 TEST_F(AddedOptionsTest, DescriptorsSurviveARebuild) {
   const SANE_Option_Descriptor* duplex = &options.find("duplex")->record->d;
   options.clear_entries();

@@ -45,6 +45,33 @@ TEST(BuildDescriptor, NumberRanges) {
   }
 }
 
+// The area corners come from the driver in steps of a tenth of the page; a
+// frontend that snaps to the step could only ask for tenths of the page.
+TEST(BuildDescriptor, LengthsInMillimetresStepByATenthOfAMillimetreAtMost) {
+  struct row {
+    const char* name;
+    const char* json;
+    SANE_Word quant;
+  } rows[] = {
+      {"tl-x", R"({"type":"float","size":4,"range":{"min":0.0,"max":210.0,"step":21.0}})", 6553},
+      {"br-y", R"({"type":"float","size":4,"range":{"min":0.0,"max":297.0,"step":29.7}})", 6553},
+      {"tl-y", R"({"type":"float","size":4,"range":{"min":0.0,"max":297.0}})", 6553},
+      {"br-x", R"({"type":"float","size":4,"range":{"min":0.0,"max":210.0,"step":0.05}})", 3276},
+      {"gamma", R"({"type":"float","size":4,"range":{"min":0.0,"max":210.0,"step":21.0}})", 1376256},
+  };
+  for (const row& r : rows) {
+    auto d = build(r.name, r.json);
+    ASSERT_EQ(d->d.constraint_type, SANE_CONSTRAINT_RANGE) << r.name;
+    EXPECT_EQ(d->d.constraint.range->quant, r.quant) << r.name;
+  }
+}
+
+TEST(BuildDescriptor, AnEmptyDescriptionIsTheTitle) {
+  EXPECT_STREQ(build("x", R"({"type":"bool","title":"Skip blank pages","desc":""})")->d.desc, "Skip blank pages");
+  EXPECT_STREQ(build("x", R"({"type":"int","title":"  Sensitivity"})")->d.desc, "Sensitivity");
+  EXPECT_STREQ(build("x", R"({"type":"bool","title":"Title","desc":"What it does"})")->d.desc, "What it does");
+}
+
 TEST(BuildDescriptor, WordListsAndPlainNumbers) {
   auto ints = build("x", R"({"type":"int","size":4,"range":[100,200,300]})");
   ASSERT_EQ(ints->d.constraint_type, SANE_CONSTRAINT_WORD_LIST);

@@ -347,8 +347,8 @@ TEST_F(ScanEnds, APlainFrontendSetsOnlyValuesTheDeviceHonours) {
 
   // The page size reads in millimetres whatever the paper.
   const result original = scanimage("-d rysane -A --paper 'Match original size'");
-  EXPECT_TRUE(contains(original.output, "--page-width auto|<int> [297]")) << original.output;
-  EXPECT_TRUE(contains(original.output, "--page-height auto|<int> [420]")) << original.output;
+  EXPECT_TRUE(contains(original.output, "--page-width auto|0..420mm (in steps of 1) [297]")) << original.output;
+  EXPECT_TRUE(contains(original.output, "--page-height auto|0..420mm (in steps of 1) [420]")) << original.output;
 }
 
 TEST_F(ScanEnds, TheEmulatorAndTheBackEndTellWhatIsWrong) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -150,11 +151,44 @@ TEST_F(Scanimage, ListsEveryOptionWithTheAddedOnes) {
   const result r = scanimage("-d rysane -A");
   ASSERT_EQ(r.code, 0) << r.output;
   for (const char* expected :
-       {"--duplex[=(auto|yes|no)] [yes]", "--page-width auto|<int> [", "--page-height auto|<int> [",
-        "--resolution auto|100..600dpi", "--mode auto|24-bit colour|256-level grey|Black and white",
+       {"--duplex[=(auto|yes|no)] [yes]", "--page-width auto|0..420mm (in steps of 1) [",
+        "--page-height auto|0..420mm (in steps of 1) [", "--resolution auto|100..600dpi", "--mode auto|24-bit colour|256-level grey|Black and white",
         "    -l auto|0..210mm", "    -t auto|0..297mm", "    -x auto|", "    -y auto|", "[inactive]",
         "--is-custom-area[=(auto|yes|no)] [inactive]"})
     EXPECT_TRUE(contains(r.output, expected)) << expected << "\n" << r.output;
+}
+
+// What a frontend shows of each option: a description under every one, a
+// unit on every length, and an area that can be set finer than a tenth of the page.
+TEST_F(Scanimage, EveryOptionIsDescribedAndEveryLengthInMillimetres) {
+  const result r = scanimage("-d rysane -A");
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < r.output.size(); start = end + 1) {
+    end = r.output.find('\n', start);
+    if (end == std::string::npos) end = r.output.size();
+    lines.push_back(r.output.substr(start, end - start));
+  }
+  int options = 0;
+  std::vector<std::string> lengths;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].compare(0, 5, "    -") != 0) continue;
+    ++options;
+    const std::string next = i + 1 < lines.size() ? lines[i + 1] : std::string();
+    EXPECT_TRUE(next.compare(0, 8, "        ") == 0 && next.find_first_not_of(' ') != std::string::npos)
+        << "no description under\n" << lines[i];
+    for (const char* length : {"    -l ", "    -t ", "    -x ", "    -y ", "    --page-width ", "    --page-height "})
+      if (lines[i].compare(0, strlen(length), length) == 0) lengths.push_back(lines[i]);
+  }
+  EXPECT_GT(options, 60) << r.output;
+  ASSERT_EQ(lengths.size(), 6u) << r.output;
+  for (const std::string& line : lengths) {
+    EXPECT_TRUE(contains(line, "mm")) << line;
+    if (line.compare(0, 6, "    --") == 0) continue;
+    const size_t steps = line.find("(in steps of ");
+    ASSERT_NE(steps, std::string::npos) << line;
+    EXPECT_LE(strtod(line.c_str() + steps + 13, nullptr), 0.1) << line;
+  }
 }
 
 TEST_F(Scanimage, ListsEveryOptionOfTheOtherFamilies) {
@@ -168,8 +202,8 @@ TEST_F(Scanimage, ListsEveryOptionOfTheOtherFamilies) {
     // scanimage walks every number below option 0's value and stops at the first without a descriptor.
     const result r = scanimage("-d rysane -A");
     EXPECT_EQ(r.code, 0) << family << "\n" << r.output;
-    for (const char* expected : {"--duplex[=(auto|yes|no)] [yes]", "--page-width auto|<int> [",
-                                 "--page-height auto|<int> [", "--resolution auto|", "--mode auto|24-bit colour|"})
+    for (const char* expected : {"--duplex[=(auto|yes|no)] [yes]", "--page-width auto|0..420mm",
+                                 "--page-height auto|0..420mm", "--resolution auto|", "--mode auto|24-bit colour|"})
       EXPECT_TRUE(contains(r.output, expected)) << family << "\n" << expected << "\n" << r.output;
   }
 }
