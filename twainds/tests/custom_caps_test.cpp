@@ -2,7 +2,11 @@
 // information, through our manager over the real SANE library and the
 // emulated scanner of each model family; what to expect is computed from
 // scanimage's option list and the SANE library's own table of fixed ids.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -299,6 +303,110 @@ TEST_P(CustomCaps, TheRollerCountIsClearedOnlyAfterLoginAndNeverByResetAll) {
   EXPECT_EQ(ask(0x9902, MSG_RESET).cc, TWCC_DENIED) << "logged out with empty texts";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFamily, CustomCaps, ::testing::Values("fremo", "brelo", "cindra"));
+// What sets the option sets apart in the third block: how many of its rows
+// each registers, the shape of the hole-search shares and the lower end of
+// the background noise width (0x8824), which the Eskel-Fremo set starts at 2.
+TEST_P(CustomCaps, TheThirdBlockFollowsTheOptionSet) {
+  const struct {
+    const char* family;
+    int rows;
+    bool hole_list;
+    int noise_min;
+  } sets[] = {{"fremo", 17, true, 1},
+              {"eskel-fremo", 23, false, 2},
+              {"brelo", 14, false, 1},
+              {"cindra", 12, false, 1},
+              {"dulvar", 12, false, 1}};
+  const auto* set = std::find_if(std::begin(sets), std::end(sets),
+                                 [](const auto& row) { return std::string(row.family) == GetParam(); });
+  ASSERT_NE(set, std::end(sets));
+  int rows = 0;
+  for (int id = 0x8832; id <= 0x8867; ++id)
+    if ((id <= 0x8848 || id == 0x8867) && s.query_support(static_cast<TW_UINT16>(id)) == 31) ++rows;
+  EXPECT_EQ(rows, set->rows);
+
+  for (TW_UINT16 id : {0x8840, 0x8842, 0x8844, 0x8846}) {
+    const answer a = ask(id, MSG_GET);
+    ASSERT_EQ(a.rc, TWRC_SUCCESS) << std::hex << id;
+    EXPECT_EQ(a.value.item_type, TWTY_FIX32) << std::hex << id;
+    if (set->hole_list) {
+      EXPECT_EQ(a.value.type, TWON_ENUMERATION) << std::hex << id;
+      EXPECT_EQ(a.value.items.size(), 3u) << std::hex << id;
+    } else {
+      ASSERT_EQ(a.value.type, TWON_RANGE) << std::hex << id;
+      EXPECT_EQ(a.value.min, 0.0) << std::hex << id;
+      EXPECT_NEAR(a.value.max, 0.5, 1.0 / 65536) << std::hex << id;
+      EXPECT_NEAR(a.value.step, 0.05, 1.0 / 65536) << std::hex << id;
+    }
+  }
+
+  for (TW_UINT16 id : {0x8824, 0x8099}) {
+    const answer noise = ask(id, MSG_GET);
+    ASSERT_EQ(noise.value.type, TWON_RANGE) << std::hex << id;
+    EXPECT_EQ(noise.id, 0x8824);
+    EXPECT_EQ(noise.value.min, set->noise_min) << std::hex << id;
+    EXPECT_EQ(noise.value.max, 20) << std::hex << id;
+  }
+  TW_HANDLE h = allocate(sizeof(TW_ONEVALUE));
+  *static_cast<TW_ONEVALUE*>(h) = TW_ONEVALUE{TWTY_INT32, 1};
+  EXPECT_EQ(ask(0x8824, MSG_SET, h, TWON_ONEVALUE).rc, TWRC_SUCCESS);
+  s.free_handle(h);
+  EXPECT_EQ(ask(0x8824, MSG_GETCURRENT).value.items, std::vector<double>{static_cast<double>(set->noise_min)});
+}
+
+// Help, and the logs written into a file the application names: the device
+// log exists on the Fremo family only, and a file that cannot be written is
+// an operation error that leaves the application's container as it was.
+TEST_P(CustomCaps, HelpAndTheLogsIntoFiles) {
+  EXPECT_EQ(s.query_support(0x8851), 2);
+  EXPECT_EQ(ask(0x8851, MSG_SET, nullptr, TWON_ONEVALUE).rc, TWRC_FAILURE) << "a set needs a container";
+  TW_HANDLE none = allocate(sizeof(TW_ONEVALUE));
+  *static_cast<TW_ONEVALUE*>(none) = TW_ONEVALUE{TWTY_INT32, 0};
+  EXPECT_EQ(ask(0x8851, MSG_SET, none, TWON_ONEVALUE).rc, TWRC_SUCCESS) << "no help document is installed";
+  s.free_handle(none);
+  const answer help = ask(0x8851, MSG_GET);
+  EXPECT_EQ(help.rc, TWRC_SUCCESS);
+  EXPECT_EQ(help.value.items, std::vector<double>{0});
+  EXPECT_EQ(ask(0x8851, MSG_GETCURRENT).cc, TWCC_CAPUNSUPPORTED);
+
+  ASSERT_EQ(account(0x9900, kx::edition::admin_user_name, "test-word").rc, TWRC_SUCCESS);
+  auto log_into = [&](TW_UINT16 id, const std::string& path) {
+    TW_HANDLE h = allocate(258);
+    memset(h, 0, 258);
+    const TW_UINT16 type = TWTY_STR255;
+    memcpy(h, &type, 2);
+    memcpy(static_cast<uint8_t*>(h) + 2, path.c_str(), path.size());
+    const answer a = ask(id, MSG_GETCURRENT, h, TWON_ONEVALUE);
+    EXPECT_EQ(std::string(static_cast<const char*>(h) + 2), path) << "the application's container stays";
+    s.free_handle(h);
+    return a;
+  };
+  const std::string unwritable = test_root() + "/no-such-folder/log.txt";
+  for (TW_UINT16 id : {0x9903, 0x9904}) {
+    const answer failed = log_into(id, unwritable);
+    EXPECT_EQ(failed.rc, TWRC_FAILURE) << std::hex << id;
+    EXPECT_EQ(failed.cc, TWCC_OPERATIONERROR) << std::hex << id;
+  }
+  const std::string path = test_root() + "/device-log.txt";
+  unlink(path.c_str());
+  const answer device_log = log_into(0x9904, path);
+  const bool fremo_family = std::string(GetParam()).find("fremo") != std::string::npos;
+  if (fremo_family) {
+    EXPECT_EQ(device_log.rc, TWRC_SUCCESS);
+    EXPECT_FALSE(read_file(path).empty());
+  } else {
+    EXPECT_EQ(device_log.rc, TWRC_FAILURE);
+    EXPECT_EQ(device_log.cc, TWCC_OPERATIONERROR);
+  }
+  EXPECT_EQ(ask(0x9904, MSG_GET).value.texts, std::vector<std::string>{""});
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFamily, CustomCaps,
+                         ::testing::Values("fremo", "eskel-fremo", "brelo", "cindra", "dulvar"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace

@@ -88,13 +88,23 @@ inline nlohmann::json fremo_device(int sheets, bool duplex, const std::string& s
 
 // An emulated scanner of a model family ("fremo", "brelo" or "cindra") holding
 // duplex A4 sheets; the ids come from the edition's rows and product groups.
+// "fremo" is the DS-500 (Galtu option set); "eskel-fremo" the DS-320 of the
+// Fremo code and "dulvar" the DS-440 of the Cindra family's Dulvar code.
 inline nlohmann::json family_device(const std::string& family, int sheets) {
   if (family == "fremo") return fremo_device(sheets, true);
+  if (family == "eskel-fremo") {
+    nlohmann::json device = fremo_device(sheets, true);
+    device["product_id"] = kx::edition::product_group(2).front();
+    device["serial"] = "DN320SIM00000072";
+    device["firmware"] = "FM303C0601DN00000001";
+    return device;
+  }
   const bool brelo = family == "brelo";
+  const bool dulvar = family == "dulvar";
   nlohmann::json device = {{"id", family + "1"},
-                           {"model", family},
+                           {"model", brelo ? "brelo" : "cindra"},
                            {"vendor_id", kx::edition::brand_vendor_id},
-                           {"product_id", kx::edition::product_group(brelo ? 1 : 3).front()},
+                           {"product_id", kx::edition::product_group(brelo ? 1 : dulvar ? 4 : 3).front()},
                            {"serial", brelo ? "DS2100000001" : "CD0123456789AB"},
                            {"firmware", brelo ? "BR210A01" : "CDRA230801"},
                            {"paper", {{"sheets", sheets}, {"size", "A4"}, {"duplex", true}}}};
