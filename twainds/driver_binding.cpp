@@ -36,11 +36,6 @@ const DriverBinding& driverBinding() { return s_binding.entries; }
 
 int editionDeviceId() { return static_cast<int>(kx::edition::source_device_id); }
 
-void showMessageBox(const char* caption, const char* text) {
-  fprintf(stderr, "%s %s\n", caption, text);
-  Twpp::logFormatted(3, "%s %s\r\n", caption, text);
-}
-
 std::string readDriverPath(std::string* path_text) {
   const std::string key = std::string("Software\\") + kx::edition::registry_key;
   const std::string name = std::string("DriverPath") + "64";

@@ -31,5 +31,6 @@ std::string readDriverPath(std::string* path_text);
 // The edition's device id for the source (every product of the brand).
 int editionDeviceId();
 
-// The message box: stderr and the log unless a test replaced it.
+// The message box, modal: the settings library's when there is a display to
+// show it on, else a line on stderr; a log line in any case.
 void showMessageBox(const char* caption, const char* text);

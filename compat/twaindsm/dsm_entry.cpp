@@ -6,11 +6,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "dsm_log.h"
 #include "dsm_memory.h"
+#include "source_choice.h"
 #include "source_list.h"
 #include "twaindsm.h"
 
@@ -178,8 +180,39 @@ TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
 TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                     TW_MEMREF data);
 
+// MSG_USERSELECT: the user picks a source from the list, the one named in
+// the data (else the default) preselected. Without a display, or without the
+// settings library, the default is chosen as MSG_GETDEFAULT gives it.
+TW_UINT16 user_select(TW_IDENTITY* origin, TW_IDENTITY* data) {
+  std::vector<TW_IDENTITY> listed;
+  std::string preselected;
+  TW_MEMREF parent = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(table_lock);
+    application& app = applications[origin->Id];
+    for (const auto& s : sources) listed.push_back(s.identity);
+    TW_IDENTITY named{};
+    memcpy(named.ProductName, data->ProductName, sizeof named.ProductName);
+    const twaindsm::source_file* file = find_source_locked(named);
+    if (file) preselected.assign(file->identity.ProductName, strnlen(file->identity.ProductName, sizeof(TW_STR32)));
+    parent = app.parent;
+  }
+  // The list is modal: shown without the lock, which the sources need.
+  TW_IDENTITY chosen{};
+  const twaindsm::choice answer = twaindsm::choose_source(listed, preselected, parent, chosen);
+  std::lock_guard<std::mutex> lock(table_lock);
+  application& app = applications[origin->Id];
+  if (answer == twaindsm::choice::cancelled) return TWRC_CANCEL;
+  const twaindsm::source_file* file = find_source_locked(chosen);
+  if (!file) return fail(&app, TWCC_NODS);
+  *data = file->identity;
+  default_source = file->identity.Id;
+  return TWRC_SUCCESS;
+}
+
 TW_UINT16 identity_without_source(TW_IDENTITY* origin, TW_UINT16 msg, TW_IDENTITY* data) {
   if (msg == MSG_OPENDS) return open_source(origin, data);
+  if (msg == MSG_USERSELECT) return user_select(origin, data);
   // The standard form names the source in the data, as MSG_OPENDS does.
   if (msg == MSG_CLOSEDS) return to_source(origin, data, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, data);
   std::lock_guard<std::mutex> lock(table_lock);
@@ -192,14 +225,12 @@ TW_UINT16 identity_without_source(TW_IDENTITY* origin, TW_UINT16 msg, TW_IDENTIT
       if (app.next_source >= sources.size()) return TWRC_ENDOFLIST;
       *data = sources[app.next_source++].identity;
       return TWRC_SUCCESS;
-    case MSG_GETDEFAULT:
-    case MSG_USERSELECT: {
-      // No dialog here: the remembered default, else the first source.
+    case MSG_GETDEFAULT: {
+      // The source chosen last, else the first.
       const TW_IDENTITY none{};
       const twaindsm::source_file* file = find_source_locked(none);
       if (!file) return fail(&app, TWCC_NODS);
       *data = file->identity;
-      if (msg == MSG_USERSELECT) default_source = file->identity.Id;
       return TWRC_SUCCESS;
     }
     default:

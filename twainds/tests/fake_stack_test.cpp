@@ -129,6 +129,8 @@ class FakeStack : public ::testing::Test {
 
 TEST_F(FakeStack, WithoutDriverPathTheOpenFailsWithTheKeyInTheMessageAndLoadsNothing) {
   kx::registry::delete_value(std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kx::edition::registry_key, "DriverPath64");
+  // With no display the box is a line on stderr.
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   stderr_capture err;
   TW_IDENTITY source{};
   EXPECT_EQ(s.manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_FAILURE);

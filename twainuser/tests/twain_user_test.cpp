@@ -131,6 +131,18 @@ TEST_F(TwainUser, TheEditionsSourceIsListedAndRemembered) {
     EXPECT_EQ(KxTwain_CloseDS(ds), KXTWAIN_ERR_FAIL) << "never opened";
 }
 
+// Without a display the manager shows no list: its selection is the source
+// chosen last, else the first, and cannot be cancelled.
+TEST_F(TwainUser, WithoutADisplayTheManagersSelectionIsItsDefault) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+    ASSERT_EQ(KxTwain_CreateSelectedDS(dsm, &ds), 0);
+    char buf[64];
+    ASSERT_EQ(KxTwain_GetDSName(ds, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "Dornell Kelpa Scanner");
+    EXPECT_EQ(KxTwain_CreateSelectedDS(dsm, nullptr), 3);
+    EXPECT_EQ(KxTwain_CreateSelectedDS(nullptr, &ds), 3);
+}
+
 TEST_F(TwainUser, ASingleSheetScanPutsTheTransferCountBack) {
     ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
     ASSERT_EQ(KxTwain_OpenDS(ds), 0);
