@@ -18,97 +18,75 @@ namespace {
 
 using uitest::run_modal;
 
-TEST(SourceList, TheRememberedSourceIsPreselectedAndTheChoiceRemembered) {
-    ds_test::prepare_environment("");
+// A shown main window and the application library's manager on it.
+struct host {
     QWidget main_window;
-    main_window.resize(400, 300);
-    main_window.show();
     KxTwainDSM dsm = nullptr;
-    ASSERT_EQ(KxTwain_CreateDSM(reinterpret_cast<KxTwainWindow>(main_window.winId()), &dsm), 0);
+    host() {
+        ds_test::prepare_environment("");
+        main_window.resize(400, 300);
+        main_window.show();
+        EXPECT_EQ(KxTwain_CreateDSM(reinterpret_cast<KxTwainWindow>(main_window.winId()), &dsm), 0);
+    }
+    ~host() { EXPECT_EQ(KxTwain_DestroyDSM(dsm), 0); }
+};
 
-    KxTwainDS ds = nullptr;
-    int rc = -1;
-    run_modal([&] { rc = KxTwain_CreateSelectedDSEx(dsm, &ds); },
-              [](QWidget* dialog) {
-                  QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_Cancel"), Qt::LeftButton);
-              });
-    EXPECT_EQ(rc, KXTWAIN_ERR_NOSELECTION);
-    EXPECT_EQ(ds, nullptr);
+// The settings library's list, shown by the application library itself
+// (KxTwain_CreateSelectedDSEx) or by the manager for MSG_USERSELECT
+// (KxTwain_CreateSelectedDS): a cancel is no selection, a pick is the source,
+// remembered for the next start.
+TEST(SourceList, EitherListIsCancelledOrPicksTheSourceItRemembers) {
+    const struct {
+        int (*create)(KxTwainDSM, KxTwainDS*);
+        const char* screenshot;
+    } lists[] = {{&KxTwain_CreateSelectedDSEx, "twainuser_source_list"},
+                 {&KxTwain_CreateSelectedDS, "twaindsm_user_select"}};
+    for (const auto& shown : lists) {
+        SCOPED_TRACE(shown.screenshot);
+        host h;
+        ASSERT_NE(h.dsm, nullptr);
+        KxTwainDS ds = nullptr;
+        int rc = -1;
+        run_modal([&] { rc = shown.create(h.dsm, &ds); },
+                  [](QWidget* dialog) {
+                      QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_Cancel"), Qt::LeftButton);
+                  });
+        EXPECT_EQ(rc, KXTWAIN_ERR_NOSELECTION);
+        EXPECT_EQ(ds, nullptr);
 
-    run_modal([&] { rc = KxTwain_CreateSelectedDSEx(dsm, &ds); },
-              [](QWidget* dialog) {
-                  auto* list = dialog->findChild<QListWidget*>("listWidget");
-                  ASSERT_NE(list, nullptr);
-                  ASSERT_EQ(list->count(), 1) << "only the edition's sources are offered";
-                  EXPECT_TRUE(list->item(0)->text().startsWith("Dornell Kelpa Scanner 4."));
-                  EXPECT_EQ(list->currentRow(), 0);
-                  uitest::screenshot(dialog, "twainuser_source_list");
-                  QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_OK"), Qt::LeftButton);
-              });
-    ASSERT_EQ(rc, 0);
-    char name[64];
-    ASSERT_EQ(KxTwain_GetDSName(ds, name, sizeof name), 0);
-    EXPECT_STREQ(name, "Dornell Kelpa Scanner");
-    char config[512];
-    KxBase_GetConfigPath(config, sizeof config);
-    char remembered[64] = {};
-    KxBase_GetProfileString((std::string(config) + "config.ini").c_str(), "twain", "source", "", remembered,
-                            sizeof remembered);
-    EXPECT_STREQ(remembered, "Dornell Kelpa Scanner");
-    EXPECT_EQ(KxTwain_DestroyDS(ds), 0);
-    EXPECT_EQ(KxTwain_DestroyDSM(dsm), 0);
-}
-
-// KxTwain_CreateSelectedDS asks the manager, which shows the same list with
-// every source it found: a cancel is no selection, a pick is the source.
-TEST(SourceList, TheManagersSelectionIsTheListAndCanBeCancelled) {
-    ds_test::prepare_environment("");
-    QWidget main_window;
-    main_window.resize(400, 300);
-    main_window.show();
-    KxTwainDSM dsm = nullptr;
-    ASSERT_EQ(KxTwain_CreateDSM(reinterpret_cast<KxTwainWindow>(main_window.winId()), &dsm), 0);
-
-    KxTwainDS ds = nullptr;
-    int rc = -1;
-    run_modal([&] { rc = KxTwain_CreateSelectedDS(dsm, &ds); },
-              [](QWidget* dialog) {
-                  QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_Cancel"), Qt::LeftButton);
-              });
-    EXPECT_EQ(rc, KXTWAIN_ERR_NOSELECTION);
-    EXPECT_EQ(ds, nullptr);
-
-    run_modal([&] { rc = KxTwain_CreateSelectedDS(dsm, &ds); },
-              [](QWidget* dialog) {
-                  auto* list = dialog->findChild<QListWidget*>("listWidget");
-                  ASSERT_NE(list, nullptr);
-                  ASSERT_EQ(list->count(), 1);
-                  EXPECT_TRUE(list->item(0)->text().startsWith("Dornell Kelpa Scanner 4."));
-                  EXPECT_EQ(list->currentRow(), 0);
-                  uitest::screenshot(dialog, "twaindsm_user_select");
-                  QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_OK"), Qt::LeftButton);
-              });
-    ASSERT_EQ(rc, 0);
-    char name[64];
-    ASSERT_EQ(KxTwain_GetDSName(ds, name, sizeof name), 0);
-    EXPECT_STREQ(name, "Dornell Kelpa Scanner");
-    EXPECT_EQ(KxTwain_DestroyDS(ds), 0);
-    EXPECT_EQ(KxTwain_DestroyDSM(dsm), 0);
+        run_modal([&] { rc = shown.create(h.dsm, &ds); },
+                  [&](QWidget* dialog) {
+                      auto* list = dialog->findChild<QListWidget*>("listWidget");
+                      ASSERT_NE(list, nullptr);
+                      ASSERT_EQ(list->count(), 1) << "only the edition's source is installed here";
+                      EXPECT_TRUE(list->item(0)->text().startsWith("Dornell Kelpa Scanner 4."));
+                      EXPECT_EQ(list->currentRow(), 0);
+                      uitest::screenshot(dialog, shown.screenshot);
+                      QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_OK"), Qt::LeftButton);
+                  });
+        ASSERT_EQ(rc, 0);
+        char name[64];
+        ASSERT_EQ(KxTwain_GetDSName(ds, name, sizeof name), 0);
+        EXPECT_STREQ(name, "Dornell Kelpa Scanner");
+        char config[512];
+        KxBase_GetConfigPath(config, sizeof config);
+        char remembered[64] = {};
+        KxBase_GetProfileString((std::string(config) + "config.ini").c_str(), "twain", "source", "", remembered,
+                                sizeof remembered);
+        EXPECT_STREQ(remembered, "Dornell Kelpa Scanner");
+        EXPECT_EQ(KxTwain_DestroyDS(ds), 0);
+    }
 }
 
 // A source that cannot load the SANE library says so in the settings
 // library's message box; the open fails once the box is answered.
 TEST(SourceList, TheSourcesMessageBoxIsTheSettingsLibrarys) {
-    ds_test::prepare_environment("");
+    host h;
+    ASSERT_NE(h.dsm, nullptr);
     kx::registry::delete_value(std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kx::edition::registry_key,
                                "DriverPath64");
-    QWidget main_window;
-    main_window.resize(400, 300);
-    main_window.show();
-    KxTwainDSM dsm = nullptr;
-    ASSERT_EQ(KxTwain_CreateDSM(reinterpret_cast<KxTwainWindow>(main_window.winId()), &dsm), 0);
     KxTwainDS ds = nullptr;
-    ASSERT_EQ(KxTwain_CreateDS(dsm, 0, &ds), 0);
+    ASSERT_EQ(KxTwain_CreateDS(h.dsm, 0, &ds), 0);
 
     // The box runs its own loop on this thread: it is answered from a timer.
     std::atomic<bool> returned{false};
@@ -137,7 +115,6 @@ TEST(SourceList, TheSourcesMessageBoxIsTheSettingsLibrarys) {
     EXPECT_TRUE(answered);
     EXPECT_EQ(rc, KXTWAIN_ERR_FAIL);
     EXPECT_EQ(KxTwain_DestroyDS(ds), 0);
-    EXPECT_EQ(KxTwain_DestroyDSM(dsm), 0);
 }
 
 }  // namespace
