@@ -4,6 +4,7 @@
 #include <cjson/cJSON.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "KxBase.h"
@@ -81,7 +82,17 @@ int exchange(const http_request& request, const data_reader& read_data) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, allowed_protocols);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connect_timeout_s);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, request_timeout_s);
+    long limit_ms = request_timeout_s * 1000;
+    if (request.deadline != std::chrono::steady_clock::time_point{}) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(request.deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "no time left for %s", request.path.c_str());
+            return 1;
+        }
+        limit_ms = std::min<long>(limit_ms, static_cast<long>(left.count()));
+    }
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limit_ms);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect_reply);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -147,7 +158,12 @@ int exchange(const http_request& request, const data_reader& read_data) {
     return result;
 }
 
-int post_json(const std::string& path, const cJSON* record, const std::atomic<bool>* abandon) {
+std::chrono::steady_clock::time_point call_deadline() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(request_timeout_s);
+}
+
+int post_json(const std::string& path, const cJSON* record, const std::atomic<bool>* abandon,
+              std::chrono::steady_clock::time_point deadline) {
     http_request request;
     request.method = http_request::kind::post_json;
     request.path = path;
@@ -155,6 +171,7 @@ int post_json(const std::string& path, const cJSON* record, const std::atomic<bo
     request.json_body = body != nullptr ? body : "";
     cJSON_free(body);
     request.abandon = abandon;
+    request.deadline = deadline;
     return exchange(request);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -19,6 +20,9 @@ struct http_request {
     std::string file;        // upload_file: the file sent as part "file"
     // When set and raised, the request ends at once (a manager that stops).
     const std::atomic<bool>* abandon = nullptr;
+    // When set, the request ends by then at the latest (a call of several
+    // requests keeps to one limit); each request ends within 15 s anyway.
+    std::chrono::steady_clock::time_point deadline{};
 };
 
 // The longest reply of the server's API: far beyond any list or answer.
@@ -34,7 +38,12 @@ using data_reader = std::function<void(const cJSON* data)>;
 int exchange(const http_request& request, const data_reader& read_data = nullptr);
 
 // Sends record as the JSON body of a POST to path; the answer as exchange's.
-int post_json(const std::string& path, const cJSON* record, const std::atomic<bool>* abandon = nullptr);
+int post_json(const std::string& path, const cJSON* record, const std::atomic<bool>* abandon = nullptr,
+              std::chrono::steady_clock::time_point deadline = {});
+
+// The end of a call that began now and makes several requests: one
+// request's limit for all of them.
+std::chrono::steady_clock::time_point call_deadline();
 
 // A query value as it goes into a URL (percent-encoded).
 std::string escape_query_value(const std::string& value);

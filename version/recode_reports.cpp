@@ -18,7 +18,8 @@ struct recode_fields {
     std::string crash_data, crash_address, content, contact;
 };
 
-int post_recode(record_type type, const char* app, const char* oem, const char* desc, const recode_fields& extra) {
+int post_recode(record_type type, const char* app, const char* oem, const char* desc, const recode_fields& extra,
+                std::chrono::steady_clock::time_point deadline = {}) {
     const client_identity identity = current_identity(app ? app : "", oem ? oem : "");
     std::unique_ptr<cJSON, void (*)(cJSON*)> record(cJSON_CreateObject(), cJSON_Delete);
     cJSON* o = record.get();
@@ -38,11 +39,12 @@ int post_recode(record_type type, const char* app, const char* oem, const char* 
         cJSON_AddStringToObject(o, "contact", extra.contact.c_str());
         cJSON_AddStringToObject(o, "content", extra.content.c_str());
     }
-    return post_json("/api/recode", o);
+    return post_json("/api/recode", o, nullptr, deadline);
 }
 
-int upload_crash_dump(const char* file, std::string& url) {
+int upload_crash_dump(const char* file, std::string& url, std::chrono::steady_clock::time_point deadline) {
     http_request request;
+    request.deadline = deadline;
     request.method = http_request::kind::upload_file;
     request.path = "/api/coollapse/upload";
     request.file = file ? file : "";
@@ -89,13 +91,15 @@ KXVERSION_API int KxVersion_PostCrashInfo(KxVersionMgr mgr, const char* app, con
     if (switch_value(mgr, gate::collapse) == 0) {
         return 1;
     }
+    // Two requests, one call: both keep within one request's limit.
+    const auto deadline = call_deadline();
     recode_fields extra;
-    const int uploaded = upload_crash_dump(crashFile, extra.crash_data);
+    const int uploaded = upload_crash_dump(crashFile, extra.crash_data, deadline);
     if (uploaded != 0) {
         return uploaded;
     }
     extra.crash_address = crashAddress ? crashAddress : "";
-    return post_recode(crash, app, oem, desc, extra);
+    return post_recode(crash, app, oem, desc, extra, deadline);
 }
 
 }  // extern "C"

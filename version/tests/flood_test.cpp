@@ -1,5 +1,5 @@
-// A server that floods every endpoint: each call ends within its limit and the
-// caller's memory stays small.
+// A server that floods every endpoint (or answers each request slowly): each
+// call ends within its limit and the caller's memory stays small.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -77,6 +77,12 @@ TEST_F(Flood, EveryEndpointEndsInTimeWithLittleMemory) {
          R"("/api/coollapse/upload":{"flood":"body"}}})",
          {"crash", (dir / "crash.dmp").string()},
          15000},
+        {"crash report, both requests slow",
+         R"({"replies":{"/api/ver/setting":{"body":"{\"code\":1,\"data\":{\"collapse_switch\":1}}"},)"
+         R"("/api/coollapse/upload":{"stall":10,"body":"{\"code\":1,\"data\":{\"url\":\"u\"}}"},)"
+         R"("/api/recode":{"stall":30}}})",
+         {"crash", (dir / "crash.dmp").string()},
+         16000},
         {"package past its announced size", R"({"files":{"pkg.zip":{"flood":true}}})",
          {"fetch", "http://127.0.0.1:" + std::to_string(port) + "/pkg/pkg.zip", "100000", dir.string()},
          15000},
