@@ -183,6 +183,17 @@ TEST(Hostile, small_files_claiming_huge_pictures_fail_without_taking_the_memory)
        [&](KxImage* i) { return KxImgFmt_LoadJpegImage(progressive.c_str(), nullptr, 0, 0, i); }, KXIMGFMT_ERR_FAIL},
       {"pdf at 200 dpi", [&](KxImage* i) { return KxImgFmt_LoadPdfImage(pdf.c_str(), nullptr, 0, 0, i); },
        KXIMGFMT_ERR_FAIL},
+      // The way OFD pages are decoded.
+      {"progressive jpeg in memory",
+       [&](KxImage* i) {
+         const std::string bytes = ReadFile(progressive);
+         KxBuffer buffer = nullptr;
+         KxBase_CreateBufferWithData(const_cast<char*>(bytes.data()), bytes.size(), &buffer);
+         const int rc = KxImgFmt_LoadJpegImageFromBuffer(buffer, nullptr, 0, 0, i);
+         KxBase_DestroyBuffer(buffer);
+         return rc;
+       },
+       KXIMGFMT_ERR_FAIL},
       {"gif screen", [&](KxImage* i) { return KxImgFmt_LoadGifImage(gif.c_str(), nullptr, nullptr, 0, 0, i); },
        KXBASE_ERR_FILEERROR},
   };
