@@ -83,6 +83,28 @@ double WriteTiff(KxImage page, int pages, uint32_t compression, const std::strin
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Every page of a TIFF file loaded through our reader and written through
+// our writer in the compression; seconds.
+double RewriteTiff(const std::string& from, uint32_t compression, const std::string& to) {
+  const auto start = std::chrono::steady_clock::now();
+  KxTiffReader reader = nullptr;
+  KxTiffWriter writer = nullptr;
+  KxImgFmt_OpenTiffReader(from.c_str(), &reader);
+  KxImgFmt_OpenTiffWriter(to.c_str(), &writer);
+  uint32_t pages = 0;
+  KxImgFmt_GetTiffPageCount(reader, &pages);
+  const KxTiffSaveInfo save{compression, 80, 2, 300.0f, 300.0f};
+  for (uint32_t i = 0; i < pages; ++i) {
+    KxImage page = nullptr;
+    if (KxImgFmt_LoadImageFromTiffReader(reader, i, nullptr, 0, 0, &page) == 0)
+      KxImgFmt_SaveImageToTiffWriter(writer, page, &save);
+    KxBase_DestroyImage(page);
+  }
+  KxImgFmt_CloseTiffWriter(writer);
+  KxImgFmt_CloseTiffReader(reader);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Our multi-page TIFF writer beside tiffcp recompressing the same pages.
 void TiffBench(const std::string& dir, KxImage colour) {
   KxImage binary = nullptr;
@@ -105,6 +127,15 @@ void TiffBench(const std::string& dir, KxImage colour) {
     const double cp = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", c.name, our, FileMb(ours), cp, FileMb(theirs));
   }
+  // Pages in, pages out: the uncompressed binary pages rewritten as Group 4,
+  // median of kRuns each.
+  const std::string raw = dir + "/bench-raw.tif";
+  WriteTiff(binary, 100, 1, raw);
+  const double cp = Seconds([&] { Shell("tiffcp -c g4 '" + raw + "' '" + dir + "/bench-tiffcp.tif'"); });
+  const double ours = Seconds([&] { RewriteTiff(raw, 4, dir + "/bench-ours.tif"); });
+  std::printf("\n100 binary pages read from an uncompressed TIFF and written as Group 4: ours %.2f s, "
+              "tiffcp -c g4 %.2f s (median of %d)\n",
+              ours, cp, kRuns);
   KxBase_DestroyImage(binary);
 }
 

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
   // 3. The container alone: the JPEG files into a PDF through our PDF
   // library, reading included, as img2pdf does.
-  std::vector<double> container, img2pdf;
+  std::vector<double> container, img2pdf, library;
   for (int run = 0; run < 3; ++run) {
     start = Clock::now();
     PDF* p = PDF_new();
@@ -152,6 +152,20 @@ int main(int argc, char** argv) {
     PDF_delete(p);
     container.push_back(Since(start));
     img2pdf.push_back(ShellSeconds("img2pdf -o '" + dir + "/img2pdf.pdf' '" + dir + "'/p*.jpg"));
+    // The main program's road: each file opened as an image and saved
+    // unchanged into one PDF through the generic writer.
+    start = Clock::now();
+    KxImgFmtWriter document = nullptr;
+    if (KxImgFmt_OpenImageWriter((dir + "/library.pdf").c_str(), 0, &document) != 0) return 1;
+    for (int i = 0; i < kPages; ++i) {
+      KxImage loaded = nullptr;
+      if (KxImgFmt_LoadImage(PagePath(dir, i).c_str(), 0, nullptr, 0, 0, &loaded) != 0 ||
+          KxImgFmt_SaveImageToWriter(document, loaded, nullptr) != 0)
+        return 1;
+      KxBase_DestroyImage(loaded);
+    }
+    if (KxImgFmt_CloseImageWriter(document) != 0) return 1;
+    library.push_back(Since(start));
   }
 
   std::printf("| 100 A4 300 dpi colour pages | seconds | per page ms |\n|---|---|---|\n");
@@ -161,8 +175,12 @@ int main(int argc, char** argv) {
               wrap * 1000 / kPages);
   std::printf("| container alone, JPEG files in (median of 3) | %.2f | %.1f |\n", Median(container),
               Median(container) * 1000 / kPages);
-  std::printf("| img2pdf, same JPEG files (median of 3) | %.2f | %.1f |\n\n", Median(img2pdf),
+  std::printf("| img2pdf, same JPEG files (median of 3) | %.2f | %.1f |\n", Median(img2pdf),
               Median(img2pdf) * 1000 / kPages);
+  std::printf("| image-formats library, same files loaded and saved unchanged into one PDF (median of 3) "
+              "| %.2f | %.1f |\n\n",
+              Median(library), Median(library) * 1000 / kPages);
+  std::system(("qpdf --check '" + dir + "/library.pdf' | tail -n 1").c_str());
   std::printf("| pages written | peak resident MiB |\n|---|---|\n");
   for (const auto& peak : peaks) std::printf("| %d | %.1f |\n", peak.first, peak.second);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -71,6 +72,51 @@ bool UnassociatedRgba(TIFF* tif, uint16_t bits, uint16_t samples) {
          extra[0] == EXTRASAMPLE_UNASSALPHA;
 }
 
+// A black-and-white page stored row after row in strips, top row first.
+bool Bilevel(TIFF* tif, uint16_t bits, uint16_t samples, uint16_t photometric) {
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  return bits == 1 && samples == 1 && !TIFFIsTiled(tif) && orientation == ORIENTATION_TOPLEFT &&
+         (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
+}
+
+// The rows straight into a one-bit image, with 1 for white as the base
+// library has it: libtiff hands them first pixel in the top bit whatever the
+// file's fill order. The bits past the width stay 0.
+int LoadBilevel(TIFF* tif, uint32_t width, uint32_t height, uint16_t photometric, KxImage* image) {
+  KxImage made = nullptr;
+  int rc = KxBase_CreateImage(width, height, KXBASE_IMGTYPE_BINARY, KXBASE_IMGORIGIN_TOP, &made);
+  if (rc != KXBASE_ERR_OK) return rc;
+  ImagePtr page(made);
+  KxImageInfo ii{};
+  uint8_t* data = nullptr;
+  KxBase_GetImageInfo(made, &ii);
+  KxBase_GetImageData(made, &data);
+  const size_t rowBytes = (size_t(width) + 7) / 8;
+  const uint8_t lastMask = uint8_t(0xFF << ((8 - width % 8) % 8));
+  const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = data + size_t(y) * ii.widthStep;
+    if (TIFFReadScanline(tif, row, y, 0) != 1) return KXIMGFMT_ERR_FAIL;
+    if (invert)
+      for (size_t x = 0; x < rowBytes; ++x) row[x] = uint8_t(~row[x]);
+    row[rowBytes - 1] &= lastMask;
+    std::fill(row + rowBytes, row + ii.widthStep, uint8_t{0});
+  }
+  *image = page.release();
+  return KXBASE_ERR_OK;
+}
+
+// The file's resolution onto the image, in dots per inch.
+void SetResolution(KxImage image, bool hasRes, uint16_t unit, float xRes, float yRes) {
+  if (hasRes && unit == RESUNIT_INCH) {
+    const float x = xRes + 0.5f, y = yRes + 0.5f;
+    KxBase_SetImageDpi(image, x >= 1.0f && x < 4e9f ? uint32_t(x) : 0, y >= 1.0f && y < 4e9f ? uint32_t(y) : 0);
+  } else if (hasRes && unit == RESUNIT_CENTIMETER) {
+    KxBase_SetImageDpi(image, DpiFromUnits(xRes, kDotsPerCmPerDpi), DpiFromUnits(yRes, kDotsPerCmPerDpi));
+  }
+}
+
 uint32_t NaturalType(uint16_t samples, uint16_t bits, uint16_t photometric) {
   if (samples == 4) return KXBASE_IMGTYPE_RGBA;
   // A palette page's one sample is an index into colours.
@@ -135,6 +181,15 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader
       !DataCanHold(tif, width, height, bits, samples, compression))
     return KXIMGFMT_ERR_FAIL;
 
+  const uint32_t type = TypeOrNatural(imgType, NaturalType(samples, bits, photometric));
+  // A row that cannot be read sends the page the general way, which keeps what it can.
+  if (type == KXBASE_IMGTYPE_BINARY && OriginOrTop(imgOrigin) == KXBASE_IMGORIGIN_TOP &&
+      Bilevel(tif, bits, samples, photometric) &&
+      (rc = LoadBilevel(tif, width, height, photometric, image)) != KXIMGFMT_ERR_FAIL) {
+    if (rc == KXBASE_ERR_OK) SetResolution(*image, hasRes, unit, xRes, yRes);
+    return rc;
+  }
+
   std::vector<uint32_t> raster;
   try {
     raster.resize(size_t(width) * height);
@@ -156,14 +211,8 @@ extern "C" KXIMGFMT_API int KxImgFmt_LoadImageFromTiffReader(KxTiffReader reader
   if ((rc = KxBase_CreateImageWithData(reinterpret_cast<uint8_t*>(raster.data()), &wrapInfo, &wrapped)) != 0)
     return rc;
   ImagePtr wrapper(wrapped);
-  if (hasRes && unit == RESUNIT_INCH) {
-    const float x = xRes + 0.5f, y = yRes + 0.5f;
-    KxBase_SetImageDpi(wrapped, x >= 1.0f && x < 4e9f ? uint32_t(x) : 0, y >= 1.0f && y < 4e9f ? uint32_t(y) : 0);
-  } else if (hasRes && unit == RESUNIT_CENTIMETER) {
-    KxBase_SetImageDpi(wrapped, DpiFromUnits(xRes, kDotsPerCmPerDpi), DpiFromUnits(yRes, kDotsPerCmPerDpi));
-  }
-  return KxBase_CloneImage(wrapped, TypeOrNatural(imgType, NaturalType(samples, bits, photometric)), OriginOrTop(imgOrigin),
-                           image);
+  SetResolution(wrapped, hasRes, unit, xRes, yRes);
+  return KxBase_CloneImage(wrapped, type, OriginOrTop(imgOrigin), image);
 }
 
 extern "C" KXIMGFMT_API int KxImgFmt_CloseTiffReader(KxTiffReader reader) {

@@ -152,6 +152,30 @@ TEST(Tiff, outside_files_load_with_the_natural_type_and_resolution) {
       for (size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(ours[i], magick[i], 1) << i;
     }
   }
+  // Black-and-white pages of a width that ends inside a byte, either
+  // polarity and fill order, load straight into one bit with the bits past
+  // the width at 0.
+  const std::string narrow = TempPath("narrow.png");
+  Shell("convert -size 21x9 gradient:white-black -rotate 90 -resize 21x9! '" + narrow + "'");
+  for (const char* options : {"-define quantum:polarity=min-is-white -compress Group4",
+                              "-depth 1 -define quantum:polarity=min-is-black -compress None",
+                              "-define tiff:fill-order=lsb -compress Group4"}) {
+    SCOPED_TRACE(options);
+    const std::string out = TempPath("narrow.tif");
+    Shell("convert '" + narrow + "' -monochrome " + options + " '" + out + "'");
+    KxImage image = nullptr;
+    ASSERT_EQ(KxImgFmt_LoadTiffImage(out.c_str(), nullptr, 0, 0, &image), 0);
+    Image holder(image);
+    ASSERT_EQ(InfoOf(image).type, KXBASE_IMGTYPE_BINARY);
+    EXPECT_EQ(Rgba(image), MagickRgba(out));
+    uint8_t* data = nullptr;
+    KxBase_GetImageData(image, &data);
+    for (uint32_t y = 0; y < 9; ++y) {
+      EXPECT_EQ(data[y * InfoOf(image).widthStep + 2] & 0x07, 0) << y;
+      EXPECT_EQ(data[y * InfoOf(image).widthStep + 3], 0) << y;
+    }
+  }
+
   int flag = 0;
   Image small = MakeImage(4, 4, KXBASE_IMGTYPE_RGB);
   ASSERT_EQ(KxImgFmt_SavePngImage(small.get(), nullptr, TempPath("p.png").c_str()), 0);
