@@ -206,7 +206,14 @@ bool BmpAnalyse(const uint8_t* d, size_t n, BmpAnalysis* a) {
 bool BmpDataComplete(const uint8_t* d, size_t n, const BmpAnalysis& a) {
   const uint8_t* src = d + a.pixelOffset;
   const size_t avail = n - a.pixelOffset;
-  if (a.compression == kRle8 || a.compression == kRle4) return DecodeRle(src, avail, a, nullptr);
+  if (a.compression == kRle8 || a.compression == kRle4) {
+    // An RLE stream may end the picture at once and leave the rest unpainted:
+    // beyond 2^24 pixels, the picture must be one its bytes can reach (a
+    // delta of 4 bytes moves 255 rows and columns at most).
+    const uint64_t pixels = uint64_t(a.width) * a.height;
+    if (pixels > (uint64_t(1) << 24) && pixels > uint64_t(avail) * 255 * 255) return false;
+    return DecodeRle(src, avail, a, nullptr);
+  }
   const uint64_t stride = (uint64_t(a.width) * a.bitCount + 31) / 32 * 4;
   const uint64_t lastRow = (uint64_t(a.width) * a.bitCount + 7) / 8;
   return stride * (a.height - 1) + lastRow <= avail;

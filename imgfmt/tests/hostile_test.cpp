@@ -51,6 +51,15 @@ std::string HugeBmp() {
   return s + std::string(16, '\x7f');
 }
 
+// RLE8, 16384 x 16384, a two-colour table and a stream that ends at once.
+std::string HugeRleBmp() {
+  const uint32_t side = 16384;
+  std::string s = "BM" + Le32(64) + Le32(0) + Le32(62);
+  s += Le32(40) + Le32(side) + Le32(side) + Le16(1) + Le16(8) + Le32(1) + Le32(2) + Le32(0) + Le32(0) + Le32(2) +
+       Le32(0);
+  return s + Le32(0) + Le32(0x00FFFFFF) + std::string("\0\x01", 2);
+}
+
 // RGB, 16384 x 16384, one tiny compressed block of image data.
 std::string HugePng() {
   std::string ihdr = Be32(16384) + Be32(16384) + std::string{8, 2, 0, 0, 0};
@@ -162,7 +171,7 @@ int LoadImage(const std::function<int(KxImage*)>& load) {
 TEST(Hostile, small_files_claiming_huge_pictures_fail_without_taking_the_memory) {
   const std::string bmp = TempPath("huge.bmp"), png = TempPath("huge.png"), tif = TempPath("huge.tif"),
                     jpg = TempPath("huge.jpg"), progressive = TempPath("huge-p.jpg"), pdf = TempPath("huge.pdf"),
-                    gif = TempPath("huge.gif");
+                    gif = TempPath("huge.gif"), rle = TempPath("huge-rle.bmp");
   WriteFile(bmp, HugeBmp());
   WriteFile(png, HugePng());
   WriteFile(tif, HugeTiff());
@@ -170,12 +179,15 @@ TEST(Hostile, small_files_claiming_huge_pictures_fail_without_taking_the_memory)
   WriteFile(progressive, JpegClaiming(20000, 20000, true));
   WriteFile(pdf, SmallPdf("0 0 7200 7200", "1"));
   WriteFile(gif, HugeScreenGif());
+  WriteFile(rle, HugeRleBmp());
   struct Case {
     const char* name;
     std::function<int(KxImage*)> load;
     int code;
   } cases[] = {
       {"bmp", [&](KxImage* i) { return KxImgFmt_LoadBmpImage(bmp.c_str(), nullptr, 0, 0, i); }, KXIMGFMT_ERR_FAIL},
+      {"rle bmp", [&](KxImage* i) { return KxImgFmt_LoadBmpImage(rle.c_str(), nullptr, 0, 0, i); },
+       KXIMGFMT_ERR_FAIL},
       {"png", [&](KxImage* i) { return KxImgFmt_LoadPngImage(png.c_str(), nullptr, 0, 0, i); }, KXBASE_ERR_FAIL},
       {"tiff", [&](KxImage* i) { return KxImgFmt_LoadTiffImage(tif.c_str(), nullptr, 0, 0, i); }, KXIMGFMT_ERR_FAIL},
       {"jpeg", [&](KxImage* i) { return KxImgFmt_LoadJpegImage(jpg.c_str(), nullptr, 0, 0, i); }, KXIMGFMT_ERR_FAIL},
