@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -58,7 +59,11 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   ui->centralwidget->setMinimumWidth(160);
   ui->dockWidget->setMinimumWidth(200);
   resizeDocks({ui->dockWidget}, {200}, Qt::Horizontal);
+  // An empty layout gives the empty title a size of nothing; a bare widget's
+  // would be invalid and make the dock's height negative.
   auto* noTitle = new QWidget(ui->dockWidget);
+  auto* noTitleLayout = new QHBoxLayout(noTitle);
+  noTitleLayout->setContentsMargins(0, 0, 0, 0);
   noTitle->hide();
   ui->dockWidget->setTitleBarWidget(noTitle);
   addPageEdit();
