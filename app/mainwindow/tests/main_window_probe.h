@@ -8,4 +8,5 @@ struct MainWindowProbe {
   static bool& askOnClose(MainWindow& w) { return w.m_askOnClose; }
   static bool& scanning(MainWindow& w) { return w.m_scanning; }
   static bool& modified(MainWindow& w) { return w.m_modified; }
+  static VersionDll& versionDll(MainWindow& w) { return w.m_versionDll; }
 };
