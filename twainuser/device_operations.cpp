@@ -27,19 +27,24 @@ public:
         TW_CAPABILITY cap{id, TWON_ONEVALUE, nullptr};
         ok_ = ds->call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap) == TWRC_SUCCESS;
         handle_ = cap.hContainer;
-        ok_ = ok_ && handle_ != nullptr && cap.ConType == TWON_ONEVALUE;
+        bytes_ = static_cast<const unsigned char*>(ds->owner->lock(handle_));
+        ok_ = ok_ && bytes_ != nullptr && cap.ConType == TWON_ONEVALUE;
     }
-    ~returned_value() { ds_->owner->free(handle_); }
+    ~returned_value() {
+        ds_->owner->unlock(handle_);
+        ds_->owner->free(handle_);
+    }
     returned_value(const returned_value&) = delete;
     returned_value& operator=(const returned_value&) = delete;
 
     bool refused() const { return !ok_; }
-    TW_UINT16 type() const { return ok_ ? static_cast<const TW_ONEVALUE*>(handle_)->ItemType : 0xFFFF; }
-    const unsigned char* item() const { return static_cast<const unsigned char*>(handle_) + 2; }
+    TW_UINT16 type() const { return ok_ ? reinterpret_cast<const TW_ONEVALUE*>(bytes_)->ItemType : 0xFFFF; }
+    const unsigned char* item() const { return bytes_ + 2; }
 
 private:
     KxTwainDS ds_;
     TW_HANDLE handle_ = nullptr;
+    const unsigned char* bytes_ = nullptr;
     bool ok_ = false;
 };
 
@@ -79,11 +84,20 @@ int send(KxTwainDS ds, TW_UINT16 msg, TW_UINT16 id, TW_UINT16 container, size_t 
     if (handle == nullptr) {
         return 1;
     }
-    fill(static_cast<unsigned char*>(handle));
+    auto* bytes = static_cast<unsigned char*>(ds->owner->lock(handle));
+    if (bytes == nullptr) {
+        ds->owner->free(handle);
+        return 1;
+    }
+    fill(bytes);
+    ds->owner->unlock(handle);
     TW_CAPABILITY cap{id, container, handle};
     const TW_UINT16 rc = ds->call(DG_CONTROL, DAT_CAPABILITY, msg, &cap);
     // The container may hold a password: nothing of it stays in freed memory.
-    std::memset(handle, 0, size);
+    if ((bytes = static_cast<unsigned char*>(ds->owner->lock(handle))) != nullptr) {
+        std::memset(bytes, 0, size);
+        ds->owner->unlock(handle);
+    }
     ds->owner->free(handle);
     return rc == TWRC_SUCCESS ? 0 : KXTWAIN_ERR_FAIL;
 }

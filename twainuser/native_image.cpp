@@ -40,11 +40,17 @@ size_t packed_bitmap_size(const void* dib) {
     return size > largest_bitmap ? 0 : static_cast<size_t>(size);
 }
 
-KxImage image_from_native(const KxTwainDSM_&, Twpp::TW_HANDLE handle) {
-    if (handle == nullptr) {
+KxImage image_from_native(const KxTwainDSM_& owner, Twpp::TW_HANDLE handle) {
+    const void* dib = owner.lock(handle);
+    if (dib == nullptr) {
         return nullptr;
     }
-    const size_t size = packed_bitmap_size(handle);
+    struct unlock_at_end {
+        const KxTwainDSM_& owner;
+        Twpp::TW_HANDLE handle;
+        ~unlock_at_end() { owner.unlock(handle); }
+    } unlock{owner, handle};
+    const size_t size = packed_bitmap_size(dib);
     if (size == 0) {
         return nullptr;
     }
@@ -53,7 +59,7 @@ KxImage image_from_native(const KxTwainDSM_&, Twpp::TW_HANDLE handle) {
     if (block == nullptr) {
         return nullptr;
     }
-    std::memcpy(GlobalLock(block), handle, size);
+    std::memcpy(GlobalLock(block), dib, size);
     GlobalUnlock(block);
     IStream* stream = nullptr;
     const int made = KxBase_CreateDIBStream(block, &stream);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <winhandles/global_memory.h>
+
 #include "remembered_source.h"
 #include "source_list_ui.h"
 #include "twain_objects.h"
@@ -11,7 +13,25 @@
 using namespace Twpp;
 
 TW_HANDLE KxTwainDSM_::allocate(TW_UINT32 size) const {
-    return memory.DSM_MemAllocate != nullptr ? memory.DSM_MemAllocate(size) : std::calloc(size, 1);
+    return memory.DSM_MemAllocate != nullptr ? memory.DSM_MemAllocate(size) : GlobalAlloc(GHND, size);
+}
+
+void* KxTwainDSM_::lock(TW_HANDLE handle) const {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    return memory.DSM_MemLock != nullptr ? memory.DSM_MemLock(handle) : GlobalLock(handle);
+}
+
+void KxTwainDSM_::unlock(TW_HANDLE handle) const {
+    if (handle == nullptr) {
+        return;
+    }
+    if (memory.DSM_MemUnlock != nullptr) {
+        memory.DSM_MemUnlock(handle);
+    } else {
+        GlobalUnlock(handle);
+    }
 }
 
 void KxTwainDSM_::free(TW_HANDLE handle) const {
@@ -21,7 +41,7 @@ void KxTwainDSM_::free(TW_HANDLE handle) const {
     if (memory.DSM_MemFree != nullptr) {
         memory.DSM_MemFree(handle);
     } else {
-        std::free(handle);
+        GlobalFree(handle);
     }
 }
 

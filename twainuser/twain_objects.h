@@ -26,6 +26,9 @@ struct KxTwainDSM_ {
     // Memory handed to a source or received from one.
     Twpp::TW_HANDLE allocate(Twpp::TW_UINT32 size) const;
     void free(Twpp::TW_HANDLE handle) const;
+    // The bytes of a block; null for a null handle.
+    void* lock(Twpp::TW_HANDLE handle) const;
+    void unlock(Twpp::TW_HANDLE handle) const;
 };
 
 struct KxTwainDS_ {

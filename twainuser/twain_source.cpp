@@ -49,15 +49,43 @@ TW_UINT16 set_transfer_count(KxTwainDS ds, int32_t count, bool& allocated) {
     if (!allocated) {
         return TWRC_FAILURE;
     }
-    auto* one = static_cast<TW_ONEVALUE*>(handle);
+    auto* one = static_cast<TW_ONEVALUE*>(ds->owner->lock(handle));
+    if (one == nullptr) {
+        ds->owner->free(handle);
+        return TWRC_FAILURE;
+    }
     one->ItemType = TWTY_INT16;
     const int16_t value = static_cast<int16_t>(count);
     std::memcpy(&one->Item, &value, sizeof value);
+    ds->owner->unlock(handle);
     TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_ONEVALUE, handle};
     const TW_UINT16 rc = ds->call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
     ds->owner->free(handle);
     return rc;
 }
+
+// An enable's claim on the close request: one of an earlier enable is not
+// the new one's, but while the enable is refused the source stays enabled as
+// before, and a request that came for that stays pending (and wakes the
+// transfer thread, which may have looked before it was taken away).
+class close_request_claim {
+public:
+    explicit close_request_claim(KxTwainDS ds) : ds_(ds), pending_(ds->close_requested.exchange(false)) {}
+    ~close_request_claim() {
+        if (pending_ && !enabled_) {
+            ds_->close_requested = true;
+            KxBase_SetEvent(ds_->transfer_event);
+        }
+    }
+    close_request_claim(const close_request_claim&) = delete;
+    close_request_claim& operator=(const close_request_claim&) = delete;
+    void enabled() { enabled_ = true; }
+
+private:
+    KxTwainDS ds_;
+    bool pending_;
+    bool enabled_ = false;
+};
 
 // The disable itself; control held.
 void disable_held(KxTwainDS ds) {
@@ -210,8 +238,7 @@ KXTWAIN_API int KxTwain_EnableDS(KxTwainDS ds, int32_t showUI, KxTwainWindow par
         return 3;
     }
     std::lock_guard<std::mutex> hold(ds->control);
-    // A close request of an earlier enable is not this one's.
-    ds->close_requested = false;
+    close_request_claim claim(ds);
     // Stored before the source starts: without its interface it may report
     // pages before the enable call has even returned.
     const enablement before = current(ds);
@@ -227,6 +254,7 @@ KXTWAIN_API int KxTwain_EnableDS(KxTwainDS ds, int32_t showUI, KxTwainWindow par
         store(ds, before);
         return KXTWAIN_ERR_FAIL;
     }
+    claim.enabled();
     return 0;
 }
 
@@ -236,7 +264,7 @@ KXTWAIN_API int KxTwain_EnableDSUIOnly(KxTwainDS ds, KxTwainWindow parent, KxTwa
         return 3;
     }
     std::lock_guard<std::mutex> hold(ds->control);
-    ds->close_requested = false;
+    close_request_claim claim(ds);
     const enablement before = current(ds);
     enablement e;
     e.show_ui = true;
@@ -250,6 +278,7 @@ KXTWAIN_API int KxTwain_EnableDSUIOnly(KxTwainDS ds, KxTwainWindow parent, KxTwa
         ds->call(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
         return status.ConditionCode == TWCC_CHECKDEVICEONLINE ? KXTWAIN_ERR_DEVICEOFFLINE : KXTWAIN_ERR_FAIL;
     }
+    claim.enabled();
     return 0;
 }
 
@@ -259,15 +288,15 @@ KXTWAIN_API int KxTwain_EnableDSWithSingleScan(KxTwainDS ds, KxTwainWindow paren
         return 3;
     }
     std::lock_guard<std::mutex> hold(ds->control);
-    ds->close_requested = false;
+    close_request_claim claim(ds);
     TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_ONEVALUE, nullptr};
     if (ds->call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap) != TWRC_SUCCESS) {
         return KXTWAIN_ERR_FAIL;
     }
     int32_t saved = 0;
     bool readable = false;
-    if (cap.hContainer != nullptr && cap.ConType == TWON_ONEVALUE) {
-        const auto* one = static_cast<const TW_ONEVALUE*>(cap.hContainer);
+    const auto* one = static_cast<const TW_ONEVALUE*>(ds->owner->lock(cap.hContainer));
+    if (one != nullptr && cap.ConType == TWON_ONEVALUE) {
         readable = true;
         if (one->ItemType == TWTY_INT8) {
             int8_t v;
@@ -283,6 +312,7 @@ KXTWAIN_API int KxTwain_EnableDSWithSingleScan(KxTwainDS ds, KxTwainWindow paren
             readable = false;
         }
     }
+    ds->owner->unlock(cap.hContainer);
     ds->owner->free(cap.hContainer);
     if (!readable) {
         return 1;
@@ -305,6 +335,7 @@ KXTWAIN_API int KxTwain_EnableDSWithSingleScan(KxTwainDS ds, KxTwainWindow paren
         store(ds, before);
         return KXTWAIN_ERR_FAIL;
     }
+    claim.enabled();
     return 0;
 }
 

@@ -1,13 +1,14 @@
-// The manager's memory functions: calloc'ed blocks that any party frees with free.
+// The manager's memory functions: global memory blocks, which carry their
+// size, so that whoever reads a container can keep within it.
 #include "dsm_memory.h"
 
-#include <cstdlib>
+#include <winhandles/global_memory.h>
 
 namespace twaindsm {
 
-Twpp::TW_HANDLE mem_allocate(Twpp::TW_UINT32 size) { return calloc(size, 1); }
-void mem_free(Twpp::TW_HANDLE handle) { free(handle); }
-Twpp::TW_MEMREF mem_lock(Twpp::TW_HANDLE handle) { return handle; }
-void mem_unlock(Twpp::TW_HANDLE) {}
+Twpp::TW_HANDLE mem_allocate(Twpp::TW_UINT32 size) { return GlobalAlloc(GHND, size); }
+void mem_free(Twpp::TW_HANDLE handle) { GlobalFree(handle); }
+Twpp::TW_MEMREF mem_lock(Twpp::TW_HANDLE handle) { return GlobalLock(handle); }
+void mem_unlock(Twpp::TW_HANDLE handle) { GlobalUnlock(handle); }
 
 }  // namespace twaindsm

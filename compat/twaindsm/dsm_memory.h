@@ -1,4 +1,5 @@
-// The manager's memory functions: plain heap blocks, a handle is the block itself.
+// The manager's memory functions: zero-filled global memory blocks (their
+// handle is not their bytes: lock it), any party frees with GlobalFree.
 #pragma once
 
 #include <twain/twain_types.h>

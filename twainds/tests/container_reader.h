@@ -9,6 +9,8 @@
 
 #include <twain/twain_types.h>
 
+#include "handle_memory.h"
+
 namespace ds_test {
 
 struct container {
@@ -41,7 +43,7 @@ inline size_t item_size(uint16_t type) {
 inline container read_container(const Twpp::TW_CAPABILITY& cap) {
   container c;
   c.type = cap.ConType;
-  const auto* p = static_cast<const uint8_t*>(cap.hContainer);
+  const auto* p = static_cast<const uint8_t*>(locked(cap.hContainer));
   if (!p) return c;
   memcpy(&c.item_type, p, 2);
   const bool text = c.item_type >= 9 && c.item_type <= 12;

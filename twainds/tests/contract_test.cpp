@@ -87,7 +87,7 @@ TEST_F(Contract, PagesComeInOrderUntilTheScanEndsAndEachMatchesItsDescription) {
     TW_HANDLE h = nullptr;
     ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
     BITMAPINFOHEADER header;
-    memcpy(&header, h, sizeof(header));
+    memcpy(&header, locked(h), sizeof(header));
     EXPECT_EQ(header.biWidth, +info.ImageWidth);
     EXPECT_EQ(header.biHeight, +info.ImageLength);
     EXPECT_EQ(header.biBitCount, +info.BitsPerPixel);

@@ -101,7 +101,7 @@ class CustomCaps : public ::testing::TestWithParam<const char*> {
   // Login or logout with a TW_ARRAY of two TW_STR32.
   answer account(TW_UINT16 id, const std::string& user, const std::string& password) {
     TW_HANDLE h = allocate(6 + 2 * sizeof(TW_STR32));
-    auto* p = static_cast<uint8_t*>(h);
+    auto* p = static_cast<uint8_t*>(locked(h));
     const TW_UINT16 type = TWTY_STR32;
     const TW_UINT32 count = 2;
     memcpy(p, &type, 2);
@@ -204,7 +204,7 @@ TEST_P(CustomCaps, RangesClampAndTheScanCountSwitchesTheScanMode) {
     const bool fixed = range.value.item_type == TWTY_FIX32;
     for (const double beyond : {range.value.min - 1, range.value.max + 1}) {
       TW_HANDLE h = allocate(sizeof(TW_ONEVALUE));
-      auto* one = static_cast<TW_ONEVALUE*>(h);
+      auto* one = static_cast<TW_ONEVALUE*>(locked(h));
       one->ItemType = range.value.item_type;
       if (fixed) {
         const int32_t n = static_cast<int32_t>(std::lround(beyond * 65536));
@@ -232,7 +232,7 @@ TEST_P(CustomCaps, RangesClampAndTheScanCountSwitchesTheScanMode) {
   auto mode_now = [&] { return ask(static_cast<TW_UINT16>(scan_mode), MSG_GETCURRENT).value.texts.at(0); };
   auto set_count = [&](int32_t n) {
     TW_HANDLE h = allocate(sizeof(TW_ONEVALUE));
-    *static_cast<TW_ONEVALUE*>(h) = TW_ONEVALUE{TWTY_INT32, static_cast<TW_UINT32>(n)};
+    *static_cast<TW_ONEVALUE*>(locked(h)) = TW_ONEVALUE{TWTY_INT32, static_cast<TW_UINT32>(n)};
     const answer a = ask(static_cast<TW_UINT16>(scan_count), MSG_SET, h, TWON_ONEVALUE);
     s.free_handle(h);
     return a.rc;
@@ -279,10 +279,10 @@ TEST_P(CustomCaps, TheRollerCountIsClearedOnlyAfterLoginAndNeverByResetAll) {
   // The driver's log into a file of the application's choice.
   const std::string path = test_root() + "/driver-log.txt";
   TW_HANDLE h = allocate(258);
-  memset(h, 0, 258);
+  memset(locked(h), 0, 258);
   const TW_UINT16 type = TWTY_STR255;
-  memcpy(h, &type, 2);
-  memcpy(static_cast<uint8_t*>(h) + 2, path.c_str(), path.size());
+  memcpy(locked(h), &type, 2);
+  memcpy(static_cast<uint8_t*>(locked(h)) + 2, path.c_str(), path.size());
   const answer log = ask(0x9903, MSG_GETCURRENT, h, TWON_ONEVALUE);
   s.free_handle(h);
   EXPECT_EQ(log.rc, TWRC_SUCCESS);

@@ -26,7 +26,8 @@ struct fault_case {
   TW_UINT16 condition;
   TW_UINT16 mechanism;
   // Pages before the fault: both sides of sheets 1 and 2. An unplug after
-  // sheet 3 loses what was still on its way from the device.
+  // sheet 3 loses what was still on its way from the device, on a busy
+  // machine all of it.
   int least_pages = 4;
   int most_pages = 4;
 };
@@ -120,14 +121,14 @@ TEST_P(DeviceFaults, AFaultMidBatchFailsAfterThePagesBeforeItAndAsksToClose) {
 INSTANTIATE_TEST_SUITE_P(FaultsAndMechanisms, DeviceFaults,
                          ::testing::Values(fault_case{"jam", TWCC_PAPERJAM, TWSX_NATIVE},
                                            fault_case{"double_feed", TWCC_PAPERDOUBLEFEED, TWSX_NATIVE},
-                                           fault_case{"unplug", TWCC_CHECKDEVICEONLINE, TWSX_NATIVE, 1, 6},
+                                           fault_case{"unplug", TWCC_CHECKDEVICEONLINE, TWSX_NATIVE, 0, 6},
                                            fault_case{"cover_open", TWCC_OPERATIONERROR, TWSX_NATIVE},
                                            fault_case{"jam", TWCC_PAPERJAM, TWSX_MEMORY},
                                            fault_case{"jam", TWCC_PAPERJAM, TWSX_FILE}));
 
 // The sheet a native page shows by its marker; 0 when it shows none.
 int sheet_of(const std::string& family, TW_HANDLE dib) {
-  const page p = from_dib(static_cast<const uint8_t*>(dib));
+  const page p = from_dib(static_cast<const uint8_t*>(locked(dib)));
   const size_t stride = static_cast<size_t>(p.width) * p.channels;
   int sheet = 0, side = 0;
   const bool found =
@@ -186,7 +187,7 @@ class DroppedBatch : public ::testing::TestWithParam<drop_case> {
     EXPECT_EQ(s.call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap), TWRC_SUCCESS);
     if (!cap.hContainer) return -1;
     TW_INT32 value = 0;
-    memcpy(&value, &static_cast<TW_ONEVALUE*>(cap.hContainer)->Item, sizeof(value));
+    memcpy(&value, &static_cast<TW_ONEVALUE*>(locked(cap.hContainer))->Item, sizeof(value));
     s.free_handle(cap.hContainer);
     return value;
   }

@@ -99,7 +99,7 @@ class FakeStack : public ::testing::Test {
     TW_HANDLE mine = nullptr;
     if (item_type != 0) {
       mine = e.DSM_MemAllocate(sizeof(TW_ONEVALUE));
-      auto* one = static_cast<TW_ONEVALUE*>(mine);
+      auto* one = static_cast<TW_ONEVALUE*>(locked(mine));
       one->ItemType = item_type;
       one->Item = item;
     }
@@ -222,7 +222,7 @@ TEST_F(FakeStack, ANativeTransferIsThePackedDibWithItsTailUnwritten) {
   EXPECT_EQ(+info.PixelType, TWPT_RGB);
   TW_HANDLE h = nullptr;
   ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
-  const auto* dib = static_cast<const uint8_t*>(h);
+  const auto* dib = static_cast<const uint8_t*>(locked(h));
   BITMAPINFOHEADER header;
   memcpy(&header, dib, sizeof(header));
   EXPECT_EQ(header.biSize, 40u);
@@ -345,11 +345,11 @@ TEST_F(FakeStack, CustomDataRoundTripAndABlockWithoutItsEnd) {
   ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_GET, &data), TWRC_SUCCESS);
   ASSERT_NE(+data.hData, nullptr);
   EXPECT_EQ(+data.InfoLength, script().custom_data.size() + 4);
-  EXPECT_STREQ(static_cast<char*>(+data.hData), script().custom_data.c_str());
+  EXPECT_STREQ(static_cast<char*>(locked(data.hData)), script().custom_data.c_str());
   ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &data), TWRC_SUCCESS);
   EXPECT_EQ(script().custom_data_set, script().custom_data);
   // InfoLength bytes and no NUL among them: only those bytes are taken.
-  memset(data.hData, 'x', data.InfoLength);
+  memset(locked(data.hData), 'x', data.InfoLength);
   data.InfoLength = 5;
   ASSERT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &data), TWRC_SUCCESS);
   EXPECT_EQ(script().custom_data_set, "xxxxx");

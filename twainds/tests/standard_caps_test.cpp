@@ -51,7 +51,7 @@ class StandardCaps : public ::testing::Test {
     memcpy(bytes.data(), &item_type, 2);
     bytes.insert(bytes.end(), body.begin(), body.end());
     TW_HANDLE h = e.DSM_MemAllocate(static_cast<TW_UINT32>(bytes.size()));
-    memcpy(h, bytes.data(), bytes.size());
+    memcpy(locked(h), bytes.data(), bytes.size());
     TW_CAPABILITY cap{id, con_type, h};
     answer a;
     a.rc = s.call(DG_CONTROL, DAT_CAPABILITY, msg, &cap);

@@ -73,7 +73,7 @@ TEST_F(Transfers, NativeTransfersArePackedDibsOfTheScannedPages) {
     TW_HANDLE h = nullptr;
     EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h), TWRC_XFERDONE);
     if (!h) return page{};
-    const page p = from_dib(static_cast<uint8_t*>(h));
+    const page p = from_dib(static_cast<uint8_t*>(locked(h)));
     EXPECT_EQ(p.width, +info.ImageWidth);
     EXPECT_EQ(p.height, +info.ImageLength);
     s.free_handle(h);

@@ -24,6 +24,7 @@
 #include <twain/twain_types.h>
 
 #include "edition.h"
+#include "handle_memory.h"
 #include "registry.h"
 #include "sim.h"
 
@@ -243,7 +244,7 @@ class session {
     e.Size = sizeof(e);
     manager(DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &e);
     TW_HANDLE h = e.DSM_MemAllocate(sizeof(TW_ONEVALUE));
-    auto* one = static_cast<TW_ONEVALUE*>(h);
+    auto* one = static_cast<TW_ONEVALUE*>(locked(h));
     one->ItemType = type;
     one->Item = 0;
     memcpy(&one->Item, &value, sizeof(T));
@@ -256,7 +257,7 @@ class session {
   TW_INT32 query_support(TW_UINT16 id) {
     TW_CAPABILITY cap{id, 0, nullptr};
     if (call(DG_CONTROL, DAT_CAPABILITY, MSG_QUERYSUPPORT, &cap) != TWRC_SUCCESS || !cap.hContainer) return -1;
-    const TW_INT32 value = static_cast<TW_INT32>(static_cast<TW_ONEVALUE*>(cap.hContainer)->Item);
+    const TW_INT32 value = static_cast<TW_INT32>(static_cast<TW_ONEVALUE*>(locked(cap.hContainer))->Item);
     free_handle(cap.hContainer);
     return value;
   }

@@ -1,16 +1,17 @@
 // The source's memory functions and the application-container guard.
 #include "memory.h"
 
-#include <cstdlib>
+#include <winhandles/global_memory.h>
 
 namespace Twpp {
 
 namespace {
 
-TW_HANDLE ownAllocate(TW_UINT32 size) { return calloc(size, 1); }
-void ownFree(TW_HANDLE handle) { free(handle); }
-TW_MEMREF ownLock(TW_HANDLE handle) { return handle; }
-void ownUnlock(TW_HANDLE) {}
+// Moveable, zero-filled blocks, as the manager's.
+TW_HANDLE ownAllocate(TW_UINT32 size) { return GlobalAlloc(GHND, size); }
+void ownFree(TW_HANDLE handle) { GlobalFree(handle); }
+TW_MEMREF ownLock(TW_HANDLE handle) { return GlobalLock(handle); }
+void ownUnlock(TW_HANDLE handle) { GlobalUnlock(handle); }
 
 EntryPoints s_entryPoints{nullptr, &ownAllocate, &ownFree, &ownLock, &ownUnlock};
 TW_HANDLE s_appContainerGuard = nullptr;
