@@ -37,6 +37,7 @@ const QSet<QString>& connectedByHand() {
       "on_multiPageLineEditFinished",
       "on_newImage",
       "on_post_new_image",
+      "on_rbtn_clicked",
       "on_reloadAcquireIntoCfg",
       "on_scanFinishEvent",
       "on_scanWorkingEvent",

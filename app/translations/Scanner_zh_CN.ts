@@ -2,6 +2,98 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Dialog_Input</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>The content can not be empty</source>
+        <translation>内容不能为空</translation>
+    </message>
+    <message>
+        <source>configuration scheme name change</source>
+        <translation>配置方案名称修改</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>输入：</source>
+        <translation>输入：</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_InsertIndex</name>
+    <message>
+        <source>After current page</source>
+        <translation>当前页之后</translation>
+    </message>
+    <message>
+        <source>After last page</source>
+        <translation>最后一页之后</translation>
+    </message>
+    <message>
+        <source>Before current page</source>
+        <translation>当前页之前</translation>
+    </message>
+    <message>
+        <source>Before first page</source>
+        <translation>第一页之前</translation>
+    </message>
+    <message>
+        <source>Insert index selection</source>
+        <translation>插入位置选择</translation>
+    </message>
+    <message>
+        <source>Insert location</source>
+        <translation>插入位置</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_MoveTo</name>
+    <message>
+        <source>move to</source>
+        <translation>移动到</translation>
+    </message>
+    <message>
+        <source>target index: </source>
+        <translation>目标位置：</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_OpenImageIndex</name>
+    <message>
+        <source>Open Page</source>
+        <translation>打开页面</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>pageIndex:</source>
+        <translation>页码：</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Are you sure to close?</source>

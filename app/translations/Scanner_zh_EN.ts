@@ -2,6 +2,98 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>Dialog_Input</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>The content can not be empty</source>
+        <translation>The content can not be empty</translation>
+    </message>
+    <message>
+        <source>configuration scheme name change</source>
+        <translation>Configuration scheme name change</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>输入：</source>
+        <translation>Enter:</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_InsertIndex</name>
+    <message>
+        <source>After current page</source>
+        <translation>After current page</translation>
+    </message>
+    <message>
+        <source>After last page</source>
+        <translation>After last page</translation>
+    </message>
+    <message>
+        <source>Before current page</source>
+        <translation>Before current page</translation>
+    </message>
+    <message>
+        <source>Before first page</source>
+        <translation>Before first page</translation>
+    </message>
+    <message>
+        <source>Insert index selection</source>
+        <translation>Insert index selection</translation>
+    </message>
+    <message>
+        <source>Insert location</source>
+        <translation>Insert location</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_MoveTo</name>
+    <message>
+        <source>move to</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>target index: </source>
+        <translation>Target index: </translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_OpenImageIndex</name>
+    <message>
+        <source>Open Page</source>
+        <translation>Open Page</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>pageIndex:</source>
+        <translation>Page index:</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Are you sure to close?</source>
