@@ -94,6 +94,49 @@
     </message>
 </context>
 <context>
+    <name>Dialog_WriteSettings</name>
+    <message>
+        <source>Best</source>
+        <translation>最佳</translation>
+    </message>
+    <message>
+        <source>CCITT G4</source>
+        <translation>CCITT G4</translation>
+    </message>
+    <message>
+        <source>Compression for black&amp;white picture</source>
+        <translation>黑白图像压缩方式</translation>
+    </message>
+    <message>
+        <source>Compression for color picture</source>
+        <translation>彩色图像压缩方式</translation>
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation>JPEG</translation>
+    </message>
+    <message>
+        <source>LZW</source>
+        <translation>LZW</translation>
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation>最低</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>质量</translation>
+    </message>
+    <message>
+        <source>Write Settings</source>
+        <translation>写入设置</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Are you sure to close?</source>

@@ -94,6 +94,49 @@
     </message>
 </context>
 <context>
+    <name>Dialog_WriteSettings</name>
+    <message>
+        <source>Best</source>
+        <translation>Best</translation>
+    </message>
+    <message>
+        <source>CCITT G4</source>
+        <translation>CCITT G4</translation>
+    </message>
+    <message>
+        <source>Compression for black&amp;white picture</source>
+        <translation>Compression for black&amp;white picture</translation>
+    </message>
+    <message>
+        <source>Compression for color picture</source>
+        <translation>Compression for color picture</translation>
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation>JPEG</translation>
+    </message>
+    <message>
+        <source>LZW</source>
+        <translation>LZW</translation>
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation>Lowest</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>Write Settings</source>
+        <translation>Write Settings</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Are you sure to close?</source>
