@@ -2,6 +2,69 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Dialog_AquireInto</name>
+    <message>
+        <source>A configuration scheme name can not contain [ ] , = or a line break</source>
+        <translation>配置方案名称不能包含 [ ] , = 或换行符</translation>
+    </message>
+    <message>
+        <source>BMP - Windows Bitmap(*.bmp)</source>
+        <translation>BMP - Windows 位图(*.bmp)</translation>
+    </message>
+    <message>
+        <source>GIF - Graphics Interchange Format(*.gif)</source>
+        <translation>GIF - 图形交换格式(*.gif)</translation>
+    </message>
+    <message>
+        <source>JPG - JPG / JFIF(*.jpg)</source>
+        <translation>JPG - JPG / JFIF(*.jpg)</translation>
+    </message>
+    <message>
+        <source>OCR-&gt;OFD - Open Fixed-layout Document(*.ofd)</source>
+        <translation>OCR-&gt;OFD - 开放版式文档(*.ofd)</translation>
+    </message>
+    <message>
+        <source>OCR-&gt;PDF - Portable Document Format(*.pdf)</source>
+        <translation>OCR-&gt;PDF - 便携式文档格式(*.pdf)</translation>
+    </message>
+    <message>
+        <source>OFD - Open Fixed-layout Document(*.ofd)</source>
+        <translation>OFD - 开放版式文档(*.ofd)</translation>
+    </message>
+    <message>
+        <source>PBM - Portable Bitmap(*.pbm)</source>
+        <translation>PBM - 便携式位图(*.pbm)</translation>
+    </message>
+    <message>
+        <source>PDF - Portable Document Format(*.pdf)</source>
+        <translation>PDF - 便携式文档格式(*.pdf)</translation>
+    </message>
+    <message>
+        <source>PGM - Portable Greymap(*.pgm)</source>
+        <translation>PGM - 便携式灰度图(*.pgm)</translation>
+    </message>
+    <message>
+        <source>PNG - Portable Network Graphics(*.png)</source>
+        <translation>PNG - 便携式网络图形(*.png)</translation>
+    </message>
+    <message>
+        <source>PPM - Portable Pixmap(*.ppm)</source>
+        <translation>PPM - 便携式像素图(*.ppm)</translation>
+    </message>
+    <message>
+        <source>TIF - TIFF Revision 6(*.tif)</source>
+        <translation>TIF - TIFF 第 6 版(*.tif)</translation>
+    </message>
+    <message>
+        <source>The configuration scheme name is too long</source>
+        <translation>配置方案名称过长</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is used by the program itself</source>
+        <translation>名称“%1”已被程序自身使用</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_Input</name>
     <message>
         <source>Cancel</source>

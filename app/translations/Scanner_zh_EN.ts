@@ -2,6 +2,69 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>Dialog_AquireInto</name>
+    <message>
+        <source>A configuration scheme name can not contain [ ] , = or a line break</source>
+        <translation>A configuration scheme name can not contain [ ] , = or a line break</translation>
+    </message>
+    <message>
+        <source>BMP - Windows Bitmap(*.bmp)</source>
+        <translation>BMP - Windows Bitmap(*.bmp)</translation>
+    </message>
+    <message>
+        <source>GIF - Graphics Interchange Format(*.gif)</source>
+        <translation>GIF - Graphics Interchange Format(*.gif)</translation>
+    </message>
+    <message>
+        <source>JPG - JPG / JFIF(*.jpg)</source>
+        <translation>JPG - JPG / JFIF(*.jpg)</translation>
+    </message>
+    <message>
+        <source>OCR-&gt;OFD - Open Fixed-layout Document(*.ofd)</source>
+        <translation>OCR-&gt;OFD - Open Fixed-layout Document(*.ofd)</translation>
+    </message>
+    <message>
+        <source>OCR-&gt;PDF - Portable Document Format(*.pdf)</source>
+        <translation>OCR-&gt;PDF - Portable Document Format(*.pdf)</translation>
+    </message>
+    <message>
+        <source>OFD - Open Fixed-layout Document(*.ofd)</source>
+        <translation>OFD - Open Fixed-layout Document(*.ofd)</translation>
+    </message>
+    <message>
+        <source>PBM - Portable Bitmap(*.pbm)</source>
+        <translation>PBM - Portable Bitmap(*.pbm)</translation>
+    </message>
+    <message>
+        <source>PDF - Portable Document Format(*.pdf)</source>
+        <translation>PDF - Portable Document Format(*.pdf)</translation>
+    </message>
+    <message>
+        <source>PGM - Portable Greymap(*.pgm)</source>
+        <translation>PGM - Portable Greymap(*.pgm)</translation>
+    </message>
+    <message>
+        <source>PNG - Portable Network Graphics(*.png)</source>
+        <translation>PNG - Portable Network Graphics(*.png)</translation>
+    </message>
+    <message>
+        <source>PPM - Portable Pixmap(*.ppm)</source>
+        <translation>PPM - Portable Pixmap(*.ppm)</translation>
+    </message>
+    <message>
+        <source>TIF - TIFF Revision 6(*.tif)</source>
+        <translation>TIF - TIFF Revision 6(*.tif)</translation>
+    </message>
+    <message>
+        <source>The configuration scheme name is too long</source>
+        <translation>The configuration scheme name is too long</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is used by the program itself</source>
+        <translation>The name &quot;%1&quot; is used by the program itself</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_Input</name>
     <message>
         <source>Cancel</source>
