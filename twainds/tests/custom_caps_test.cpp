@@ -348,7 +348,7 @@ TEST_P(CustomCaps, TheThirdBlockFollowsTheOptionSet) {
     EXPECT_EQ(noise.value.max, 20) << std::hex << id;
   }
   TW_HANDLE h = allocate(sizeof(TW_ONEVALUE));
-  *static_cast<TW_ONEVALUE*>(h) = TW_ONEVALUE{TWTY_INT32, 1};
+  *static_cast<TW_ONEVALUE*>(locked(h)) = TW_ONEVALUE{TWTY_INT32, 1};
   EXPECT_EQ(ask(0x8824, MSG_SET, h, TWON_ONEVALUE).rc, TWRC_SUCCESS);
   s.free_handle(h);
   EXPECT_EQ(ask(0x8824, MSG_GETCURRENT).value.items, std::vector<double>{static_cast<double>(set->noise_min)});
@@ -361,7 +361,7 @@ TEST_P(CustomCaps, HelpAndTheLogsIntoFiles) {
   EXPECT_EQ(s.query_support(0x8851), 2);
   EXPECT_EQ(ask(0x8851, MSG_SET, nullptr, TWON_ONEVALUE).rc, TWRC_FAILURE) << "a set needs a container";
   TW_HANDLE none = allocate(sizeof(TW_ONEVALUE));
-  *static_cast<TW_ONEVALUE*>(none) = TW_ONEVALUE{TWTY_INT32, 0};
+  *static_cast<TW_ONEVALUE*>(locked(none)) = TW_ONEVALUE{TWTY_INT32, 0};
   EXPECT_EQ(ask(0x8851, MSG_SET, none, TWON_ONEVALUE).rc, TWRC_SUCCESS) << "no help document is installed";
   s.free_handle(none);
   const answer help = ask(0x8851, MSG_GET);
@@ -372,12 +372,12 @@ TEST_P(CustomCaps, HelpAndTheLogsIntoFiles) {
   ASSERT_EQ(account(0x9900, kx::edition::admin_user_name, "test-word").rc, TWRC_SUCCESS);
   auto log_into = [&](TW_UINT16 id, const std::string& path) {
     TW_HANDLE h = allocate(258);
-    memset(h, 0, 258);
+    memset(locked(h), 0, 258);
     const TW_UINT16 type = TWTY_STR255;
-    memcpy(h, &type, 2);
-    memcpy(static_cast<uint8_t*>(h) + 2, path.c_str(), path.size());
+    memcpy(locked(h), &type, 2);
+    memcpy(static_cast<uint8_t*>(locked(h)) + 2, path.c_str(), path.size());
     const answer a = ask(id, MSG_GETCURRENT, h, TWON_ONEVALUE);
-    EXPECT_EQ(std::string(static_cast<const char*>(h) + 2), path) << "the application's container stays";
+    EXPECT_EQ(std::string(static_cast<const char*>(locked(h)) + 2), path) << "the application's container stays";
     s.free_handle(h);
     return a;
   };
