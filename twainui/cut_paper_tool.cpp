@@ -2,6 +2,8 @@
 // and unit changes back to the canvas.
 #include "cut_paper_tool.h"
 
+#include <algorithm>
+
 #include "cut_dialog.h"
 #include "ui_cut_paper_tool.h"
 
@@ -21,7 +23,10 @@ CutPaperTool::CutPaperTool(int dpi, const QString& paperName, int canvasWidth, i
   ui_->paperLab->setText(paperName_);
   c->setPaper(paperName_, canvasWidth);
   updateSizeLabel();
-  setFixedWidth(c->width() + 40);
+  // The unit list shows its longest unit whole (English ones are long).
+  ui_->comboBox_2->setMinimumWidth(ui_->comboBox_2->sizeHint().width());
+  // The canvas's width, or what the texts of the rows above it need.
+  setFixedWidth(std::max(c->width() + 40, layout()->minimumSize().width()));
   resetSelection();
   ui_->comboBox_2->setCurrentIndex(unitIndex);
 }

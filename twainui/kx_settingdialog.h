@@ -143,6 +143,7 @@ class kx_settingdialog : public QDialog {
   custom_tone_record tone_;
   custom_tone_record opening_tone_{};
   QComboBox* scheme_box_ = nullptr;
+  int scheme_panel_growth_ = 0;  // what the scheme panel's texts added to its width
   ui_result_callback callback_;
   bool multiout_ = false;
 };

@@ -22,6 +22,8 @@
 
 #include "caller_links.h"
 #include "kx_settingdialog.h"
+
+#include <algorithm>
 #include "lang.h"
 #include "sane_ex.h"
 
@@ -71,7 +73,8 @@ kx_settingdialog::kx_settingdialog(Manager* manager, SANE_Handle device, const s
   build_controls();
   setWindowTitle("Dornell Scribant EX TWAIN");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-  resize(dialog_width, height());
+  // The pages keep their width beside a scheme panel grown for its texts.
+  resize(dialog_width + scheme_panel_growth_, height());
   opening_ = options_;
   opening_tone_ = tone_;
   connect(scheme_box_, SIGNAL(currentTextChanged(const QString&)), this, SLOT(on_current_scheme_changed()));
@@ -161,8 +164,12 @@ void kx_settingdialog::build_controls() {
   if (!with_scan_) scan->hide();
 
   auto* schemes = new QGroupBox(tr("configuration scheme management"));
-  schemes->setFixedSize(195, 500);
   build_scheme_group(schemes);
+  // Wide enough for its title and texts in either language.
+  const int scheme_width = std::max({195, schemes->fontMetrics().horizontalAdvance(schemes->title()) + 24,
+                                     schemes->minimumSizeHint().width()});
+  schemes->setFixedSize(scheme_width, 500);
+  scheme_panel_growth_ = scheme_width - 195;
 
   auto* top = new QHBoxLayout;
   top->addWidget(schemes);
@@ -217,7 +224,7 @@ void kx_settingdialog::build_scheme_group(QWidget* group) {
   auto* column = new QVBoxLayout(group);
   column->addSpacing(30);
   auto* label = new QLabel(tr("existing configuration scheme"));
-  label->setFixedWidth(180);
+  label->setMinimumWidth(180);
   column->addWidget(label);
   scheme_box_ = new QComboBox;
   scheme_box_->setObjectName("scheme_box");

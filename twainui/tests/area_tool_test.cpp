@@ -214,15 +214,16 @@ TEST(area_tool_languages, texts_follow_the_catalogue_and_both_are_photographed) 
     const bool english = cp == LANG_CP_ENGLISH;
     const QString title = english ? QString("Custom scan area") : QString("自定义扫描区域");
     ASSERT_TRUE(uitest::wait_until([&] { return QCoreApplication::translate("CutPaperTool", "自定义扫描区域") == title; }));
-    CutPaperTool tool(300, "A4", 300, english ? 1 : 0, nullptr);
+    CutPaperTool tool(300, "A4", 300, 0, nullptr);
     tool.setCutRect(QRectF(20, 30, 150, 200));
     EXPECT_EQ(title, tool.windowTitle());
     EXPECT_EQ(english ? QString("Initialize selected area") : QString("初始化选择区域"),
               tool.findChild<QPushButton*>("pbtn_init")->text());
-    EXPECT_EQ(english ? QString("Inch(in)") : QString("毫米（mm）"), tool.findChild<QComboBox*>("comboBox_2")->currentText());
+    EXPECT_EQ(english ? QString("Millimeter(mm)") : QString("毫米（mm）"), tool.findChild<QComboBox*>("comboBox_2")->currentText());
     tool.show();
     ASSERT_TRUE(uitest::wait_until([&] { return tool.isVisible(); }));
     uitest::expect_standard_buttons(&tool, english);
+    uitest::expect_unclipped(&tool);
     uitest::screenshot(&tool, english ? "area_tool_en" : "area_tool_zh");
   }
   lang_set_code_page(LANG_CP_CHINESE);

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTabBar>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +28,26 @@
 #include <string>
 
 namespace uitest {
+
+// Every shown label, button and list of the window is wide enough for its
+// text (the window laid out and shown).
+inline void expect_unclipped(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    // A tab bar's own scroll buttons are drawn as they are meant to be.
+    if (!w->isVisibleTo(window) || qobject_cast<QTabBar*>(w->parentWidget())) continue;
+    int needed = -1;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (!label->wordWrap() && label->pixmap(Qt::ReturnByValue).isNull()) needed = label->minimumSizeHint().width();
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      needed = group->fontMetrics().horizontalAdvance(group->title()) + 16;
+    } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) {
+      needed = w->sizeHint().width();
+    }
+    if (needed >= 0) {
+      EXPECT_GE(w->width(), needed) << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+  }
+}
 
 // The OK and Cancel of a tool's button box speak the window's language.
 inline void expect_standard_buttons(QWidget* tool, bool english) {

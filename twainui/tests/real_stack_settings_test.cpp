@@ -308,6 +308,7 @@ TEST_P(real_stack, english_texts) {
   open_dialog();
   EXPECT_EQ(QString("OK"), dialog->findChild<QPushButton*>("ok")->text());
   EXPECT_EQ(listed_rows(), shown_rows());
+  uitest::expect_unclipped(dialog);
   uitest::screenshot(dialog, std::string("settings_") + fam.name + "_en");
   lang_set_code_page(LANG_CP_CHINESE);
 }

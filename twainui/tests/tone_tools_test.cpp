@@ -292,6 +292,7 @@ TEST(tone_tool_languages, texts_follow_the_catalogue_and_both_are_photographed) 
       EXPECT_EQ(QString("130"), tool.findChild<QLineEdit*>("inputEdt")->text());
     }
     uitest::expect_standard_buttons(&tool, english);
+    uitest::expect_unclipped(&tool);
     uitest::screenshot(&tool, english ? "tone_tool_en" : "tone_tool_zh");
   }
   lang_set_code_page(LANG_CP_CHINESE);

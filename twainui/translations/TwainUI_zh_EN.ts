@@ -13,11 +13,11 @@
     </message>
     <message>
         <source>image recived:</source>
-        <translation>Image recived:</translation>
+        <translation>Image received:</translation>
     </message>
     <message>
         <source>total image recived:</source>
-        <translation>Total image recived:</translation>
+        <translation>Total images received:</translation>
     </message>
     <message>
         <source>Total scanned images: %1</source>
@@ -285,7 +285,7 @@
     </message>
     <message>
         <source>DPI(像素/英寸)：</source>
-        <translation>DPI(Primitive / inches):</translation>
+        <translation>DPI (pixels/inch):</translation>
     </message>
     <message>
         <source>单位：</source>
@@ -301,7 +301,7 @@
     </message>
     <message>
         <source>像素（px）</source>
-        <translation>Primitive(px)</translation>
+        <translation>Pixel(px)</translation>
     </message>
     <message>
         <source>初始化选择区域</source>
@@ -364,7 +364,7 @@
     </message>
     <message>
         <source>输出：</source>
-        <translation>OutPut:</translation>
+        <translation>Output:</translation>
     </message>
 </context>
 </TS>
