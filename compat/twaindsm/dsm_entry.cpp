@@ -112,9 +112,13 @@ TW_UINT16 parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
 const twaindsm::source_file* find_source_locked(const TW_IDENTITY& wanted) {
   for (const auto& s : sources)
     if (wanted.Id != 0 && s.identity.Id == wanted.Id) return &s;
-  if (wanted.ProductName[0])
+  if (wanted.ProductName[0]) {
     for (const auto& s : sources)
       if (strncmp(s.identity.ProductName, wanted.ProductName, sizeof(TW_STR32)) == 0) return &s;
+    // A source the application named and that is not here is no source at
+    // all, never the default one in its place.
+    return nullptr;
+  }
   for (const auto& s : sources)
     if (s.identity.Id == default_source) return &s;
   return sources.empty() ? nullptr : &sources.front();
@@ -276,7 +280,8 @@ TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UIN
     if (it == sessions.end()) return fail(&app->second, TWCC_SEQERROR);
     s = it->second;
     if (dg == DG_CONTROL && (dat == DAT_CALLBACK || dat == DAT_CALLBACK2)) {
-      if (msg != MSG_REGISTER_CALLBACK || !data) return fail(&app->second, TWCC_BADPROTOCOL);
+      if (msg != MSG_REGISTER_CALLBACK) return fail(&app->second, TWCC_BADPROTOCOL);
+      if (!data) return fail(&app->second, TWCC_BADVALUE);
       if (dat == DAT_CALLBACK2) {
         const auto* c = static_cast<TW_CALLBACK2*>(data);
         s->callback = reinterpret_cast<TWAINCALLBACKPROC>(c->CallBackProc);

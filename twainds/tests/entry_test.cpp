@@ -68,6 +68,15 @@ TEST(Entry, WithoutTheManagersEntryPointAnOpenAnswersBummerAndStays) {
   velkora_ds::sources().clear();
 }
 
+// An open without the application's identity could never be reached again:
+// it is refused before any instance or device is made.
+TEST(Entry, AnOpenWithoutItsOriginIsRefused) {
+  TW_IDENTITY source{};
+  EXPECT_EQ(velkora_ds::staticEntry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_FAILURE);
+  EXPECT_EQ(status_now(), TWCC_BADVALUE);
+  EXPECT_TRUE(velkora_ds::sources().empty());
+}
+
 TEST(Entry, DriverStatusesMapToConditionCodes) {
   const std::pair<int, TW_UINT16> rows[] = {
       {0, TWCC_SUCCESS},          {1, TWCC_BADPROTOCOL},     {0xDE01, TWCC_BADPROTOCOL}, {4, TWCC_BADVALUE},

@@ -152,9 +152,12 @@ class SourceFromThis {
             sourceIdentity(*static_cast<TW_IDENTITY*>(data), msg == MSG_GET);
             return success();
           case MSG_OPENDS: {
+            // Without the application's identity no instance could ever be
+            // found again: the device is not opened for nobody.
+            if (!origin || !data) return badValue();
             auto& list = sources();
             list.push_back(std::unique_ptr<Derived>(new Derived()));
-            if (origin) list.back()->m_appIdentity = *origin;  // found by the application's Id from now on
+            list.back()->m_appIdentity = *origin;  // found by the application's Id from now on
             return callInstance(*list.back(), origin, dg, dat, msg, data);
           }
           case MSG_CLOSEDS:

@@ -172,6 +172,26 @@ TEST_F(Manager, NotificationFromAForeignThreadReachesTheCallbackWithTheIdsSwappe
   close_manager(app);
 }
 
+// Refusals say so: a source named and not installed is no source (never the
+// default one), and a callback registration without its record is a bad value.
+TEST_F(Manager, AnUnknownSourceNameAndACallbackWithoutItsRecordAreRefused) {
+  TW_IDENTITY app = open_manager("app");
+  TW_IDENTITY unknown{};
+  strcpy(unknown.ProductName, "No Such Scanner");
+  EXPECT_EQ(entry_(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &unknown), TWRC_FAILURE);
+  TW_STATUS status{};
+  ASSERT_EQ(entry_(&app, nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status), TWRC_SUCCESS);
+  EXPECT_EQ(status.ConditionCode, TWCC_NODS);
+  EXPECT_EQ(dlopen(recorder_path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "no source was loaded for it";
+
+  TW_IDENTITY source = open_source(app);
+  EXPECT_EQ(entry_(&app, &source, DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, nullptr), TWRC_FAILURE);
+  ASSERT_EQ(entry_(&app, nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status), TWRC_SUCCESS);
+  EXPECT_EQ(status.ConditionCode, TWCC_BADVALUE);
+  close_source(app, source);
+  close_manager(app);
+}
+
 TEST_F(Manager, WithoutCallbackTheNextProcessEventDeliversTheNotification) {
   TW_IDENTITY app = open_manager("app");
   TW_IDENTITY source = open_source(app);
