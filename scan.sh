@@ -78,14 +78,11 @@ export KX_USB_BACKEND=sim KX_SIM_SCENARIO="$out/scenario.json" KX_TIME_SCALE=${K
 
 args=(-d rysane "--duplex=$duplex" "--format=$sane_format" "--batch=$out/page-%04d.$sane_format")
 [[ -n $dpi ]] && args+=(--resolution "$dpi")
-if [[ -n $mode ]]; then
-  # The mode texts follow the driver's language; their order does not.
-  list=$(scanimage -d rysane -A 2>/dev/null | sed -n 's/^ *--mode auto|\(.*\) \[.*$/\1/p')
-  case $mode in colour|color) n=1 ;; gray|grey) n=2 ;; bw) n=3 ;; esac
-  text=$(cut -d'|' -f"$n" <<<"$list")
-  [[ -n $text ]] || { echo "scan.sh: the device lists no colour modes" >&2; exit 1; }
-  args+=(--mode "$text")
-fi
+case $mode in
+  colour|color) args+=(--mode Color) ;;
+  gray|grey) args+=(--mode Gray) ;;
+  bw) args+=(--mode Lineart) ;;
+esac
 
 status=0
 scanimage "${args[@]}" || status=$?

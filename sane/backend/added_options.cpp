@@ -1,4 +1,4 @@
-// The options added for plain SANE frontends ("duplex", "page-width", "page-height") and their paper table.
+// The options added for plain SANE frontends ("duplex", "source", "page-width", "page-height") and their paper table.
 #include "added_options.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lang.h"
+#include "option_value_text.h"
 #include "sane_log.h"
 
 namespace {
@@ -35,8 +36,14 @@ struct added_spec {
   const char* default_text;
 };
 
+// The sources a plain frontend chooses from, over the driver's sides to scan.
+const char* const source_front = "ADF Front";
+const char* const source_duplex = "ADF Duplex";
+
 const added_spec specs[] = {
     {"duplex", "Duplex", "set page to be simplex or duplex", SANE_TYPE_BOOL, SANE_UNIT_NONE, "true"},
+    {SANE_NAME_SCAN_SOURCE, SANE_TITLE_SCAN_SOURCE, SANE_DESC_SCAN_SOURCE, SANE_TYPE_STRING, SANE_UNIT_NONE,
+     source_duplex},
     {"page-width", "Page Width", "set page width", SANE_TYPE_INT, SANE_UNIT_MM, "210"},
     {"page-height", "Page Height", "set page height", SANE_TYPE_INT, SANE_UNIT_MM, "297"}};
 
@@ -89,6 +96,10 @@ added_option& added_options::slot(const std::string& name) {
     r.words = {0, largest_paper_side(), 1};
     r.d.constraint_type = SANE_CONSTRAINT_RANGE;
   }
+  if (spec.type == SANE_TYPE_STRING) {
+    r.d.size = 16;
+    r.set_string_list({source_front, source_duplex});
+  }
   r.bind();
   s->default_text = spec.default_text;
   slots_.push_back(std::move(s));
@@ -107,6 +118,7 @@ void added_options::offer(int target_number, const SANE_Option_Descriptor* targe
   if (!target || !target->name) return;
   if (strcmp(target->name, "page") == 0 && !find("duplex")) {
     add("duplex", target_number, target);
+    add(SANE_NAME_SCAN_SOURCE, target_number, target);
   } else if (strcmp(target->name, "paper") == 0 && !find("page-width")) {
     add("page-width", target_number, target);
     add("page-height", target_number, target);
@@ -145,6 +157,12 @@ const char* added_options::match_paper(int width, int height) {
 
 char* added_options::to_target_text(const added_option& entry, const void* value, int* size) {
   const std::string& name = entry.record->name;
+  if (name == SANE_NAME_SCAN_SOURCE) {
+    const char* text = static_cast<const char*>(value);
+    if (strcmp(text, source_front) == 0) return target_block(entry.target, current(one_side), size);
+    if (strcmp(text, source_duplex) == 0) return target_block(entry.target, current(two_sides), size);
+    return nullptr;
+  }
   const SANE_Word word = *static_cast<const SANE_Word*>(value);
   if (name == "duplex") return target_block(entry.target, current(word == 1 ? two_sides : one_side), size);
   if (!entry.target || strcmp(entry.target->name, "paper") != 0) return nullptr;
@@ -160,6 +178,11 @@ char* added_options::to_target_text(const added_option& entry, const void* value
 
 void added_options::from_target_text(const added_option& entry, const std::string& text, void* value) {
   const std::string& name = entry.record->name;
+  if (name == SANE_NAME_SCAN_SOURCE) {
+    const char* source = text != current(one_side) ? source_duplex : source_front;
+    copy_bounded_text(source, entry.record->d.size, value);
+    return;
+  }
   auto* word = static_cast<SANE_Word*>(value);
   if (name == "duplex") {
     *word = text != current(one_side) ? 1 : 0;

@@ -1,8 +1,9 @@
-// Options the layer adds for plain SANE frontends: "duplex" over the driver's
-// "page", "page-width" and "page-height" over "paper".
+// Options the layer adds for plain SANE frontends: "duplex" and "source" over
+// the driver's "page", "page-width" and "page-height" over "paper".
 #pragma once
 
 #include <sane/sane.h>
+#include <sane/saneopts.h>
 
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend_conventions.h"
 #include "sane_ex.h"
 #include "sane_log.h"
 #include "sane_manager.h"
@@ -88,12 +89,14 @@ const SANE_Option_Descriptor* sane_rysane_get_option_descriptor_ex(SANE_Handle h
 SANE_Status sane_rysane_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action,
                                        void* value, SANE_Int* info) {
   if (option < 0) return SANE_STATUS_INVAL;
-  // A plain frontend gets only the listed texts: the driver would take any
-  // other one as its default and scan in another mode than asked.
-  if (action == SANE_ACTION_SET_VALUE && value &&
-      !in_string_list(manager()->get_descriptor(handle, static_cast<uintptr_t>(option)),
-                      static_cast<const char*>(value)))
-    return SANE_STATUS_INVAL;
+  // A plain frontend gets only the listed texts (or the driver's own text of a
+  // value listed by its standard name): the driver would take any other one as
+  // its default and scan in another mode than asked.
+  if (action == SANE_ACTION_SET_VALUE && value) {
+    const SANE_Option_Descriptor* d = manager()->get_descriptor(handle, static_cast<uintptr_t>(option));
+    const char* text = static_cast<const char*>(value);
+    if (!in_string_list(d, text) && !in_string_list(d, to_standard_value(text).c_str())) return SANE_STATUS_INVAL;
+  }
   return to_plain_sane_status(
       manager()->control_option(handle, static_cast<uintptr_t>(option), action, value, info));
 }

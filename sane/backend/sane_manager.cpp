@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device_list.h"
+#include "frontend_conventions.h"
 #include "lang.h"
 #include "module_identity.h"
 #include "sane_log.h"
@@ -104,7 +105,9 @@ int sane_manager::get_devices(const SANE_Device*** list) {
     count = 0;
   }
   if (status != SCANNER_ERR_OK) return to_sane_status(status);
-  const SANE_Device** built = build_device_list(found.data(), std::min<int>(count, found.size()));
+  const int listed = std::min<int>(count, static_cast<int>(found.size()));
+  for (int i = 0; i < listed; ++i) conventional_device_texts(&found[i]);
+  const SANE_Device** built = build_device_list(found.data(), listed);
   if (!built) return SANE_STATUS_NO_MEM;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   free(device_list_);

@@ -1,9 +1,11 @@
 // The actions of control_option.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "fixed_ids.h"
+#include "frontend_conventions.h"
 #include "option_value_text.h"
 #include "sane_log.h"
 #include "sane_manager.h"
@@ -90,6 +92,8 @@ int sane_manager::control_option(SANE_Handle handle, uintptr_t option, int actio
     if (d && d->type == SANE_TYPE_STRING) {
       bounded_buffer out{value, d->size};
       read = get_value(device->driver, option, bounded_text_writer, &out);
+      if (read && device->added && has_standard_values(entry->name))
+        copy_bounded_text(to_standard_value(static_cast<const char*>(value)).c_str(), d->size, value);
     } else {
       read = get_value(device->driver, option, copy_value_writer, value);
     }
@@ -103,6 +107,8 @@ int sane_manager::control_option(SANE_Handle handle, uintptr_t option, int actio
     if (!block) return SANE_STATUS_UNSUPPORTED;
     copy_default(block, size, d, value);
     free(block);
+    if (device->added && entry && has_standard_values(entry->name))
+      copy_bounded_text(to_standard_value(static_cast<const char*>(value)).c_str(), d->size, value);
     return SANE_STATUS_GOOD;
   }
 
@@ -113,7 +119,32 @@ int sane_manager::control_option(SANE_Handle handle, uintptr_t option, int actio
   }
 
   if (action != SANE_ACTION_SET_VALUE && action != SANE_ACTION_SET_AUTO) return SANE_STATUS_INVAL;
-  return set_value(*device, option, action, value, info);
+  if (!device->added || !entry) return set_value(*device, option, action, value, info);
+
+  // A plain frontend's corner of the scan area selects a custom area.
+  int switched = 0;
+  if (is_area_corner(entry->name)) {
+    const auto custom = reinterpret_cast<uintptr_t>("is-custom-area");
+    SANE_Word on = SANE_FALSE;
+    if (get_value(device->driver, custom, copy_value_writer, &on) && on != SANE_TRUE) {
+      on = SANE_TRUE;
+      SANE_Int custom_info = 0;
+      const int status = set_value(*device, custom, SANE_ACTION_SET_VALUE, &on, &custom_info);
+      if (status != SANE_STATUS_GOOD) return status;
+      switched = SANE_INFO_RELOAD_OPTIONS;
+    }
+  }
+  if (!has_standard_values(entry->name) || d->type != SANE_TYPE_STRING) {
+    const int status = set_value(*device, option, action, value, info);
+    if (info) *info |= switched;
+    return status;
+  }
+  // Standard value names reach the driver as its own texts, and come back.
+  std::vector<char> text(static_cast<size_t>(std::max(d->size, 0)) + 4, '\0');
+  if (value) copy_bounded_text(to_driver_value(static_cast<const char*>(value)).c_str(), d->size, text.data());
+  const int status = set_value(*device, option, action, value ? text.data() : nullptr, info);
+  if (value) copy_bounded_text(to_standard_value(text.data()).c_str(), d->size, value);
+  return status;
 }
 
 int sane_manager::set_value(opened_device& device, uintptr_t option, int action, void* value,

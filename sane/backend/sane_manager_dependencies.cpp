@@ -5,6 +5,7 @@
 
 #include "lang.h"
 #include "sane_log.h"
+#include "frontend_conventions.h"
 #include "sane_manager.h"
 
 namespace {
@@ -35,6 +36,12 @@ void set_inactive(SANE_Option_Descriptor* d, bool active) {
     d->cap &= ~SANE_CAP_INACTIVE;
   else
     d->cap |= SANE_CAP_INACTIVE;
+}
+
+// Plain frontends may set the area corners at any time (a set switches the
+// custom area on), so they never show as inactive there.
+bool shown_active(const opened_device& device, const dependency_record& record) {
+  return record.active || (device.added && is_area_corner(record.option));
 }
 
 }  // namespace
@@ -77,7 +84,7 @@ void sane_manager::evaluate_all(opened_device& device) {
   for (dependency_record& record : device.dependencies) {
     record.active = evaluate(record, view);
     if (option_entry* e = cached_entry(device, reinterpret_cast<uintptr_t>(record.option.c_str())))
-      set_inactive(&e->record->d, record.active);
+      set_inactive(&e->record->d, shown_active(device, record));
   }
 }
 
@@ -132,7 +139,7 @@ int sane_manager::propagate(opened_device& device, const std::string& name, cons
       if (active == record.active) continue;
       record.active = active;
       if (option_entry* e = cached_entry(device, reinterpret_cast<uintptr_t>(record.option.c_str())))
-        set_inactive(&e->record->d, active);
+        set_inactive(&e->record->d, shown_active(device, record));
       notify_activity(device, record);
       if (std::find(work.begin(), work.end(), record.option) == work.end()) work.push_back(record.option);
     }

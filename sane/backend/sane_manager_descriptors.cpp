@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fixed_ids.h"
+#include "frontend_conventions.h"
 #include "lang.h"
 #include "option_json.h"
 #include "sane_log.h"
@@ -118,6 +119,10 @@ bool sane_manager::build_entry(opened_device& device, uintptr_t option,
   int number = is_name(option) ? 0 : static_cast<int>(option);
   const bool read = read_option_json(device, option, &name, &object, &number);
   std::unique_ptr<descriptor_record> record = read ? build_descriptor(name, object.get()) : nullptr;
+  if (record && device.added) {
+    if (has_standard_values(name)) use_standard_values(record.get());
+    if (is_area_corner(name)) record->d.cap &= ~SANE_CAP_INACTIVE;
+  }
   if (!record) {
     // Inside the driver's numbering every option gets a descriptor.
     if (!old) return false;

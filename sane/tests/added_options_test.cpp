@@ -44,15 +44,22 @@ class AddedOptionsTest : public ::testing::Test {
 };
 
 TEST_F(AddedOptionsTest, NumbersFollowTheBaseInOfferOrder) {
-  EXPECT_EQ(options.count(), 3);
+  EXPECT_EQ(options.count(), 4);
   ASSERT_NE(options.find("duplex"), nullptr);
   EXPECT_EQ(options.find("duplex")->number, 60);
-  EXPECT_EQ(options.find("page-width")->number, 61);
-  EXPECT_EQ(options.find("page-height")->number, 62);
-  EXPECT_EQ(options.find(62)->target_number, 9);
-  EXPECT_EQ(options.find(63), nullptr);
-  EXPECT_STREQ(options.find(61)->record->d.title, "Page Width");
-  EXPECT_EQ(options.find(61)->record->d.unit, SANE_UNIT_MM);
+  EXPECT_EQ(options.find("source")->number, 61);
+  EXPECT_EQ(options.find("page-width")->number, 62);
+  EXPECT_EQ(options.find("page-height")->number, 63);
+  EXPECT_EQ(options.find(63)->target_number, 9);
+  EXPECT_EQ(options.find(61)->target_number, 7);
+  EXPECT_EQ(options.find(64), nullptr);
+  EXPECT_STREQ(options.find(62)->record->d.title, "Page Width");
+  EXPECT_EQ(options.find(62)->record->d.unit, SANE_UNIT_MM);
+  const SANE_Option_Descriptor& source = options.find(61)->record->d;
+  ASSERT_EQ(source.constraint_type, SANE_CONSTRAINT_STRING_LIST);
+  EXPECT_STREQ(source.constraint.string_list[0], "ADF Front");
+  EXPECT_STREQ(source.constraint.string_list[1], "ADF Duplex");
+  EXPECT_EQ(source.constraint.string_list[2], nullptr);
 }
 
 // Frontends print a unit only beside a range: the two lengths carry one that
@@ -77,6 +84,7 @@ TEST_F(AddedOptionsTest, DescriptorsSurviveARebuild) {
   options.offer(7, &page);
   EXPECT_EQ(&options.find("duplex")->record->d, duplex);
   EXPECT_EQ(options.find("duplex")->number, 62);
+  EXPECT_EQ(options.find("source")->number, 63);
 }
 
 TEST_F(AddedOptionsTest, WriteAndReadConversions) {
@@ -101,6 +109,17 @@ TEST_F(AddedOptionsTest, WriteAndReadConversions) {
   EXPECT_STREQ(text, "A4");
   free(text);
 
+  // The source stands on the same option: the front only is one side.
+  char source[16] = "ADF Front";
+  text = options.to_target_text(*options.find("source"), source, &size);
+  EXPECT_STREQ(text, "Simplex");
+  free(text);
+  EXPECT_EQ(options.to_target_text(*options.find("source"), "Flatbed", &size), nullptr);
+  options.from_target_text(*options.find("source"), "Folded sheet", source);
+  EXPECT_STREQ(source, "ADF Duplex");
+  options.from_target_text(*options.find("source"), "Simplex", source);
+  EXPECT_STREQ(source, "ADF Front");
+
   options.from_target_text(*options.find("duplex"), "Folded sheet", &value);
   EXPECT_EQ(value, 1);
   options.from_target_text(*options.find("duplex"), "Simplex", &value);
@@ -117,8 +136,11 @@ TEST_F(AddedOptionsTest, WriteAndReadConversions) {
   ASSERT_NE(def, nullptr);
   EXPECT_EQ(*static_cast<SANE_Word*>(def), 1);
   free(def);
-  def = options.default_value(62);
+  def = options.default_value(63);
   EXPECT_EQ(*static_cast<SANE_Word*>(def), 297);
+  free(def);
+  def = options.default_value(61);
+  EXPECT_STREQ(static_cast<char*>(def), "ADF Duplex");
   free(def);
   EXPECT_EQ(options.default_value(99), nullptr);
 }

@@ -168,7 +168,8 @@ TEST_F(DriverView, AnOptionWhoseDescriptionIsDamagedStillHasADescriptor) {
   EXPECT_EQ(sane_rysane_control_option(handle_, number_of("filter"), SANE_ACTION_GET_VALUE, &value, nullptr),
             SANE_STATUS_UNSUPPORTED);
   // The options after it are still there, the added ones last.
-  for (const char* added : {"duplex", "page-width", "page-height"}) EXPECT_GE(number_of(added), count - 3) << added;
+  for (const char* added : {"duplex", "source", "page-width", "page-height"})
+    EXPECT_GE(number_of(added), count - 4) << added;
 }
 
 TEST_F(DriverView, TextsLongerThanTheOptionSizeStayInsideTheFrontendsBuffer) {

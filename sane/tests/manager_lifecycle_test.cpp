@@ -73,7 +73,10 @@ TEST(SaneLifecycle, InitTakesHalfASecondAndGivesTheVersion) {
   ASSERT_EQ(sane_rysane_get_devices(&list, SANE_FALSE), SANE_STATUS_GOOD);
   ASSERT_NE(list[0], nullptr);
   EXPECT_EQ(list[1], nullptr);
-  EXPECT_STREQ(list[0]->vendor, "Dornell Imaging");
+  // As frontends show a scanner: brand, model, kind.
+  EXPECT_STREQ(list[0]->vendor, "Dornell");
+  EXPECT_STREQ(list[0]->model, "DS-500");
+  EXPECT_STREQ(list[0]->type, "sheetfed scanner");
   EXPECT_EQ(sane_rysane_get_devices(nullptr, SANE_FALSE), SANE_STATUS_INVAL);
   sane_rysane_exit();
 }

@@ -103,14 +103,16 @@ class Scanimage : public ::testing::Test {
     write_file(folder_ + "/scenario.json", R"({"devices": [)" + entry + "]}");
   }
 
-  // The command line that runs scanimage over the emulator under `wrapper`.
+  // The command line that runs scanimage (or another SANE frontend) over the
+  // emulator under `wrapper`.
   std::string scanimage_command(const std::string& args, const std::string& wrapper = "timeout 120",
-                                const std::string& time_scale = "0.05") const {
+                                const std::string& time_scale = "0.05",
+                                const std::string& frontend = "scanimage") const {
     const std::string env = "SANE_CONFIG_DIR='" + root() + "/sane.d' LD_LIBRARY_PATH='" + sane_test::program_folder() +
                             "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder_ +
                             "/scenario.json' KX_TIME_SCALE=" + time_scale + " LANG=C" + sanitizer_preload;
     // No display: the library must never need one.
-    return "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + wrapper + " scanimage " + args;
+    return "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + wrapper + " " + frontend + " " + args;
   }
   result scanimage(const std::string& args, const std::string& wrapper = "timeout 120",
                    const std::string& time_scale = "0.05") {
@@ -135,11 +137,12 @@ TEST_F(Scanimage, ListsTheEmulatedDeviceEveryTime) {
   for (int run = 0; run < 20; ++run) {
     const result r = scanimage("-L");
     ASSERT_EQ(r.code, 0) << r.output;
-    EXPECT_TRUE(contains(r.output, "device `rysane:Dornell DS-500' is a Dornell Imaging")) << "run " << run << "\n"
-                                                                                          << r.output;
+    EXPECT_TRUE(contains(r.output, "device `rysane:Dornell DS-500' is a Dornell DS-500 sheetfed scanner"))
+        << "run " << run << "\n" << r.output;
   }
   const result formatted = scanimage("--formatted-device-list='%d|%v|%m|%t%n'");
-  EXPECT_TRUE(contains(formatted.output, "rysane:Dornell DS-500|Dornell Imaging|501|DS-500\n")) << formatted.output;
+  EXPECT_TRUE(contains(formatted.output, "rysane:Dornell DS-500|Dornell|DS-500|sheetfed scanner\n"))
+      << formatted.output;
 
   set_paper(device_entry(0).replace(0, 1, "{\"present\": false, "));
   const result none = scanimage("-L");
@@ -152,8 +155,9 @@ TEST_F(Scanimage, ListsEveryOptionWithTheAddedOnes) {
   ASSERT_EQ(r.code, 0) << r.output;
   for (const char* expected :
        {"--duplex[=(auto|yes|no)] [yes]", "--page-width auto|0..420mm (in steps of 1) [",
-        "--page-height auto|0..420mm (in steps of 1) [", "--resolution auto|100..600dpi", "--mode auto|24-bit colour|256-level grey|Black and white",
-        "    -l auto|0..210mm", "    -t auto|0..297mm", "    -x auto|", "    -y auto|", "[inactive]",
+        "--page-height auto|0..420mm (in steps of 1) [", "--resolution auto|100..600dpi",
+        "--mode auto|Color|Gray|Lineart|Automatic colour detection", "--source auto|ADF Front|ADF Duplex [ADF Duplex]",
+        "    -l auto|0..210mm", "    -t auto|0..297mm", "    -x auto|", "    -y auto|",
         "--is-custom-area[=(auto|yes|no)] [inactive]"})
     EXPECT_TRUE(contains(r.output, expected)) << expected << "\n" << r.output;
 }
@@ -203,7 +207,7 @@ TEST_F(Scanimage, ListsEveryOptionOfTheOtherFamilies) {
     const result r = scanimage("-d rysane -A");
     EXPECT_EQ(r.code, 0) << family << "\n" << r.output;
     for (const char* expected : {"--duplex[=(auto|yes|no)] [yes]", "--page-width auto|0..420mm",
-                                 "--page-height auto|0..420mm", "--resolution auto|", "--mode auto|24-bit colour|"})
+                                 "--page-height auto|0..420mm", "--resolution auto|", "--mode auto|Color|Gray|Lineart|"})
       EXPECT_TRUE(contains(r.output, expected)) << family << "\n" << expected << "\n" << r.output;
   }
 }
@@ -278,6 +282,46 @@ TEST_F(Scanimage, DuplexBatchGivesEveryPageOnceInOrder) {
   EXPECT_TRUE(contains(simplex.output, "Batch terminated, 3 pages scanned")) << simplex.output;
 }
 
+// The conventions plain frontends rely on: a client that drives the backend
+// as simple-scan does finds mode, source, resolution and the area by name and
+// gets what it chose on every page of a duplex batch.
+TEST_F(Scanimage, AFrontendLikeSimpleScanGetsWhatItChose) {
+  set_paper(device_entry(3));
+  const result r = shell(scanimage_command("Color 'ADF Duplex' 300 210 297", "timeout 300", "0.05",
+                                           "'" + sane_test::program_folder() + "sane_frontend_client'"),
+                         folder_);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "|Dornell|DS-500|sheetfed scanner\n")) << r.output;
+  // A4 at 300 dpi: 2480 by 3508 pixels, three bytes each.
+  for (int page = 1; page <= 6; ++page)
+    EXPECT_TRUE(contains(r.output, "page " + std::to_string(page) +
+                                       " format=1 depth=8 pixels=2480 lines=3508 bytes=26099520\n"))
+        << page << "\n" << r.output;
+  EXPECT_FALSE(contains(r.output, "page 7")) << r.output;
+  EXPECT_TRUE(contains(r.output, "end Document feeder out of documents")) << r.output;
+
+  // The same through scanimage's own options; the standard names show through
+  // the driver's options and back.
+  tool("rm -f p*.png");
+  set_paper(device_entry(2));
+  const result scan =
+      scanimage("-d rysane --mode Color --source 'ADF Duplex' -x 210 -y 297 --batch=p%d.png --format=png");
+  ASSERT_EQ(scan.code, 0) << scan.output;
+  for (int page = 1; page <= 4; ++page)
+    EXPECT_EQ(tool("identify -format '%wx%h %[colorspace]' p" + std::to_string(page) + ".png").output,
+              "1654x2339 sRGB") << page;
+  EXPECT_EQ(tool("ls p5.png").code, 2);
+  const result shown = scanimage("-d rysane --source 'ADF Front' --mode Lineart -A");
+  EXPECT_TRUE(contains(shown.output, "--page auto|Simplex|")) << shown.output;
+  EXPECT_TRUE(contains(shown.output, "[Simplex]")) << shown.output;
+  EXPECT_TRUE(contains(shown.output, "--duplex[=(auto|yes|no)] [no]")) << shown.output;
+  EXPECT_TRUE(contains(shown.output, "--mode auto|Color|Gray|Lineart|Automatic colour detection [Lineart]"))
+      << shown.output;
+  const result back = scanimage("-d rysane --page Duplex --mode 'Black and white' -A");
+  EXPECT_TRUE(contains(back.output, "--source auto|ADF Front|ADF Duplex [ADF Duplex]")) << back.output;
+  EXPECT_TRUE(contains(back.output, "[Lineart]")) << back.output;
+}
+
 TEST_F(Scanimage, TestModeThenACleanScan) {
   const result t = scanimage("-d rysane -T");
   EXPECT_EQ(t.code, 0) << t.output;
@@ -321,10 +365,15 @@ TEST_F(Scanimage, DeviceFaultsEndTheScanWithTheirStatus) {
   EXPECT_EQ(sane_test::told_faults(empty.output), 0) << empty.output;
 }
 
-TEST_F(Scanimage, CustomAreaOnlyWhenSwitchedOn) {
-  const result refused = scanimage("-d rysane -l 10 -n");
-  EXPECT_NE(refused.code, 0);
-  EXPECT_TRUE(contains(refused.output, "attempted to set inactive option tl-x")) << refused.output;
+TEST_F(Scanimage, ACornerOfTheAreaSwitchesTheCustomAreaOn) {
+  // The corners are always settable for a plain frontend; a set selects the area.
+  const result corner = scanimage("-d rysane --paper A4 -l 10 -A");
+  EXPECT_EQ(corner.code, 0) << corner.output;
+  EXPECT_FALSE(contains(corner.output, "attempted to set inactive option")) << corner.output;
+  EXPECT_TRUE(contains(corner.output, "--is-custom-area[=(auto|yes|no)] [yes]")) << corner.output;
+  const size_t left = corner.output.find("    -l auto|0..210mm");
+  ASSERT_NE(left, std::string::npos) << corner.output;
+  EXPECT_EQ(corner.output.compare(corner.output.find('\n', left) - 5, 5, " [10]"), 0) << corner.output;
   const result accepted =
       scanimage("-d rysane --paper A4 --is-custom-area=yes -l 10 -t 10 -x 100 -y 150 -n");
   EXPECT_EQ(accepted.code, 0) << accepted.output;
