@@ -11,6 +11,7 @@ void velkora_ds::releaseMemoryTransfer() {
   if (m_memXferImage) m_memXferImage->release();
   m_memXferImage = nullptr;
   m_memXferOffset = 0;
+  m_memXferDone = false;
 }
 
 Result velkora_ds::pendingXfersGet(const TW_IDENTITY&, TW_PENDINGXFERS& pending) {
@@ -21,7 +22,9 @@ Result velkora_ds::pendingXfersGet(const TW_IDENTITY&, TW_PENDINGXFERS& pending)
 
 Result velkora_ds::pendingXfersEnd(const TW_IDENTITY& origin, TW_PENDINGXFERS& pending) {
   releaseMemoryTransfer();
-  if (m_scanner) m_scanner->discard_image();
+  // The page under way goes, also one the application skips before it came:
+  // an end straight after the transfer-ready notice waits for it.
+  if (m_scanner && !m_scanner->discard_image() && m_scanner->wait_image(-1) > 0) m_scanner->discard_image();
   const Result counted = pendingXfersGet(origin, pending);
   if (counted.rc != TWRC_SUCCESS || pending.Count != 0) return counted;
   // No page is left and the scan is over: a fault that ended it ends the
@@ -142,6 +145,8 @@ Result velkora_ds::imageNativeXferGet(const TW_IDENTITY&, TW_HANDLE& handle) {
 
 Result velkora_ds::imageMemXferGet(const TW_IDENTITY&, TW_IMAGEMEMXFER& xfer) {
   if (!m_scanner) return seqError();
+  // The page went whole with TWRC_XFERDONE: the next one comes after MSG_ENDXFER.
+  if (m_memXferDone) return seqError();
   if (m_scanner->wait_image(-1) == 0 && !m_memXferImage) return scanEnded();
   IScanImg* page = m_memXferImage;
   const bool fresh = page == nullptr;
@@ -188,6 +193,7 @@ Result velkora_ds::imageMemXferGet(const TW_IDENTITY&, TW_IMAGEMEMXFER& xfer) {
     if (page->read(buffer, &n, start) != 0) {
       if (handle) unlock(xfer.Memory.TheMem);
       page->release();
+      m_memXferDone = true;
       return Result(TWRC_XFERDONE, TWCC_BUMMER);
     }
     // A last row shorter than the others still counts whole.
@@ -203,6 +209,7 @@ Result velkora_ds::imageMemXferGet(const TW_IDENTITY&, TW_IMAGEMEMXFER& xfer) {
     result = success();
   } else {
     m_scanner->image_transferred(page);
+    m_memXferDone = true;
     result = Result(TWRC_XFERDONE, TWCC_SUCCESS);
   }
   page->release();

@@ -137,4 +137,5 @@ class velkora_ds : public Twpp::SourceFromThis<velkora_ds, false> {
   bool m_closeThreadsEnded = false;
   IScanImg* m_memXferImage = nullptr;
   Twpp::TW_UINT32 m_memXferOffset = 0;
+  bool m_memXferDone = false;  // the memory transfer's page went whole; cleared when it ends
 };

@@ -2,7 +2,8 @@
 // source, SANE library and driver over the emulated scanners: a device fault
 // in the middle of a batch reaches the application with its condition code
 // and a close request after the pages read before it; a reset or a disable
-// drops what is left of a batch.
+// drops what is left of a batch; a page ended before it came is skipped, and
+// a memory transfer is never given the same page twice.
 #include <cstring>
 #include <vector>
 
@@ -125,6 +126,34 @@ INSTANTIATE_TEST_SUITE_P(FaultsAndMechanisms, DeviceFaults,
                                            fault_case{"cover_open", TWCC_OPERATIONERROR, TWSX_NATIVE},
                                            fault_case{"jam", TWCC_PAPERJAM, TWSX_MEMORY},
                                            fault_case{"jam", TWCC_PAPERJAM, TWSX_FILE}));
+
+// Two sheets, four pages: the application ends the first transfer straight
+// after the notice, before any page exists, and gets the three others; a
+// memory transfer asked again after its last strip is refused, not the page
+// once more.
+TEST_F(DeviceFaults, AnEndBeforeThePageSkipsItAndAFinishedMemoryPageIsNotGivenAgain) {
+  ASSERT_TRUE(kxsim::plug(fremo_device(2, true)));
+  ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+  ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY), TWRC_SUCCESS);
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS) << s.status();
+  ASSERT_TRUE(s.events.wait_for(MSG_XFERREADY));
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  int pages = 0;
+  std::vector<uint8_t> buffer(64 << 20);
+  while (pending.Count != 0 && pages < 8) {
+    TW_IMAGEMEMXFER xfer{};
+    xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+    ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_XFERDONE) << s.status();
+    ++pages;
+    EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_FAILURE);
+    EXPECT_EQ(s.status(), TWCC_SEQERROR);
+    ASSERT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS) << s.status();
+  }
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(s.disable(), TWRC_SUCCESS);
+}
 
 // The sheet a native page shows by its marker; 0 when it shows none.
 int sheet_of(const std::string& family, TW_HANDLE dib) {
