@@ -1,13 +1,17 @@
 // Tests of the image viewer on real widgets: fitting, zoom ladder, bars, wheel, pointer, tool tip, rotation, drops.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <memory>
 
 #include "views/KxImgView.h"
@@ -283,6 +287,65 @@ TEST_F(View, EscapeAndDoubleClickAreSignalled) {
   EXPECT_EQ(escapes.count(), 1);
   mouse(QEvent::MouseButtonDblClick, {250, 350});
   EXPECT_EQ(doubles.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A page with something to recognise: coloured bands, a frame and words.
+ImagePtr samplePage() {
+  QImage drawn(1240, 1754, QImage::Format_RGB888);
+  drawn.fill(Qt::white);
+  QPainter painter(&drawn);
+  painter.fillRect(0, 0, 1240, 200, QColor(40, 90, 160));
+  painter.fillRect(0, 1554, 1240, 200, QColor(200, 120, 40));
+  painter.setPen(QPen(Qt::black, 12));
+  painter.drawRect(60, 260, 1120, 1230);
+  QFont font = painter.font();
+  font.setPixelSize(120);
+  painter.setFont(font);
+  painter.drawText(QRect(60, 260, 1120, 1230), Qt::AlignCenter, "Dornell\nviewer");
+  painter.end();
+  KxImageInfo info{uint32_t(drawn.width()), uint32_t(drawn.height()), KXBASE_IMGTYPE_RGB,
+                   uint32_t(drawn.bytesPerLine()), KXBASE_IMGORIGIN_TOP};
+  KxImage image = nullptr;
+  EXPECT_EQ(KxBase_CreateImageFromData(drawn.constBits(), &info, nullptr, 0, 0, &image), 0);
+  return ImagePtr(image);
+}
+
+// Pictures of the viewer for a person to look at, in <build>/screenshots/app/
+// (named after the platform, offscreen or xcb).
+TEST(ViewerScreens, AtFitRealSizeAndTurnedWithThePaintedBars) {
+  const char* folder = std::getenv("KX_SCREENSHOT_DIR");
+  ASSERT_NE(folder, nullptr);
+  QDir().mkpath(folder);
+  KxImgView view;
+  view.resize(600, 450);
+  ASSERT_EQ(view.setScrollEnabled(true), 0);
+  ASSERT_EQ(view.setScrollSize(16), 0);
+  ASSERT_EQ(view.setScrollSliderMinSize(20), 0);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  auto page = samplePage();
+  ASSERT_EQ(view.setImage(page.get()), 0);
+  const QString prefix = QString("%1/viewer_%2_").arg(folder, QGuiApplication::platformName());
+  auto save = [&](const char* name) {
+    const QImage shot = view.grab().toImage();
+    EXPECT_TRUE(shot.save(prefix + name + ".png"));
+    return shot;
+  };
+  const QImage fit = save("fit");
+  EXPECT_EQ(fit.pixel(2, 2), 0xFFFAFAFA);  // beside the page fitted in the middle
+  ASSERT_EQ(view.realSize(), 0);
+  const QImage real = save("real_size");
+  // Both bars along the edges, the corner white.
+  EXPECT_EQ(real.pixel(595, 445), 0xFFFFFFFF);
+  EXPECT_TRUE(view.hScrollShown() && view.vScrollShown());
+  ASSERT_EQ(view.rotateLeft(), 0);
+  ASSERT_EQ(view.zoomIn(), 0);
+  ASSERT_EQ(view.zoomIn(), 0);
+  save("turned_zoomed");
 }
 
 }  // namespace
