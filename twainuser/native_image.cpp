@@ -40,6 +40,8 @@ size_t packed_bitmap_size(const void* dib) {
     return size > largest_bitmap ? 0 : static_cast<size_t>(size);
 }
 
+size_t manager_block_size(Twpp::TW_HANDLE handle) { return GlobalSize(handle); }
+
 KxImage image_from_native(const KxTwainDSM_& owner, Twpp::TW_HANDLE handle) {
     const void* dib = owner.lock(handle);
     if (dib == nullptr) {
@@ -50,8 +52,14 @@ KxImage image_from_native(const KxTwainDSM_& owner, Twpp::TW_HANDLE handle) {
         Twpp::TW_HANDLE handle;
         ~unlock_at_end() { owner.unlock(handle); }
     } unlock{owner, handle};
+    // A source may hand over less than its bitmap header claims: the bitmap
+    // is read only when the whole of it lies within the block.
+    const size_t held = manager_block_size(handle);
+    if (held < 40) {
+        return nullptr;
+    }
     const size_t size = packed_bitmap_size(dib);
-    if (size == 0) {
+    if (size == 0 || size > held) {
         return nullptr;
     }
     // The base library reads bitmaps from its own memory blocks.
