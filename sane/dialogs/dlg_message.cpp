@@ -46,6 +46,7 @@ dlg_message::dlg_message(host_window_handle owner, const std::string& text, cons
   auto* ok = new Fl_Button((w - button_w) / 2, h - margin - button_h, button_w, button_h);
   ok->copy_label(tr("确定").c_str());
   ok->callback(&dlg_message::on_ok, this);
+  ok->shortcut(FL_Enter);
   hwnd->end();
 }
 

@@ -1,6 +1,7 @@
 // Generated settings pages over a fake SANE device (under Xvfb): the rows
 // per type and constraint, the alignment column, values the driver adjusts
 // or refuses, texts cut to their option's size, and reloads.
+#include <FL/Fl.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
@@ -140,14 +141,21 @@ class Pages : public ::testing::TestWithParam<const char*> {
     });
     window = nullptr;
   }
-  // Presses OK on the message box the page shows; answers its text.
-  std::string answer_box() {
+  // Presses OK (or Return, as a shortcut the window dispatches) on the
+  // message box the page shows; answers its text.
+  std::string answer_box(bool by_return = false) {
     dlg_message* box = nullptr;
     EXPECT_TRUE(wait_until([&] { return (box = newest<dlg_message>()) != nullptr && box->hwnd->shown(); }));
     if (!box) return std::string();
     return on_ui([&] {
       const std::string text = box->text();
-      box->press_ok();
+      if (by_return) {
+        Fl::e_keysym = FL_Enter;
+        Fl::e_state = 0;
+        EXPECT_NE(box->hwnd->handle(FL_SHORTCUT), 0) << "Return presses OK";
+      } else {
+        box->press_ok();
+      }
       return text;
     });
   }
@@ -214,7 +222,7 @@ TEST_P(Pages, AdjustedValuesAreToldAndShownEverywhere) {
     static_cast<Fl_Spinner*>(row.main)->value(99);
     ui_thread::get()->post([page, main = row.main] { page->value_changed(main); });
   });
-  EXPECT_NE(answer_box().find(tr("此设备不支持将") + " \"A much longer title\" "), std::string::npos);
+  EXPECT_NE(answer_box(true).find(tr("此设备不支持将") + " \"A much longer title\" "), std::string::npos);
   ASSERT_TRUE(wait_until([&] { return newest<dlg_message>() == nullptr; }));
   EXPECT_EQ(on_ui([&] { return static_cast<Fl_Spinner*>(page->rows()[3].main)->value(); }), 10);
 
