@@ -72,8 +72,16 @@ CapHandler resolutionHandler(velkora_ds* ds) {
         return reply(cap, Capability::createOneValue<Fix32>(id, Fix32(o.values[0])));
       case MSG_GETDEFAULT:
         return reply(cap, Capability::createOneValue<Fix32>(id, Fix32(o.values[1])));
-      case MSG_SET:
-        return apply(cap.currentItem<Fix32>());
+      case MSG_SET: {
+        // Outside the driver's range is refused, not clamped; a value the
+        // driver moves onto its steps answers that it was adjusted.
+        const float dpi = std::trunc(static_cast<float>(cap.currentItem<Fix32>()));
+        if (!(dpi >= o.values[2] && dpi <= o.values[3])) return badValue();
+        const Result r = apply(cap.currentItem<Fix32>());
+        if (r.rc != TWRC_SUCCESS) return r;
+        const auto now = caps::NumericOption::read(ds->m_scanner, ds->m_scanner->get_option_resolution());
+        return now.present() && now.values[0] != dpi ? Result(TWRC_CHECKSTATUS, TWCC_SUCCESS) : r;
+      }
       case MSG_RESET: {
         Capability answer = Capability::createOneValue<Fix32>(id, Fix32(o.values[1]));
         Capability::moveAssign(cap, answer);

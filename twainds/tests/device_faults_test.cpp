@@ -155,6 +155,24 @@ TEST_F(DeviceFaults, AnEndBeforeThePageSkipsItAndAFinishedMemoryPageIsNotGivenAg
   EXPECT_EQ(s.disable(), TWRC_SUCCESS);
 }
 
+// Resolutions outside the driver's range are refused and change nothing.
+TEST_F(DeviceFaults, AResolutionOutsideTheRangeIsRefused) {
+  ASSERT_TRUE(kxsim::plug(fremo_device(1, true)));
+  ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+  ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  ASSERT_EQ(s.set_cap<TW_FIX32>(TW_UINT16(0x1118), TWTY_FIX32, TW_FIX32{300, 0}), TWRC_SUCCESS) << s.status();
+  for (const TW_INT16 dpi : {0, -300, 30000}) {
+    EXPECT_EQ(s.set_cap<TW_FIX32>(TW_UINT16(0x1118), TWTY_FIX32, TW_FIX32{dpi, 0}), TWRC_FAILURE) << dpi;
+    EXPECT_EQ(s.status(), TWCC_BADVALUE) << dpi;
+  }
+  TW_CAPABILITY cap{0x1118, TWON_ONEVALUE, nullptr};  // ICAP_XRESOLUTION
+  ASSERT_EQ(s.call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap), TWRC_SUCCESS);
+  TW_FIX32 now{};
+  memcpy(&now, &static_cast<TW_ONEVALUE*>(locked(cap.hContainer))->Item, sizeof(now));
+  s.free_handle(cap.hContainer);
+  EXPECT_EQ(now.Whole, 300);
+}
+
 // The sheet a native page shows by its marker; 0 when it shows none.
 int sheet_of(const std::string& family, TW_HANDLE dib) {
   const page p = from_dib(static_cast<const uint8_t*>(locked(dib)));
