@@ -12,6 +12,50 @@
         <translation>BMP - Windows 位图(*.bmp)</translation>
     </message>
     <message>
+        <source>Batch scanning</source>
+        <translation>批量扫描</translation>
+    </message>
+    <message>
+        <source>Browse directory</source>
+        <translation>浏览目录</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Compression option</source>
+        <translation>压缩选项</translation>
+    </message>
+    <message>
+        <source>Digit(s)</source>
+        <translation>位数</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>Even and odd pages</source>
+        <translation>奇偶页</translation>
+    </message>
+    <message>
+        <source>Even pages</source>
+        <translation>偶数页</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>File name index</source>
+        <translation>文件名序号</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
         <source>GIF - Graphics Interchange Format(*.gif)</source>
         <translation>GIF - 图形交换格式(*.gif)</translation>
     </message>
@@ -30,6 +74,14 @@
     <message>
         <source>OFD - Open Fixed-layout Document(*.ofd)</source>
         <translation>OFD - 开放版式文档(*.ofd)</translation>
+    </message>
+    <message>
+        <source>Odd pages</source>
+        <translation>奇数页</translation>
+    </message>
+    <message>
+        <source>Ok and Scan</source>
+        <translation>确定并扫描</translation>
     </message>
     <message>
         <source>PBM - Portable Bitmap(*.pbm)</source>
@@ -52,8 +104,28 @@
         <translation>PPM - 便携式像素图(*.ppm)</translation>
     </message>
     <message>
+        <source>Restore Defaults</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save as multipages (TIFF/PDF/OFD/GIF)</source>
+        <translation>保存为多页文件(TIFF/PDF/OFD/GIF)</translation>
+    </message>
+    <message>
+        <source>Start index</source>
+        <translation>起始序号</translation>
+    </message>
+    <message>
         <source>TIF - TIFF Revision 6(*.tif)</source>
         <translation>TIF - TIFF 第 6 版(*.tif)</translation>
+    </message>
+    <message>
+        <source>The configuration scheme already exists</source>
+        <translation>配置方案已存在</translation>
     </message>
     <message>
         <source>The configuration scheme name is too long</source>
@@ -62,6 +134,62 @@
     <message>
         <source>The name &quot;%1&quot; is used by the program itself</source>
         <translation>名称“%1”已被程序自身使用</translation>
+    </message>
+    <message>
+        <source>Use subfolder based on blank pages</source>
+        <translation>按空白页使用子文件夹</translation>
+    </message>
+    <message>
+        <source>Use subfolder based on current date</source>
+        <translation>按当前日期使用子文件夹</translation>
+    </message>
+    <message>
+        <source>Use subfolder based on image color type</source>
+        <translation>按图像颜色类型使用子文件夹</translation>
+    </message>
+    <message>
+        <source>change name</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>configuration scheme management</source>
+        <translation>配置方案管理</translation>
+    </message>
+    <message>
+        <source>default scheme</source>
+        <translation>默认配置方案</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>delete all configurations</source>
+        <translation>删除所有配置</translation>
+    </message>
+    <message>
+        <source>e.g. &apos;%1%2&apos;</source>
+        <translation>例如：&apos;%1%2&apos;</translation>
+    </message>
+    <message>
+        <source>existing configuration scheme</source>
+        <translation>已有配置方案</translation>
+    </message>
+    <message>
+        <source>found scheme</source>
+        <translation>新建方案</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>所有页</source>
+        <translation>所有页</translation>
+    </message>
+    <message>
+        <source>用户自定义页数</source>
+        <translation>用户自定义页数</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,50 @@
         <translation>BMP - Windows Bitmap(*.bmp)</translation>
     </message>
     <message>
+        <source>Batch scanning</source>
+        <translation>Batch scanning</translation>
+    </message>
+    <message>
+        <source>Browse directory</source>
+        <translation>Browse directory</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Compression option</source>
+        <translation>Compression option</translation>
+    </message>
+    <message>
+        <source>Digit(s)</source>
+        <translation>Digit(s)</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Directory</translation>
+    </message>
+    <message>
+        <source>Even and odd pages</source>
+        <translation>Even and odd pages</translation>
+    </message>
+    <message>
+        <source>Even pages</source>
+        <translation>Even pages</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>File name index</source>
+        <translation>File name index</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
         <source>GIF - Graphics Interchange Format(*.gif)</source>
         <translation>GIF - Graphics Interchange Format(*.gif)</translation>
     </message>
@@ -30,6 +74,14 @@
     <message>
         <source>OFD - Open Fixed-layout Document(*.ofd)</source>
         <translation>OFD - Open Fixed-layout Document(*.ofd)</translation>
+    </message>
+    <message>
+        <source>Odd pages</source>
+        <translation>Odd pages</translation>
+    </message>
+    <message>
+        <source>Ok and Scan</source>
+        <translation>OK and Scan</translation>
     </message>
     <message>
         <source>PBM - Portable Bitmap(*.pbm)</source>
@@ -52,8 +104,28 @@
         <translation>PPM - Portable Pixmap(*.ppm)</translation>
     </message>
     <message>
+        <source>Restore Defaults</source>
+        <translation>Restore Defaults</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Save as multipages (TIFF/PDF/OFD/GIF)</source>
+        <translation>Save as multipages (TIFF/PDF/OFD/GIF)</translation>
+    </message>
+    <message>
+        <source>Start index</source>
+        <translation>Start index</translation>
+    </message>
+    <message>
         <source>TIF - TIFF Revision 6(*.tif)</source>
         <translation>TIF - TIFF Revision 6(*.tif)</translation>
+    </message>
+    <message>
+        <source>The configuration scheme already exists</source>
+        <translation>The configuration scheme already exists</translation>
     </message>
     <message>
         <source>The configuration scheme name is too long</source>
@@ -62,6 +134,62 @@
     <message>
         <source>The name &quot;%1&quot; is used by the program itself</source>
         <translation>The name &quot;%1&quot; is used by the program itself</translation>
+    </message>
+    <message>
+        <source>Use subfolder based on blank pages</source>
+        <translation>Use subfolder based on blank pages</translation>
+    </message>
+    <message>
+        <source>Use subfolder based on current date</source>
+        <translation>Use subfolder based on current date</translation>
+    </message>
+    <message>
+        <source>Use subfolder based on image color type</source>
+        <translation>Use subfolder based on image color type</translation>
+    </message>
+    <message>
+        <source>change name</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>configuration scheme management</source>
+        <translation>Scheme management</translation>
+    </message>
+    <message>
+        <source>default scheme</source>
+        <translation>Default scheme</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>delete all configurations</source>
+        <translation>Delete all configurations</translation>
+    </message>
+    <message>
+        <source>e.g. &apos;%1%2&apos;</source>
+        <translation>e.g. &apos;%1%2&apos;</translation>
+    </message>
+    <message>
+        <source>existing configuration scheme</source>
+        <translation>Existing configuration scheme</translation>
+    </message>
+    <message>
+        <source>found scheme</source>
+        <translation>New scheme</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>所有页</source>
+        <translation>All pages</translation>
+    </message>
+    <message>
+        <source>用户自定义页数</source>
+        <translation>User custom pages</translation>
     </message>
 </context>
 <context>

@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 
 #include "config/app_config.h"
 #include "dialogs/Dialog_Input.h"
@@ -23,13 +22,16 @@ namespace {
 
 using apptest::clickButton;
 using apptest::modalsAnswered;
-using apptest::onNextModal;
 
-// Runs the dialog modally; `act` works on it once it is shown.
+// Shows the dialog, lets `act` work on it as a user would and gives the
+// result it was closed with.
 template <typename Dialog>
 int runWith(Dialog& dialog, std::function<void(Dialog&)> act) {
-  QTimer::singleShot(0, &dialog, [&] { act(dialog); });
-  return dialog.exec();
+  dialog.setResult(-1);
+  dialog.show();
+  act(dialog);
+  EXPECT_FALSE(dialog.isVisible());
+  return dialog.result();
 }
 
 TEST(NameDialog, RefusesAnEmptyLineAndHandsBackAnyOtherTextAsTyped) {

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTimer>
 
 #include "config/app_config.h"
 #include "config_file.h"
@@ -37,11 +36,13 @@ QStringList shownRows(const QDialog& dialog) {
 
 int runAndClick(Dialog_WriteSettings& dialog, QDialogButtonBox::ButtonRole role,
                 const std::function<void()>& act = [] {}) {
-  QTimer::singleShot(0, &dialog, [&] {
+  apptest::onNextModal([&](QWidget*) {
     act();
     clickButton(&dialog, role);
   });
-  return dialog.exec();
+  const int result = dialog.exec();
+  EXPECT_TRUE(apptest::modalsAnswered());
+  return result;
 }
 
 template <typename T>
