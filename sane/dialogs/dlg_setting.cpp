@@ -154,6 +154,9 @@ void dlg_setting::build_pages() {
       // The tab bar keeps its height; the pages (one box) take the change.
       if (!pages_.empty()) tabs_->resizable(pages_.front()->group);
       hwnd->resizable(tabs_);
+      // A later resize starts from this layout, not from the one first built.
+      tabs_->init_sizes();
+      hwnd->init_sizes();
       hwnd->size_range(w, client_h + tab_height + 40, w, client_h + height + tab_height);
     }
   }

@@ -171,6 +171,8 @@ void expect_every_row_reachable(dlg_setting& window) {
   bool scrolls = false;
   for (size_t i = 0; i < window.pages().size(); ++i) {
     window.show_page(i);
+    // Drawn as the user sees it: the scroll bar takes its range when drawn.
+    Fl::flush();
     const dlg_page& page = *window.pages()[i];
     Fl_Scroll* scroll = page.group;
     const int bar = scroll->scrollbar.visible() ? scroll->scrollbar.w() : 0;
