@@ -19,6 +19,7 @@
 #include "startup/crash_files.h"
 #include "startup/housekeeping.h"
 #include "ui_MainWindow.h"
+#include "views/KxImgView.h"
 #include "views/Widget_StatusBar.h"
 
 namespace {
@@ -68,6 +69,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   ui->dockWidget->setTitleBarWidget(noTitle);
   addPageEdit();
   addStatusPanel();
+  addViewer();
   ui->act_consume->setVisible(false);
   m_statusBar->setStatusText(tr("Please go to 'Menu Bar ->Scan' to select a device"), false);
 
@@ -119,6 +121,21 @@ void MainWindow::addStatusPanel() {
   ui->statusBar->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
   ui->statusBar->setSizeGripEnabled(false);
 }
+
+void MainWindow::addViewer() {
+  m_view = new KxImgView(ui->centralwidget);
+  m_view->setObjectName(QStringLiteral("m_view"));
+  ui->verticalLayout->addWidget(m_view);
+  connect(m_view, &KxImgView::scaleChanged, this, &MainWindow::on_viewerScale);
+  connect(m_view, &KxImgView::mousePos, this, &MainWindow::on_viewerMousePos);
+  m_view->setScrollEnabled(true);
+  m_view->setScrollSize(16);
+  m_view->setScrollSliderMinSize(20);
+}
+
+void MainWindow::on_viewerScale(double scale) { m_statusBar->setZoom(scale); }
+
+void MainWindow::on_viewerMousePos(int x, int y) { m_statusBar->setMousePos(x, y); }
 
 bool MainWindow::hasUnsavedPictures() const { return m_modified; }
 

@@ -8,6 +8,7 @@
 
 #include "update/VersionDll.h"
 
+class KxImgView;
 class KxLineEdit;
 class PendingCrashReport;
 class QMenu;
@@ -48,6 +49,10 @@ class MainWindow : public QMainWindow {
   void addLanguageMenu();
   void addPageEdit();
   void addStatusPanel();
+  // The viewer in the central area; its scale and pointer go to the status panel.
+  void addViewer();
+  void on_viewerScale(double scale);
+  void on_viewerMousePos(int x, int y);
   // A thumbnail in the cache folder, or an edited picture.
   bool hasUnsavedPictures() const;
 
@@ -65,4 +70,5 @@ class MainWindow : public QMainWindow {
   QString m_oemName;
   KxLineEdit* m_pageEdit = nullptr;
   Widget_StatusBar* m_statusBar = nullptr;
+  KxImgView* m_view = nullptr;
 };

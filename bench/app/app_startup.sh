@@ -9,7 +9,8 @@ runs=${2:-5}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 if [ -z "${DISPLAY:-}" ] || [ "${KX_BENCH_ON_DISPLAY:-}" != 1 ]; then
-  KX_BENCH_ON_DISPLAY=1 exec "$root/app/testing/run_on_display.sh" 1920x1080x24 "$0" "$@"
+  KX_BENCH_ON_DISPLAY=1 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none \
+    exec "$root/tests/kx-xvfb.sh" -s "-screen 0 1920x1080x24" "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -22,6 +22,7 @@
 #include "main_window_probe.h"
 #include "modal_driver.h"
 #include "startup/language.h"
+#include "views/KxImgView.h"
 
 namespace {
 
@@ -99,6 +100,19 @@ TEST(MainWindowCommands, OnlyCommandsThatWorkAreEnabled) {
   for (const char* hidden : {"act_clearRoller", "actionact_update", "act_feedback", "act_consume"})
     EXPECT_FALSE(window.findChild<QAction*>(hidden)->isVisible()) << hidden;
   EXPECT_EQ(window.size(), QSize(800, 600));  // the offscreen screen is not above 1200 x 900
+}
+
+TEST(MainWindowViews, TheViewerFillsTheCentreAndTellsTheStatusPanelItsScaleAndPointer) {
+  MainWindow window("english");
+  auto* view = window.findChild<KxImgView*>("m_view");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->parentWidget(), window.centralWidget());
+  emit view->scaleChanged(0.756);
+  emit view->mousePos(12, 34);
+  QStringList texts;
+  for (QLabel* label : window.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("75%")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("X:12, Y:34")) << texts.join('|').toStdString();
 }
 
 TEST(MainWindowCommands, AutoSaveFollowsTheStoredSetting) {

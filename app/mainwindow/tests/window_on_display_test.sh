@@ -3,7 +3,7 @@
 # its language, the close question in Qt's language, and "config.ini" after.
 # Usage: window_on_display_test.sh PROGRAM CLOSE_TOOL SCREENSHOTS SCREEN EXPECTED LANGUAGE_ARGUMENT
 #   SCREEN: WIDTHxHEIGHT; EXPECTED: WIDTHxHEIGHT of the window; run under
-#   run_on_display.sh with that screen, inside tests/kx-test-env.sh.
+#   tests/kx-xvfb.sh with that screen, inside tests/kx-test-env.sh.
 set -euo pipefail
 program=$1 close_tool=$2 shots=$3 screen=$4 expected=$5 argument=$6
 language=chinese
