@@ -139,10 +139,7 @@ int KxImgView::setImage(KxImage image) {
   m_image = clone;
   makePicture();
   if (m_picture.size() != previous || !m_rectValid) {
-    m_bars.hShown = m_bars.vShown = false;
-    double fit[4];
-    m_rectValid = calcFitRect(0, 0, width(), height(), fit);
-    setFitRect(fit);
+    fitToWidget();
     updateCursor();
     emit scaleChanged(scale());
   }
@@ -198,11 +195,14 @@ bool KxImgView::calcFitRect(double l, double t, double r, double b, double out[4
   return right - left >= kMinSide && bottom - top >= kMinSide;
 }
 
-void KxImgView::setFitRect(const double rect[4]) {
-  m_left = rect[0];
-  m_top = rect[1];
-  m_right = rect[2];
-  m_bottom = rect[3];
+void KxImgView::fitToWidget() {
+  m_bars.hShown = m_bars.vShown = false;
+  double fit[4];
+  m_rectValid = calcFitRect(0, 0, width(), height(), fit);
+  m_left = fit[0];
+  m_top = fit[1];
+  m_right = fit[2];
+  m_bottom = fit[3];
 }
 
 void KxImgView::scaleImageRect(double newWidth, double newHeight, const QPoint* pos) {
@@ -273,10 +273,7 @@ void KxImgView::afterGeometry() {
 
 int KxImgView::fitWindowSize() {
   if (busy() || !m_image) return 1;
-  m_bars.hShown = m_bars.vShown = false;
-  double fit[4];
-  m_rectValid = calcFitRect(0, 0, width(), height(), fit);
-  setFitRect(fit);
+  fitToWidget();
   afterGeometry();
   return 0;
 }
@@ -416,10 +413,7 @@ int KxImgView::rotateQuarter(bool left) {
   dropImage();
   m_image = turned;
   makePicture();
-  m_bars.hShown = m_bars.vShown = false;
-  double fit[4];
-  m_rectValid = calcFitRect(0, 0, width(), height(), fit);
-  setFitRect(fit);
+  fitToWidget();
   afterGeometry();
   return 0;
 }
@@ -542,10 +536,7 @@ void KxImgView::resizeEvent(QResizeEvent* event) {
   m_panning = false;
   m_panPos = QPoint(-1, -1);
   if (m_image) {
-    m_bars.hShown = m_bars.vShown = false;
-    double fit[4];
-    m_rectValid = calcFitRect(0, 0, width(), height(), fit);
-    setFitRect(fit);
+    fitToWidget();
     emit scaleChanged(scale());
   }
   updateCursor();

@@ -97,7 +97,8 @@ class KxImgView : public QWidget {
   // Fits the picture into a rectangle without enlarging it; false when
   // nothing can be drawn.
   bool calcFitRect(double l, double t, double r, double b, double out[4]) const;
-  void setFitRect(const double rect[4]);
+  // The page fitted into the whole view, bars hidden.
+  void fitToWidget();
   void scaleImageRect(double newWidth, double newHeight, const QPoint* pos);
   void clampImageRect();
   void updateCursor();
