@@ -1,6 +1,7 @@
 // The conventions of plain SANE frontends: device texts, standard mode names, settable area corners.
 #include "frontend_conventions.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,9 +21,9 @@ const standard_value mode_values[] = {
     {"黑白", SANE_VALUE_SCAN_MODE_LINEART},
 };
 
+// Copies text into a fixed field, cut to fit and always ended.
 void put_text(char* field, size_t room, const char* text) {
-  strncpy(field, text, room - 1);
-  field[room - 1] = '\0';
+  std::snprintf(field, room, "%s", text);
 }
 
 }  // namespace
