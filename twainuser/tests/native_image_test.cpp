@@ -51,7 +51,9 @@ std::vector<unsigned char> gray_bitmap(uint32_t width, uint32_t height) {
 
 TEST(NativeImage, TheBitmapIsReadOnlyWhenTheBlockHoldsAllOfIt) {
     const TW_ENTRYPOINT memory = manager_memory();
-    ASSERT_NE(memory.DSM_MemAllocate, nullptr);
+    // Copied out: the record is packed, so its members cannot be bound to references.
+    const DSM_MEMALLOCATE allocate = memory.DSM_MemAllocate;
+    ASSERT_NE(allocate, nullptr);
     const std::vector<unsigned char> page = gray_bitmap(16, 16);
     const struct {
         const char* what;

@@ -313,7 +313,9 @@ TEST_F(TwainUser, AFaultEndsTheBurstWithItsConditionAndDisablesTheSource) {
         ASSERT_TRUE(r.wait_for_end());
         {
             std::lock_guard<std::mutex> hold(r.lock);
-            ASSERT_GE(r.sequence.size(), 3u);
+            // An unplug may take the pages still on the wire with it: at least
+            // the start and the end.
+            ASSERT_GE(r.sequence.size(), c.condition == TWCC_PAPERJAM ? 3u : 2u);
             EXPECT_EQ(r.sequence.front(), -1);
             EXPECT_EQ(-r.sequence.back(), static_cast<int>(2u | static_cast<uint32_t>(c.condition) << 16));
             if (c.condition == TWCC_PAPERJAM) {
