@@ -193,6 +193,165 @@
     </message>
 </context>
 <context>
+    <name>Dialog_ImageEditor</name>
+    <message>
+        <source>1 pix</source>
+        <translation>1 像素</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>实际大小（100%）</translation>
+    </message>
+    <message>
+        <source>3 pix</source>
+        <translation>3 像素</translation>
+    </message>
+    <message>
+        <source>5 pix</source>
+        <translation>5 像素</translation>
+    </message>
+    <message>
+        <source>8 pix</source>
+        <translation>8 像素</translation>
+    </message>
+    <message>
+        <source>Arrow</source>
+        <translation>箭头</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Dialog_ImageEditor</source>
+        <translation>图像编辑</translation>
+    </message>
+    <message>
+        <source>Ellipse</source>
+        <translation>椭圆</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>适合窗口</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>直线</translation>
+    </message>
+    <message>
+        <source>LineWidth</source>
+        <translation>线宽</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>遮盖</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Pen</source>
+        <translation>画笔</translation>
+    </message>
+    <message>
+        <source>Rect</source>
+        <translation>矩形</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文字</translation>
+    </message>
+    <message>
+        <source>TextSize</source>
+        <translation>字号</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Zoomin</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoomout</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>arrow</source>
+        <translation>箭头</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>clear</source>
+        <translation>清除全部标注</translation>
+    </message>
+    <message>
+        <source>color</source>
+        <translation>选择颜色</translation>
+    </message>
+    <message>
+        <source>ellipse</source>
+        <translation>椭圆</translation>
+    </message>
+    <message>
+        <source>fit</source>
+        <translation>适合窗口</translation>
+    </message>
+    <message>
+        <source>line</source>
+        <translation>直线</translation>
+    </message>
+    <message>
+        <source>mask</source>
+        <translation>遮盖（填充矩形）</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>rect</source>
+        <translation>矩形</translation>
+    </message>
+    <message>
+        <source>redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>文字</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>zoomin</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>zoomout</source>
+        <translation>缩小</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_Input</name>
     <message>
         <source>Cancel</source>
@@ -325,6 +484,13 @@
     <message>
         <source>Write Settings</source>
         <translation>写入设置</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsScene</name>
+    <message>
+        <source>SongTi</source>
+        <translation>宋体</translation>
     </message>
 </context>
 <context>

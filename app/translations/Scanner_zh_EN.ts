@@ -193,6 +193,165 @@
     </message>
 </context>
 <context>
+    <name>Dialog_ImageEditor</name>
+    <message>
+        <source>1 pix</source>
+        <translation>1 px</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>Actual size (100%)</translation>
+    </message>
+    <message>
+        <source>3 pix</source>
+        <translation>3 px</translation>
+    </message>
+    <message>
+        <source>5 pix</source>
+        <translation>5 px</translation>
+    </message>
+    <message>
+        <source>8 pix</source>
+        <translation>8 px</translation>
+    </message>
+    <message>
+        <source>Arrow</source>
+        <translation>Arrow</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Dialog_ImageEditor</source>
+        <translation>Image Editor</translation>
+    </message>
+    <message>
+        <source>Ellipse</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>LineWidth</source>
+        <translation>Line width</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Pen</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>Rect</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>TextSize</source>
+        <translation>Text size</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Zoomin</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>Zoomout</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>arrow</source>
+        <translation>Arrow</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>clear</source>
+        <translation>Clear all annotations</translation>
+    </message>
+    <message>
+        <source>color</source>
+        <translation>Choose the color</translation>
+    </message>
+    <message>
+        <source>ellipse</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>fit</source>
+        <translation>Fit to window</translation>
+    </message>
+    <message>
+        <source>line</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>mask</source>
+        <translation>Mask (filled rectangle)</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>rect</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>zoomin</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>zoomout</source>
+        <translation>Zoom out</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_Input</name>
     <message>
         <source>Cancel</source>
@@ -325,6 +484,13 @@
     <message>
         <source>Write Settings</source>
         <translation>Write Settings</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsScene</name>
+    <message>
+        <source>SongTi</source>
+        <translation>Song</translation>
     </message>
 </context>
 <context>
