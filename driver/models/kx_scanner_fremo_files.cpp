@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -151,11 +152,17 @@ int kx_scanner_fremo::set_initial_boot_time(std::string& time) {
 int kx_scanner_fremo::get_initial_boot_time(std::string& time) {
   int ret = read_control_device_files(boot_time_path, time);
   if (ret == SCANNER_ERR_NO_DATA) {
+    // The date and time alone: the log's line prefix ("--->") is no part of
+    // a time the user is shown.
     char now[40] = {};
     kx_get_current_time(now, nullptr);
-    ret = write_control_device_files(boot_time_path, now);
+    ret = write_control_device_files(boot_time_path, std::string(now).substr(0, strlen("YYYY-MM-DD hh:mm:ss")));
     if (ret == SCANNER_ERR_OK) ret = read_control_device_files(boot_time_path, time);
   }
+  // Earlier drivers stamped the device with the prefix; shown without it.
+  const std::string arrow = "--->";
+  if (time.size() >= arrow.size() && time.compare(time.size() - arrow.size(), arrow.size(), arrow) == 0)
+    time.resize(time.size() - arrow.size());
   if (ret != SCANNER_ERR_OK) time.clear();
   return ret;
 }

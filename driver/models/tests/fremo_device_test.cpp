@@ -106,8 +106,8 @@ TEST_F(fremo_device, a_serial_length_of_40_keeps_30_characters) {
 TEST_F(fremo_device, first_use_time_is_stamped_once_and_read_back) {
   ASSERT_NO_FATAL_FAILURE(open({}));
   const std::string stamped = device_file(boot_time_file);
-  EXPECT_TRUE(std::regex_match(stamped, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d--->)")))
-      << stamped;
+  EXPECT_TRUE(std::regex_match(stamped, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+      << "the time alone, no log prefix: " << stamped;
   char buf[64] = {};
   int len = sizeof buf;
   EXPECT_EQ(kx_scanner_get_parameter(handle_, "initial-boot-time", buf, &len, nullptr), 0);
@@ -123,6 +123,17 @@ TEST_F(fremo_device, first_use_time_is_stamped_once_and_read_back) {
   EXPECT_EQ(device_file(boot_time_file), stamped);
   for (const auto& t : kxsim::trace(device_id))
     EXPECT_FALSE(t.kind == kxsim::transfer_kind::control && t.bRequest == 100 && t.wValue == 44);
+}
+
+// A device stamped by an earlier driver, with the log's prefix after the
+// time, shows the time alone.
+TEST_F(fremo_device, a_first_use_time_stamped_with_the_log_prefix_reads_without_it) {
+  ASSERT_NO_FATAL_FAILURE(open({{"boot_time", "2026-12-16 22:00:00--->"}}));
+  char buf[64] = {};
+  int len = sizeof buf;
+  EXPECT_EQ(kx_scanner_get_parameter(handle_, "initial-boot-time", buf, &len, nullptr), 0);
+  EXPECT_STREQ("2026-12-16 22:00:00", buf);
+  EXPECT_EQ(device_file(boot_time_file), "2026-12-16 22:00:00--->") << "the device's file is left as it is";
 }
 
 TEST_F(fremo_device, vendor_serial_round_trips_and_an_empty_one_sends_nothing) {
