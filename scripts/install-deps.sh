@@ -19,7 +19,7 @@ packages=(
   sane-utils imagemagick libtiff-tools poppler-utils qpdf jq openssl file
   # windows: Qt 5 settings interface and main program, FLTK fallback dialogs,
   # a font with Chinese glyphs, a virtual display for the window tests
-  qtbase5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5-dev
+  qtbase5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5-dev adwaita-icon-theme
   libfltk1.3-dev fonts-wqy-microhei xvfb xauth x11-utils
   # the main program's window tests on a virtual display: find, close, key
   xdotool libx11-dev

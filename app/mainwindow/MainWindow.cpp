@@ -56,6 +56,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   ui->act_clearRoller->setVisible(false);
   ui->actionact_update->setVisible(false);
   ui->act_feedback->setVisible(false);
+  addToolBarItems();
   addLanguageMenu();
   ui->centralwidget->setMinimumWidth(160);
   ui->dockWidget->setMinimumWidth(200);
@@ -70,6 +71,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   addPageEdit();
   addStatusPanel();
   addViewer();
+  addThumbMenu();
   ui->act_consume->setVisible(false);
   m_statusBar->setStatusText(tr("Please go to 'Menu Bar ->Scan' to select a device"), false);
 
@@ -78,6 +80,8 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   ui->act_autoSave->setText(tr("auto save"));
   ui->act_autoSave->setToolTip(
       tr("when switching pictures, save the edited pictures directly without reminding"));
+
+  updateCommandStates();
 
   // A dump an earlier run left goes out now that the update library is here.
   m_pendingCrashReport = std::make_unique<PendingCrashReport>(m_versionDll, m_oemName);
@@ -95,23 +99,21 @@ void MainWindow::addLanguageMenu() {
   chinese->setObjectName(QStringLiteral("act_simpCN"));
   auto* english = m_languageMenu->addAction(tr("act_English"));
   english->setObjectName(QStringLiteral("act_English"));
-  for (QAction* action : {chinese, english}) {
-    action->setCheckable(true);
-    // Switching the language is not built yet.
-    action->setEnabled(false);
-  }
+  for (QAction* action : {chinese, english}) action->setCheckable(true);
   (m_language == QLatin1String("english") ? english : chinese)->setChecked(true);
   ui->menu_info->addMenu(m_languageMenu);
 }
 
 void MainWindow::addPageEdit() {
   m_pageEdit = new KxLineEdit(this);
+  m_pageEdit->setObjectName(QStringLiteral("m_pageEdit"));
   m_pageEdit->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,-]+$")), m_pageEdit));
   m_pageEdit->setFixedWidth(100);
   m_pageEdit->setAlignment(Qt::AlignCenter);
   // Shown only while a page of a multi-page file is current.
-  ui->toolBar->insertWidget(ui->act_nextPage, m_pageEdit)->setVisible(false);
+  m_pageEditAction = ui->toolBar->insertWidget(ui->act_nextPage, m_pageEdit);
+  m_pageEditAction->setVisible(false);
   ui->toolBar->setStyleSheet(QStringLiteral("QToolBar::item{border: 0px}"));
 }
 

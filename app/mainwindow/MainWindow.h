@@ -3,14 +3,18 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
+#include "mainwindow/command_states.h"
 #include "update/VersionDll.h"
 
 class KxImgView;
 class KxLineEdit;
 class PendingCrashReport;
+class QAction;
+class QComboBox;
 class QMenu;
 class Widget_StatusBar;
 
@@ -40,11 +44,40 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
 
+ public:
+  // Enables, disables, shows and hides every command and part of the window
+  // by the rule of command_states.h; called after every change of the shown
+  // image, the list, the selection, the scan, the device or the administrator.
+  void updateCommandStates();
+
  private slots:
   void on_act_exit_triggered();
+  // View commands (MainWindow_view.cpp).
+  void on_act_toolBar_triggered(bool checked);
+  void on_act_statusBar_triggered(bool checked);
+  void on_act_thumbnailBar_triggered(bool checked);
+  void on_act_colorInfo_triggered(bool checked);
+  void on_act_zoomIn_triggered();
+  void on_act_zoomOut_triggered();
+  void on_act_fitWindowSize_triggered();
+  void on_act_fitWindowWidth_triggered();
+  void on_act_realSize_triggered();
+  void on_act_consume_triggered();
 
  private:
   friend struct MainWindowProbe;  // the tests' view of the state below
+
+  // The state the command rule reads (MainWindow_states.cpp).
+  WindowState windowState() const;
+  // The tool bar's second acquire-into action and scheme list; the strip's
+  // context menu with its "Grid" and "Move To..." actions.
+  void addToolBarItems();
+  void addThumbMenu();
+  // The tool bar's scheme list (MainWindow_view.cpp).
+  void fillSchemeList();
+  void addSchemeNames();
+  void on_reloadAcquireIntoCfg();
+  void on_m_acquireIntoCfg_changed(const QString& name);
 
   void addLanguageMenu();
   void addPageEdit();
@@ -71,4 +104,16 @@ class MainWindow : public QMainWindow {
   KxLineEdit* m_pageEdit = nullptr;
   Widget_StatusBar* m_statusBar = nullptr;
   KxImgView* m_view = nullptr;
+  QComboBox* m_acquireIntoCfg = nullptr;
+  QAction* m_acquireInto2 = nullptr;
+  QAction* m_pageEditAction = nullptr;  // the tool bar's place of m_pageEdit
+  QAction* m_thumbGrid = nullptr;
+  QAction* m_moveTo = nullptr;
+  QMenu* m_thumbMenu = nullptr;
+  QString m_currentFile;
+  int m_currentIndex = -1;
+  int m_pageCount = 0;
+  int m_currentPage = -1;
+  bool m_sideBarPreview = false;
+  QStringList m_schemeFiles;
 };

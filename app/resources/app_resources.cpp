@@ -7,4 +7,5 @@ void initAppResources() {
   Q_INIT_RESOURCE(app);
   Q_INIT_RESOURCE(app_translations);
   Q_INIT_RESOURCE(app_edition);
+  Q_INIT_RESOURCE(app_icons);
 }

@@ -510,6 +510,18 @@ Please finish scanning first.</source>
         <translation>Dornell Scribant EX 扫描软件</translation>
     </message>
     <message>
+        <source>Grid</source>
+        <translation>多列显示</translation>
+    </message>
+    <message>
+        <source>Insert files</source>
+        <translation>插入文件</translation>
+    </message>
+    <message>
+        <source>Move To...</source>
+        <translation>移动到...</translation>
+    </message>
+    <message>
         <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
         <translation>请到“菜单栏-&gt;扫描”选择设备</translation>
     </message>
@@ -776,6 +788,18 @@ Are you sure to close?</source>
         <translation>自动保存</translation>
     </message>
     <message>
+        <source>colorInfo disenabled</source>
+        <translation>色彩信息已关闭</translation>
+    </message>
+    <message>
+        <source>colorInfo enabled</source>
+        <translation>色彩信息已开启</translation>
+    </message>
+    <message>
+        <source>default scheme</source>
+        <translation>默认配置方案</translation>
+    </message>
+    <message>
         <source>menuRotate</source>
         <translation>旋转</translation>
     </message>
@@ -820,8 +844,32 @@ Are you sure to close?</source>
         <translation>视图</translation>
     </message>
     <message>
+        <source>statusBar displayed</source>
+        <translation>状态栏已显示</translation>
+    </message>
+    <message>
+        <source>statusBar hidden</source>
+        <translation>状态栏已隐藏</translation>
+    </message>
+    <message>
+        <source>thumbnailBar enabled</source>
+        <translation>缩略图栏已显示</translation>
+    </message>
+    <message>
+        <source>thumbnailBar hidden</source>
+        <translation>缩略图栏已隐藏</translation>
+    </message>
+    <message>
         <source>tips</source>
         <translation>提示</translation>
+    </message>
+    <message>
+        <source>toolBar displayed</source>
+        <translation>工具栏已显示</translation>
+    </message>
+    <message>
+        <source>toolBar hidden</source>
+        <translation>工具栏已隐藏</translation>
     </message>
     <message>
         <source>when switching pictures, save the edited pictures directly without reminding</source>

@@ -510,6 +510,18 @@ Please finish scanning first.</translation>
         <translation>Dornell Scribant EX V1.0</translation>
     </message>
     <message>
+        <source>Grid</source>
+        <translation>Multi-column display</translation>
+    </message>
+    <message>
+        <source>Insert files</source>
+        <translation>Insert file</translation>
+    </message>
+    <message>
+        <source>Move To...</source>
+        <translation>Move to...</translation>
+    </message>
+    <message>
         <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
         <translation>Please go to 'Menu Bar -&gt;Scan' to select a device</translation>
     </message>
@@ -776,6 +788,18 @@ Are you sure to close?</translation>
         <translation>Auto save</translation>
     </message>
     <message>
+        <source>colorInfo disenabled</source>
+        <translation>Color information off</translation>
+    </message>
+    <message>
+        <source>colorInfo enabled</source>
+        <translation>Color information on</translation>
+    </message>
+    <message>
+        <source>default scheme</source>
+        <translation>Default scheme</translation>
+    </message>
+    <message>
         <source>menuRotate</source>
         <translation>Rotate</translation>
     </message>
@@ -820,8 +844,32 @@ Are you sure to close?</translation>
         <translation>View</translation>
     </message>
     <message>
+        <source>statusBar displayed</source>
+        <translation>Status bar shown</translation>
+    </message>
+    <message>
+        <source>statusBar hidden</source>
+        <translation>Status bar hidden</translation>
+    </message>
+    <message>
+        <source>thumbnailBar enabled</source>
+        <translation>Thumbnail bar shown</translation>
+    </message>
+    <message>
+        <source>thumbnailBar hidden</source>
+        <translation>Thumbnail bar hidden</translation>
+    </message>
+    <message>
         <source>tips</source>
         <translation>Tips</translation>
+    </message>
+    <message>
+        <source>toolBar displayed</source>
+        <translation>Toolbar shown</translation>
+    </message>
+    <message>
+        <source>toolBar hidden</source>
+        <translation>Toolbar hidden</translation>
     </message>
     <message>
         <source>when switching pictures, save the edited pictures directly without reminding</source>

@@ -1,5 +1,7 @@
-// The tests' view of the main window's state that its commands will set once they exist.
+// The tests' view of the main window's state, and of the state that commands not built yet will set.
 #pragma once
+
+#include <QAction>
 
 #include "mainwindow/MainWindow.h"
 
@@ -9,4 +11,12 @@ struct MainWindowProbe {
   static bool& scanning(MainWindow& w) { return w.m_scanning; }
   static bool& modified(MainWindow& w) { return w.m_modified; }
   static VersionDll& versionDll(MainWindow& w) { return w.m_versionDll; }
+  static WindowState state(const MainWindow& w) { return w.windowState(); }
+  static bool pageEditShown(const MainWindow& w) { return w.m_pageEditAction->isVisible(); }
+  // The shown file's index, page and page count, as the list commands set them.
+  static void page(MainWindow& w, int index, int page, int count) {
+    w.m_currentIndex = index;
+    w.m_currentPage = page;
+    w.m_pageCount = count;
+  }
 };
