@@ -263,9 +263,15 @@ void kx_settingdialog::slot_pushButtonClicked() {
   const int n = sender_option();
   SANE_Int info = 0;
   if (!api_.control_option_ex) return;
-  if (api_.control_option_ex(device_, static_cast<uintptr_t>(n), SANE_ACTION_SET_VALUE, nullptr, &info) ==
-      SANE_STATUS_UNSUPPORTED) {
+  const SANE_Status status =
+      api_.control_option_ex(device_, static_cast<uintptr_t>(n), SANE_ACTION_SET_VALUE, nullptr, &info);
+  if (status == SANE_STATUS_UNSUPPORTED) {
     prompt(tr("The funtion is unsupported"));
+    return;
+  }
+  // A button that failed (Help without its manual) says why, in the driver's words.
+  if (status != SANE_STATUS_GOOD && api_.strstatus) {
+    prompt(QString::fromUtf8(api_.strstatus(status)));
     return;
   }
   if (info & SANE_INFO_RELOAD_OPTIONS) refresh_controls();

@@ -13,6 +13,7 @@
 #include "dialog_texts.h"
 #include "dlg_cfg_mgr.h"
 #include "dlg_input.h"
+#include "dlg_message.h"
 #include "dlg_save_scheme.h"
 #include "lang.h"
 #include "sane_config_schm.h"
@@ -353,7 +354,10 @@ void dlg_setting::press(int id) {
     case id_help: {
       SANE_Word zero = 0;
       SANE_Int info = 0;
-      control(help_option, SANE_ACTION_SET_VALUE, &zero, &info);
+      const SANE_Status status = control(help_option, SANE_ACTION_SET_VALUE, &zero, &info);
+      // Without its manual Help would do nothing visible: the driver's text says why.
+      if (status != SANE_STATUS_GOOD && api_.strstatus)
+        message_box_modal(this, api_.strstatus(status), tr("帮助"), message_icon_error);
       return;
     }
     case id_menu:

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QScrollArea>
+#include <QTimer>
 #include <QTest>
 
 #include <atomic>
@@ -311,6 +313,29 @@ TEST_P(real_stack, english_texts) {
   uitest::expect_unclipped(dialog);
   uitest::screenshot(dialog, std::string("settings_") + fam.name + "_en");
   lang_set_code_page(LANG_CP_CHINESE);
+}
+
+// No manual lies beside this program: Help tells the user so instead of
+// doing nothing.
+TEST_P(real_stack, help_without_its_manual_says_the_file_cannot_be_opened) {
+  open_dialog();
+  const int help = option_number("help");
+  ASSERT_GT(help, 0);
+  QPushButton* button = nullptr;
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->property("controls_id").toInt() == help) button = b;
+  ASSERT_NE(nullptr, button);
+  QString told;
+  QTimer::singleShot(0, [&told] {
+    ASSERT_TRUE(uitest::wait_until([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    told = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  button->click();
+  EXPECT_EQ(QString::fromUtf8(sane().api.strstatus(static_cast<SANE_Status>(0x10F))), told);
+  EXPECT_FALSE(told.isEmpty());
+  EXPECT_TRUE(dialog->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(families, real_stack, ::testing::Values(0, 1, 2),

@@ -21,13 +21,16 @@
 
 #include "binding_harness.h"
 #include "dialog_texts.h"
+#include "dlg_message.h"
 #include "dlg_setting.h"
 #include "fallback_dialogs.h"
 #include "lang.h"
 #include "sane_config_schm.h"
+#include "sane_ex.h"
 #include "scanner_cfg.h"
 #include "slider_geometry.h"
 #include "twain_ui_binding.h"
+#include "ui_thread.h"
 #include "window_test_support.h"
 
 extern "C" int initialize(int);
@@ -313,8 +316,19 @@ TEST_P(FamilyWindow, ShowsAPagePerGroup) {
     EXPECT_TRUE(resolution);
     shoot(*window, std::string("settings-") + std::get<0>(GetParam()) + "-" + std::get<1>(GetParam()));
     expect_every_row_reachable(*window);
-    window->press(dlg_setting::id_ok);
+    EXPECT_TRUE(window->item(dlg_setting::id_help)->visible());
   });
+  // No manual lies beside this program: Help says why nothing opens.
+  ui_thread::get()->post([window] { window->press(dlg_setting::id_help); });
+  dlg_message* box = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (box = newest<dlg_message>()) != nullptr && box->hwnd->shown(); }));
+  on_ui([&] {
+    EXPECT_EQ(box->text(), sane_rysane_strstatus(static_cast<SANE_Status>(SCANNER_ERR_OPEN_FILE_FAILED)));
+    shoot(*box, std::string("help-missing-") + std::get<0>(GetParam()) + "-" + std::get<1>(GetParam()));
+    box->press_ok();
+  });
+  ASSERT_TRUE(wait_until([&] { return newest<dlg_message>() == nullptr; }));
+  on_ui([&] { window->press(dlg_setting::id_ok); });
   ASSERT_TRUE(events.wait_for(SCANNER_EVENT_UI_CLOSE_SETTING));
   ASSERT_TRUE(wait_until([&] { return newest<dlg_setting>() == nullptr; }));
 }
