@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Dialog_Admin</name>
+    <message>
+        <source>Account sign in</source>
+        <translation>用户登录</translation>
+    </message>
+    <message>
+        <source>Account:</source>
+        <translation>用户：</translation>
+    </message>
+    <message>
+        <source>Administrator</source>
+        <translation>管理员</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Password incorrect. Please try again.</source>
+        <translation>密码错误，请再次输入</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>显示密码</translation>
+    </message>
+    <message>
+        <source>Sign In</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Type password</source>
+        <translation>输入密码</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>password:</source>
+        <translation>密码：</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_AquireInto</name>
     <message>
         <source>A configuration scheme name can not contain [ ] , = or a line break</source>
@@ -190,6 +233,89 @@
     <message>
         <source>用户自定义页数</source>
         <translation>用户自定义页数</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ClrCache</name>
+    <message>
+        <source> Continue to clear?</source>
+        <translation> 是否继续清除？</translation>
+    </message>
+    <message>
+        <source>Browse directory</source>
+        <translation>浏览目录</translation>
+    </message>
+    <message>
+        <source>Cache clear failed or incompletely clear.</source>
+        <translation>缓存清除失败或未完全清除。</translation>
+    </message>
+    <message>
+        <source>Cache clear successfully.</source>
+        <translation>缓存清除成功。</translation>
+    </message>
+    <message>
+        <source>Cache occupied space:</source>
+        <translation>缓存占用空间：</translation>
+    </message>
+    <message>
+        <source>Cache path:</source>
+        <translation>缓存路径：</translation>
+    </message>
+    <message>
+        <source>Clear Cache</source>
+        <translation>清除缓存</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>缓存设置</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Main window contains temporary files, clear cache would remove all of them.</source>
+        <translation>主窗口包含临时文件，清除缓存会将其全部删除。</translation>
+    </message>
+    <message>
+        <source>No cached file is available</source>
+        <translation>没有可用的缓存文件</translation>
+    </message>
+    <message>
+        <source>Number of files:</source>
+        <translation>文件数量：</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>询问</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>create cachePath failed: </source>
+        <translation>创建缓存路径失败：</translation>
+    </message>
+    <message>
+        <source>directory can not be empty</source>
+        <translation>目录不能为空</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>错误 %1</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
     </message>
 </context>
 <context>
@@ -441,6 +567,74 @@
     <message>
         <source>pageIndex:</source>
         <translation>页码：</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_PasswordChange</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Change password</source>
+        <translation>用户密码修改</translation>
+    </message>
+    <message>
+        <source>Confirm new password:</source>
+        <translation>确认新密码：</translation>
+    </message>
+    <message>
+        <source>New password and confirm password are not matched.
+Please make sure the two passwords are the same.</source>
+        <translation>新密码和确认密码不匹配。
+请确保两个密码相同。</translation>
+    </message>
+    <message>
+        <source>New password:</source>
+        <translation>新密码：</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Old password incorrect.
+Please try again.</source>
+        <translation>旧密码错误。请重试。</translation>
+    </message>
+    <message>
+        <source>Old password:</source>
+        <translation>旧密码：</translation>
+    </message>
+    <message>
+        <source>Password only allowed to use numbers, English and special characters.</source>
+        <translation>新密码只允许使用数字、英文和特殊字符。</translation>
+    </message>
+    <message>
+        <source>Password only allowed to use numbers, English and special characters.
+Password length should between 8-20 charactors.</source>
+        <translation>密码只允许使用数字、英文和特殊字符。
+密码长度应在8-20个字符之间。</translation>
+    </message>
+    <message>
+        <source>Retype new password</source>
+        <translation>确认新密码</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>显示密码</translation>
+    </message>
+    <message>
+        <source>Type new password</source>
+        <translation>输入新密码</translation>
+    </message>
+    <message>
+        <source>Type old password</source>
+        <translation>输入旧密码</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
     </message>
 </context>
 <context>

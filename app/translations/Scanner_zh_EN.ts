@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>Dialog_Admin</name>
+    <message>
+        <source>Account sign in</source>
+        <translation>User login</translation>
+    </message>
+    <message>
+        <source>Account:</source>
+        <translation>User:</translation>
+    </message>
+    <message>
+        <source>Administrator</source>
+        <translation>Administrator</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Password incorrect. Please try again.</source>
+        <translation>Password error; please enter again.</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Show password</translation>
+    </message>
+    <message>
+        <source>Sign In</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Type password</source>
+        <translation>Enter password</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>password:</source>
+        <translation>Password:</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_AquireInto</name>
     <message>
         <source>A configuration scheme name can not contain [ ] , = or a line break</source>
@@ -190,6 +233,89 @@
     <message>
         <source>用户自定义页数</source>
         <translation>User custom pages</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ClrCache</name>
+    <message>
+        <source> Continue to clear?</source>
+        <translation> Continue to clear?</translation>
+    </message>
+    <message>
+        <source>Browse directory</source>
+        <translation>Browse directory</translation>
+    </message>
+    <message>
+        <source>Cache clear failed or incompletely clear.</source>
+        <translation>Clearing the cache failed or was incomplete.</translation>
+    </message>
+    <message>
+        <source>Cache clear successfully.</source>
+        <translation>Cache cleared successfully.</translation>
+    </message>
+    <message>
+        <source>Cache occupied space:</source>
+        <translation>Cache occupied space:</translation>
+    </message>
+    <message>
+        <source>Cache path:</source>
+        <translation>Cache path:</translation>
+    </message>
+    <message>
+        <source>Clear Cache</source>
+        <translation>Clear cache</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>Cache settings</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Main window contains temporary files, clear cache would remove all of them.</source>
+        <translation>The main window holds temporary files; clearing the cache removes all of them.</translation>
+    </message>
+    <message>
+        <source>No cached file is available</source>
+        <translation>No cached file is available</translation>
+    </message>
+    <message>
+        <source>Number of files:</source>
+        <translation>Number of files:</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>create cachePath failed: </source>
+        <translation>Creating the cache path failed: </translation>
+    </message>
+    <message>
+        <source>directory can not be empty</source>
+        <translation>The directory can not be empty</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tips</translation>
     </message>
 </context>
 <context>
@@ -441,6 +567,73 @@
     <message>
         <source>pageIndex:</source>
         <translation>Page index:</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_PasswordChange</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Change password</source>
+        <translation>Change user password</translation>
+    </message>
+    <message>
+        <source>Confirm new password:</source>
+        <translation>Confirm new password:</translation>
+    </message>
+    <message>
+        <source>New password and confirm password are not matched.
+Please make sure the two passwords are the same.</source>
+        <translation>New password and confirm password do not match.</translation>
+    </message>
+    <message>
+        <source>New password:</source>
+        <translation>New password:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Old password incorrect.
+Please try again.</source>
+        <translation>Old password error. Please try again.</translation>
+    </message>
+    <message>
+        <source>Old password:</source>
+        <translation>Old password:</translation>
+    </message>
+    <message>
+        <source>Password only allowed to use numbers, English and special characters.</source>
+        <translation>Password only allowed to use numbers, English and special characters.</translation>
+    </message>
+    <message>
+        <source>Password only allowed to use numbers, English and special characters.
+Password length should between 8-20 charactors.</source>
+        <translation>Password only allowed to use numbers, English and special characters.
+Password length should between 8-20 charactors.</translation>
+    </message>
+    <message>
+        <source>Retype new password</source>
+        <translation>Confirm new password</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Show password</translation>
+    </message>
+    <message>
+        <source>Type new password</source>
+        <translation>Enter new password</translation>
+    </message>
+    <message>
+        <source>Type old password</source>
+        <translation>Enter old password</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
     </message>
 </context>
 <context>
