@@ -319,6 +319,17 @@
     </message>
 </context>
 <context>
+    <name>Dialog_FullScreen</name>
+    <message>
+        <source>Exit fullscreen</source>
+        <translation>按ESC退出全屏</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>全屏</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_ImageEditor</name>
     <message>
         <source>1 pix</source>

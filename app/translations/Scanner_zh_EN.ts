@@ -319,6 +319,17 @@
     </message>
 </context>
 <context>
+    <name>Dialog_FullScreen</name>
+    <message>
+        <source>Exit fullscreen</source>
+        <translation>Press ESC to exit full screen</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Full screen</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_ImageEditor</name>
     <message>
         <source>1 pix</source>
