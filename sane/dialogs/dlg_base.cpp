@@ -40,10 +40,6 @@ registry_entry* entry_of(host_window_handle handle) {
 // How often a modal loop looks at the job queue.
 constexpr double modal_poll_seconds = 0.05;
 
-// The owner's window is hidden as the base is destroyed; ignore the title
-// bar's close, as the windows have no system menu.
-void ignore_close(Fl_Widget*, void*) {}
-
 }  // namespace
 
 int text_width(const std::string& text) {
@@ -61,7 +57,7 @@ dlg_base::dlg_base(host_window_handle parent, unsigned short template_id, int wi
     : parent(parent), template_id(template_id), handle_(reinterpret_cast<host_window_handle>(this)) {
   hwnd = new Fl_Double_Window(dlu_x(width_dlu), dlu_y(height_dlu));
   hwnd->end();
-  hwnd->callback(&ignore_close);
+  hwnd->callback(&dlg_base::on_close, this);
   set_caption(caption);
   live_list().push_back(this);
   std::lock_guard<std::mutex> hold(registry_lock);
@@ -161,8 +157,21 @@ void dlg_base::show() {
   note_visible(true);
 }
 
+void dlg_base::on_close(Fl_Widget*, void* self) {
+  auto* window = static_cast<dlg_base*>(self);
+  // FLTK sends Escape here too: it cancels a modal dialog, but a stray key
+  // does not close the settings or progress window.
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape && !window->running_modal_) return;
+  window->close_requested();
+}
+
+void dlg_base::close_requested() {
+  if (running_modal_) result = 2;
+}
+
 int dlg_base::run_modal(host_window_handle owner_handle) {
   result = 0;
+  running_modal_ = true;
   dlg_base* owner = of(owner_handle);
   if (owner) owner->hwnd->deactivate();
   screen_box ref{};
@@ -180,6 +189,7 @@ int dlg_base::run_modal(host_window_handle owner_handle) {
     Fl::wait(modal_poll_seconds);
     if (ui) ui->run_queued();
   }
+  running_modal_ = false;
   hwnd->hide();
   note_visible(false);
   if (owner) owner->hwnd->activate();

@@ -90,14 +90,21 @@ class dlg_base {
   // callback may delete this window: report is the caller's last use of it.
   void report(int event_code);
   void set_caption(const std::string& text);
+  // The title bar's close (and Escape, which FLTK sends the same way): a
+  // window run modally ends as cancelled; a window with a close of its own
+  // says what closing means for it.
+  virtual void close_requested();
 
  private:
   void disable_owner(host_window_handle owner);
   void enable_owner(host_window_handle owner);
   void note_visible(bool visible);
 
+  static void on_close(Fl_Widget*, void* self);
+
   host_window_handle handle_;
   host_window_handle disabled_owner_ = nullptr;
+  bool running_modal_ = false;
   std::map<int, Fl_Widget*> items_;
 };
 

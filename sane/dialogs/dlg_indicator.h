@@ -33,6 +33,10 @@ class dlg_indicator : public dlg_base {
   std::string end_text() const;
   bool timer_running() const { return timer_running_; }
 
+ protected:
+  // As the button: cancels a running scan, closes a finished one.
+  void close_requested() override { press_button(); }
+
  private:
   static void on_button(Fl_Widget*, void* self);
   static void on_timer(void* self);

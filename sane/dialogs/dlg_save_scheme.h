@@ -25,6 +25,13 @@ class dlg_save_scheme : public dlg_base {
   // A click on radio 1035, 1036 or 1037, or on OK (1).
   void click(int id);
 
+ protected:
+  // Closed unanswered: nothing is saved.
+  void close_requested() override {
+    choice = choice_discard;
+    result = 2;
+  }
+
  private:
   static void on_click(Fl_Widget* widget, void* self);
   void focus_name();

@@ -57,6 +57,10 @@ class dlg_setting : public dlg_base, public settings_host {
 
   int help_option = 0, restore_option = 0;
 
+ protected:
+  // The window has no Cancel: closing it keeps the settings, as OK does.
+  void close_requested() override { press(id_ok); }
+
  private:
   static void on_button(Fl_Widget* widget, void* self);
   void open_scheme_menu();

@@ -292,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, SettingsWindow, ::testing::Values("zh", "en"
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The other families' windows, pictured: each group a page, the scheme
-// buttons shown, OK closing the window through the SANE library.
+// buttons shown, Help without its manual told, the title bar's close ending
+// the window through the SANE library.
 class FamilyWindow : public ::testing::TestWithParam<std::tuple<const char*, const char*>>,
                      public window_over_device {
  protected:
@@ -328,7 +329,8 @@ TEST_P(FamilyWindow, ShowsAPagePerGroup) {
     box->press_ok();
   });
   ASSERT_TRUE(wait_until([&] { return newest<dlg_message>() == nullptr; }));
-  on_ui([&] { window->press(dlg_setting::id_ok); });
+  // The title bar's close ends the window as its OK does.
+  on_ui([&] { close_by_title_bar(*window); });
   ASSERT_TRUE(events.wait_for(SCANNER_EVENT_UI_CLOSE_SETTING));
   ASSERT_TRUE(wait_until([&] { return newest<dlg_setting>() == nullptr; }));
 }

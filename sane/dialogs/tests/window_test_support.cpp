@@ -80,4 +80,16 @@ void mouse(dlg_base& window, int event, int x, int y, int state) {
   Fl::handle(event, window.hwnd);
 }
 
+void close_by_title_bar(dlg_base& window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = fl_xid(window.hwnd);
+  event.xclient.message_type = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(fl_display, event.xclient.window, False, NoEventMask, &event);
+  XFlush(fl_display);
+}
+
 }  // namespace window_test

@@ -58,4 +58,9 @@ void use_language(const std::string& language);
 // (UI thread).
 void mouse(dlg_base& window, int event, int x, int y, int state = 0);
 
+// Asks the window to close as a window manager does for its title bar's
+// close button: a WM_DELETE_WINDOW message through the X server (UI thread;
+// FLTK handles it when the thread next waits).
+void close_by_title_bar(dlg_base& window);
+
 }  // namespace window_test
