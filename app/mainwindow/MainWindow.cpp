@@ -19,8 +19,10 @@
 #include "startup/crash_files.h"
 #include "startup/housekeeping.h"
 #include "ui_MainWindow.h"
+#include "thumbnails/KxImgThumb.h"
 #include "views/KxImgView.h"
 #include "views/Widget_StatusBar.h"
+#include "views/scroll_pictures.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   addPageEdit();
   addStatusPanel();
   addViewer();
+  addThumbnails();
   addThumbMenu();
   ui->act_consume->setVisible(false);
   m_statusBar->setStatusText(tr("Please go to 'Menu Bar ->Scan' to select a device"), false);
@@ -133,13 +136,24 @@ void MainWindow::addViewer() {
   m_view->setScrollEnabled(true);
   m_view->setScrollSize(16);
   m_view->setScrollSliderMinSize(20);
+  setScrollPictures(*m_view);
 }
 
 void MainWindow::on_viewerScale(double scale) { m_statusBar->setZoom(scale); }
 
 void MainWindow::on_viewerMousePos(int x, int y) { m_statusBar->setMousePos(x, y); }
 
-bool MainWindow::hasUnsavedPictures() const { return m_modified; }
+bool MainWindow::hasUnsavedPictures() const {
+  if (m_modified) return true;
+  const QString cache = getCachePath();
+  int count = 0;
+  m_thumb->getItemCount(&count);
+  for (int i = 0; i < count; ++i) {
+    QString name;
+    if (m_thumb->getItemFileName(i, &name) == 0 && name.startsWith(cache, Qt::CaseSensitive)) return true;
+  }
+  return false;
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   const CloseStep step = closeStep(m_canClose, m_scanning, m_askOnClose, hasUnsavedPictures());

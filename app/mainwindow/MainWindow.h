@@ -10,6 +10,7 @@
 #include "mainwindow/command_states.h"
 #include "update/VersionDll.h"
 
+class KxImgThumb;
 class KxImgView;
 class KxLineEdit;
 class PendingCrashReport;
@@ -86,6 +87,8 @@ class MainWindow : public QMainWindow {
   void addViewer();
   void on_viewerScale(double scale);
   void on_viewerMousePos(int x, int y);
+  // The thumbnail strip in the left dock, configured (MainWindow_thumbnails.cpp).
+  void addThumbnails();
   // A thumbnail in the cache folder, or an edited picture.
   bool hasUnsavedPictures() const;
 
@@ -116,4 +119,5 @@ class MainWindow : public QMainWindow {
   int m_currentPage = -1;
   bool m_sideBarPreview = false;
   QStringList m_schemeFiles;
+  KxImgThumb* m_thumb = nullptr;
 };

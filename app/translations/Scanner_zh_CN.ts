@@ -699,6 +699,41 @@ Password length should between 8-20 charactors.</source>
     </message>
 </context>
 <context>
+    <name>KxImgThumb</name>
+    <message>
+        <source>Question</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>file have been loaded</source>
+        <translation>文件已经加载！</translation>
+    </message>
+    <message>
+        <source>file have been loaded, do you want to move to end?</source>
+        <translation>文件已经加载，是否将其移动到末尾？</translation>
+    </message>
+    <message>
+        <source>file have been loaded, do you want to move to specified location?</source>
+        <translation>文件已经加载，是否将其移动到指定位置？</translation>
+    </message>
+    <message>
+        <source>some files have been loaded, do you want to move to end?</source>
+        <translation>有文件已经加载，是否将其移动到末尾？</translation>
+    </message>
+    <message>
+        <source>some files have been loaded, do you want to move to specified location?</source>
+        <translation>有文件已经加载，是否将其移动到指定位置？</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>unsupported file format</source>
+        <translation>拖拽仅支持jpg、bmp、png、pnm、tif/tiff、gif、pdf和ofd格式</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Are you sure to close?</source>

@@ -1,0 +1,23 @@
+// The main window's thumbnail strip: its place in the left dock and its settings.
+#include <QVBoxLayout>
+
+#include "mainwindow/MainWindow.h"
+#include "thumbnails/KxImgThumb.h"
+#include "ui_MainWindow.h"
+#include "views/scroll_pictures.h"
+
+void MainWindow::addThumbnails() {
+  m_thumb = new KxImgThumb(ui->dockWidgetContents);
+  m_thumb->setObjectName(QStringLiteral("m_thumb"));
+  auto* layout = new QVBoxLayout(ui->dockWidgetContents);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_thumb);
+  const QImage defaultItem(QStringLiteral(":images/image_rsc/scroll/defItemImage.png"));
+  m_thumb->setDefaultItemImage(&defaultItem);
+  m_thumb->setLayoutType(1);
+  m_thumb->setItemSize(120);
+  m_thumb->setScrollSize(16);
+  m_thumb->setScrollSliderMinSize(20);
+  m_thumb->setItemTextHeight(0);
+  setScrollPictures(*m_thumb);
+}
