@@ -57,9 +57,21 @@ int KxImgThumb::setDefaultItemImage(const QImage* image) {
   QImage copy = image->copy();
   if (copy.isNull()) return 1;
   m_defaultImage = std::move(copy);
-  auto scaled = createThumbnail(m_defaultImage, m_itemSize);
-  m_defaultThumb = scaled ? *scaled : QImage();
+  scaleDefaultImage();
   return 0;
+}
+
+void KxImgThumb::scaleDefaultImage() {
+  auto scaled = m_defaultImage.isNull() ? nullptr : createThumbnail(m_defaultImage, m_itemSize);
+  m_defaultThumb = scaled ? *scaled : QImage();
+}
+
+void KxImgThumb::setSize(int size) {
+  {
+    KxLockGuard guard(m_sizeLock);
+    m_itemSize = size;
+  }
+  scaleDefaultImage();
 }
 
 int KxImgThumb::setItemSize(int size) {
@@ -67,14 +79,7 @@ int KxImgThumb::setItemSize(int size) {
   if (size < 60 || size > 240) return 3;
   if (!m_items.empty()) return 1;
   if (size == m_itemSize) return 0;
-  {
-    KxLockGuard guard(m_sizeLock);
-    m_itemSize = size;
-  }
-  if (!m_defaultImage.isNull()) {
-    auto scaled = createThumbnail(m_defaultImage, m_itemSize);
-    m_defaultThumb = scaled ? *scaled : QImage();
-  }
+  setSize(size);
   return 0;
 }
 
@@ -116,14 +121,7 @@ int KxImgThumb::zoom(bool in) {
   const int wanted = in ? int(float(m_itemSize) * factor) : int(float(m_itemSize) / factor);
   const int size = std::max(60, std::min(240, wanted));
   if (size == m_itemSize) return 1;
-  {
-    KxLockGuard guard(m_sizeLock);
-    m_itemSize = size;
-  }
-  if (!m_defaultImage.isNull()) {
-    auto scaled = createThumbnail(m_defaultImage, m_itemSize);
-    m_defaultThumb = scaled ? *scaled : QImage();
-  }
+  setSize(size);
   layoutAgain();
   updateHot();
   update();

@@ -135,8 +135,12 @@ class KxImgThumb : public QWidget {
  private:
   friend struct KxImgThumbProbe;  // the tests' view of the state below
 
-  // Layout (thumbnail_layout.cpp).
   bool busy() const;
+  // T under the size lock, and the default picture scaled to it.
+  void setSize(int size);
+  void scaleDefaultImage();
+
+  // Layout (thumbnail_layout.cpp).
   QSize calcContentSize();
   void layoutAgain();
   QPoint getItemPos(int index) const;
