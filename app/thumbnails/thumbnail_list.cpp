@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
 
 #include <algorithm>
 
@@ -58,12 +59,16 @@ int KxImgThumb::insertItemsWith(const QStringList& fileNames, int index, bool se
                                 bool endWording) {
   if (index < 0 || index > int(m_items.size())) return 3;
   QStringList accepted;
+  QSet<QString> seen;
+  QSet<QString> listedNames;
+  for (const auto& item : m_items) listedNames.insert(item->fileName);
   bool anyListed = false;
   for (const QString& fileName : fileNames) {
     const QString name = standardiseFileName(fileName);
-    if (accepted.contains(name) || !usableFile(name)) continue;
+    if (seen.contains(name) || !usableFile(name)) continue;
+    seen.insert(name);
     accepted << name;
-    if (findItem(name) >= 0) anyListed = true;
+    anyListed = anyListed || listedNames.contains(name);
   }
   if (accepted.isEmpty()) {
     if (!fileNames.isEmpty())
@@ -101,7 +106,7 @@ int KxImgThumb::insertItemsWith(const QStringList& fileNames, int index, bool se
   int i = index;
   int start = index;
   for (const QString& name : accepted) {
-    const int listed = findItem(name);
+    const int listed = listedNames.contains(name) ? findItem(name) : -1;
     if (listed < 0) {
       auto item = std::make_unique<KxImgThumbItem>();
       item->fileName = name;
