@@ -93,7 +93,11 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
 }
 
 // The crash report's thread ends before the binding it uses (member order).
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The strip's removal of its items at its end reports to nobody: the
+  // window is half gone by then.
+  m_thumb->disconnect(this);
+}
 
 void MainWindow::addLanguageMenu() {
   m_languageMenu = new QMenu(tr("menu_language"), this);

@@ -89,6 +89,8 @@ class MainWindow : public QMainWindow {
   void on_viewerMousePos(int x, int y);
   // The thumbnail strip in the left dock, configured (MainWindow_thumbnails.cpp).
   void addThumbnails();
+  void on_itemCountChanged(int count);
+  void on_itemSelectingChanged();
   // A thumbnail in the cache folder, or an edited picture.
   bool hasUnsavedPictures() const;
 

@@ -7,12 +7,16 @@
 #include "mainwindow/KxLineEdit.h"
 #include "mainwindow/MainWindow.h"
 #include "ui_MainWindow.h"
+#include "thumbnails/KxImgThumb.h"
 #include "views/KxImgView.h"
 
 WindowState MainWindow::windowState() const {
   WindowState state;
   state.scanning = m_scanning;
+  m_thumb->getItemCount(&state.thumbCount);
   state.currentIndex = m_currentIndex;
+  for (int i = 0; i < state.thumbCount && !state.anySelected; ++i)
+    m_thumb->getItemSelecting(i, &state.anySelected);
   state.pageCount = m_pageCount;
   state.currentPage = m_currentPage;
   KxImage image = nullptr;

@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 #include "thumbnails/KxImgThumb.h"
 #include "ui_MainWindow.h"
+#include "views/Widget_StatusBar.h"
 #include "views/scroll_pictures.h"
 
 void MainWindow::addThumbnails() {
@@ -20,4 +21,13 @@ void MainWindow::addThumbnails() {
   m_thumb->setScrollSliderMinSize(20);
   m_thumb->setItemTextHeight(0);
   setScrollPictures(*m_thumb);
+  connect(m_thumb, &KxImgThumb::itemCountChanged, this, &MainWindow::on_itemCountChanged);
+  connect(m_thumb, &KxImgThumb::itemSelectingChanged, this, &MainWindow::on_itemSelectingChanged);
 }
+
+void MainWindow::on_itemCountChanged(int count) {
+  m_statusBar->setPageInfo(count, m_currentIndex);
+  updateCommandStates();
+}
+
+void MainWindow::on_itemSelectingChanged() { updateCommandStates(); }
