@@ -5,12 +5,9 @@
 
 namespace {
 
-// A name holding " - " at least twice is cut before its last one.
-std::string base_name(const std::string& name) {
-  const size_t last = name.rfind(" - ");
-  if (last == std::string::npos || name.find(" - ") == last) return name;
-  return name.substr(0, last);
-}
+// The model's name, before the first " - ": the SANE library names a second
+// scanner of a model "<model> - 1", the first one "<model>".
+std::string base_name(const std::string& name) { return name.substr(0, name.find(" - ")); }
 
 }  // namespace
 

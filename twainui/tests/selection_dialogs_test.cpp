@@ -40,10 +40,13 @@ void pick(QWidget* dialog, int row, const char* button) {
 TEST(device_selection, coinciding_names_carry_their_serial_and_each_row_returns_its_own_id) {
   const std::vector<device_candidate> devices{
       {1, "DS-500 - 1", "DN5A"}, {2, "DS-500 - 1", "DN5B"}, {3, "Cindra C1 - 7 - 1", "C1A"},
-      {4, "Cindra C1 - 7 - 2", "C1B"}, {5, "Brelo B2", "B2A"}};
+      {4, "Cindra C1 - 7 - 2", "C1B"}, {5, "Brelo B2", "B2A"},
+      // Two of one model as the SANE library names them.
+      {6, "Dornell DS-430", "CD01"}, {7, "Dornell DS-430 - 1", "CD02"}};
   const QStringList expected{"DS-500 - 1 (SN DN5A)", "DS-500 - 1 (SN DN5B)", "Cindra C1 - 7 - 1 (SN C1A)",
-                             "Cindra C1 - 7 - 2 (SN C1B)", "Brelo B2"};
-  for (int row = 0; row < 5; ++row) {
+                             "Cindra C1 - 7 - 2 (SN C1B)", "Brelo B2", "Dornell DS-430 (SN CD01)",
+                             "Dornell DS-430 - 1 (SN CD02)"};
+  for (int row = 0; row < 7; ++row) {
     SCOPED_TRACE(row);
     int chosen = -2;
     run_modal([&] { chosen = choose_scanner(&devices); },
