@@ -101,11 +101,10 @@ function(kx_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${KX_TIMEOUT_SCALE}")
   if(KX_SANITIZE STREQUAL "thread")
-    # ThreadSanitizer runs the same work many times slower, and cannot see
-    # how OpenCV's thread pool (TBB, not instrumented) hands work over: OpenCV
-    # works on the calling thread there.
-    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
+    # ThreadSanitizer cannot see how OpenCV's thread pool (TBB, not
+    # instrumented) hands work over: OpenCV works on the calling thread there.
     set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT OPENCV_FOR_THREADS_NUM=1)
   endif()
   set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
@@ -139,6 +138,7 @@ function(kx_gui_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${KX_TIMEOUT_SCALE}")
   kx_pass_labels(${A_PROGRAM} A_LABELS)
   add_test(NAME ${A_NAME} COMMAND ${command} $<TARGET_FILE:${A_PROGRAM}> ${A_ARGS})
   set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")

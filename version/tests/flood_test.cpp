@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sanitizer_timing.h"
 #include "update_server_fixture.h"
 
 extern char** environ;
@@ -57,6 +58,9 @@ outcome run_client(const std::vector<std::string>& words) {
 class Flood : public UpdateServer {};
 
 constexpr long peak_limit_kib = 64 * 1024;
+// A call cut at its time limit returns a moment later: the HTTP library looks
+// at the clock between reads, and a loaded machine runs the client late.
+constexpr long long late_ms = 1000;
 
 TEST_F(Flood, EveryEndpointEndsInTimeWithLittleMemory) {
     std::ofstream(dir / "crash.dmp") << "dump";
@@ -95,7 +99,7 @@ TEST_F(Flood, EveryEndpointEndsInTimeWithLittleMemory) {
         const outcome o = run_client(c.call);
         EXPECT_EQ(o.result, c.call[0] == "destroy" ? 0 : 1) << c.name;
         EXPECT_GE(o.ms, 0) << c.name;
-        EXPECT_LT(o.ms, c.limit_ms) << c.name;
+        EXPECT_LT(o.ms, limit_ms(c.limit_ms + late_ms).count()) << c.name;
         EXPECT_GT(o.peak_kib, 0) << c.name;
         EXPECT_LT(o.peak_kib, peak_limit_kib) << c.name;
     }

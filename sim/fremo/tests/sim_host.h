@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../tests/sim_watch.h"
+#include "sanitizer_timing.h"
 #include "edition.h"
 #include "fremo_model.h"
 
@@ -64,7 +65,7 @@ class host {
     return true;
   }
   // One interrupt packet within `wait_ms` (empty on a time-out).
-  std::vector<uint8_t> packet(unsigned wait_ms = 5000) {
+  std::vector<uint8_t> packet(unsigned wait_ms = unsigned(limit_ms(5000).count())) {
     std::vector<uint8_t> p(64);
     int moved = 0;
     if (handle_->interrupt(0x83, p.data(), 64, &moved, wait_ms) != 0) return {};
