@@ -5,7 +5,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QGuiApplication>
+
+#include <cstdlib>
+
 #include "config/app_config.h"
+#include "mainwindow/MainWindow.h"
+#include "startup/language.h"
+#include "views/scroll_pictures.h"
 #include "qt_printers.h"
 #include "thumb_probe.h"
 
@@ -182,3 +189,63 @@ TEST_F(Strip, PaintsSelectionHotAndCurrentLooksAndTheCacheMark) {
 }
 
 }  // namespace
+
+// Pictures of the strip in the main window and of the grid, in each language,
+// for a person to look at: "<KX_SCREENSHOT_DIR>/thumbnails_*_<platform>_<language>.png".
+TEST(StripScreens, StripInTheWindowAndGridInBothLanguages) {
+  const char* dir = std::getenv("KX_SCREENSHOT_DIR");
+  const QString folder = QDir::tempPath() + "/screens";
+  QStringList pages;
+  for (int i = 0; i < 9; ++i) {
+    const QString name = QStringLiteral("%1/scan-%2.jpg").arg(folder).arg(i + 1);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(thumbtest::writeJpeg(name, i % 3 == 2 ? 848 : 600, i % 3 == 2 ? 600 : 848, uint8_t(40 + 25 * i)));
+    pages << name;
+  }
+  QDir().mkpath(getCachePath());
+  const QString cached = getCachePath() + "scan-10.jpg";
+  QFile::remove(cached);
+  ASSERT_TRUE(QFile::copy(pages[0], cached));
+  pages << cached;
+  QFile broken(folder + "/unreadable.jpg");
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("no picture");
+  broken.close();
+  pages << broken.fileName();
+  const QString platform = QGuiApplication::platformName();
+  for (const QString& language : {QStringLiteral("english"), QStringLiteral("chinese")}) {
+    Translators translators(language);
+    {
+      MainWindow window(language);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      auto* strip = window.findChild<KxImgThumb*>(QStringLiteral("m_thumb"));
+      ASSERT_NE(strip, nullptr);
+      ASSERT_EQ(strip->addItems(pages, true), 0);
+      ASSERT_TRUE(waitFor([&] { return P::loaded(*strip, 9).width() > 0; }));
+      ASSERT_EQ(strip->setCurrentItem(8), 0);
+      QCoreApplication::processEvents();
+      if (dir) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window.grab().save(QStringLiteral("%1/thumbnails_strip_%2_%3.png").arg(dir, platform, language)));
+      }
+    }
+    KxImgThumb grid;
+    setScrollPictures(grid);
+    QImage defaultItem(QStringLiteral(":images/image_rsc/scroll/defItemImage.png"));
+    ASSERT_FALSE(defaultItem.isNull());
+    ASSERT_EQ(grid.setDefaultItemImage(&defaultItem), 0);
+    grid.resize(560, 420);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_EQ(grid.addItems(pages, false), 0);
+    ASSERT_TRUE(waitFor([&] { return P::loaded(grid, 9).width() > 0; }));
+    ASSERT_EQ(grid.setCurrentItem(4), 0);
+    QTest::mouseClick(&grid, Qt::LeftButton, Qt::ControlModifier, P::cell(grid, 6).center());
+    QTest::mouseMove(&grid, P::cell(grid, 1).center());
+    QCoreApplication::processEvents();
+    if (dir) {
+      EXPECT_TRUE(grid.grab().save(QStringLiteral("%1/thumbnails_grid_%2_%3.png").arg(dir, platform, language)));
+    }
+  }
+}
