@@ -489,6 +489,112 @@
     </message>
 </context>
 <context>
+    <name>Dialog_ImgProc_Adjust</name>
+    <message>
+        <source>Adjust</source>
+        <translation>Brightness/Contrast/Gamma</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>Apply to image</source>
+        <translation>Apply to image</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>Show preview</source>
+        <translation>Show preview</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>restore default</source>
+        <translation>Restore Defaults</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ImgProc_AutoCrop</name>
+    <message>
+        <source>Advanced parameters</source>
+        <translation>Advanced parameters</translation>
+    </message>
+    <message>
+        <source>Anti background noise</source>
+        <translation>Background noise removal</translation>
+    </message>
+    <message>
+        <source>Auto Color</source>
+        <translation>Background color</translation>
+    </message>
+    <message>
+        <source>Auto correct skew</source>
+        <translation>Auto correct skew</translation>
+    </message>
+    <message>
+        <source>Auto crop</source>
+        <translation>Auto crop</translation>
+    </message>
+    <message>
+        <source>Concave polygon</source>
+        <translation>Concave polygon</translation>
+    </message>
+    <message>
+        <source>Convex polygon</source>
+        <translation>Convex polygon</translation>
+    </message>
+    <message>
+        <source>Default Color</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>Edge indent</source>
+        <translation>Edge indent</translation>
+    </message>
+    <message>
+        <source>Fill black frame type</source>
+        <translation>Fill black frame</translation>
+    </message>
+    <message>
+        <source>Image crop</source>
+        <translation>Crop, deskew and black frame removal</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>Threshold</translation>
+    </message>
+    <message>
+        <source>after</source>
+        <translation>after</translation>
+    </message>
+    <message>
+        <source>before</source>
+        <translation>before</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>restore default</source>
+        <translation>Restore Defaults</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_Input</name>
     <message>
         <source>Cancel</source>
@@ -1120,6 +1226,60 @@ Are you sure to close?</translation>
     <message>
         <source>default_setting</source>
         <translation>Default setting</translation>
+    </message>
+</context>
+<context>
+    <name>Widget_Imgproc_Base</name>
+    <message>
+        <source>Brightness</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>Gamma correction</source>
+        <translation>Gamma correction</translation>
+    </message>
+</context>
+<context>
+    <name>Widget_Imgproc_SideBar</name>
+    <message>
+        <source>Brightness</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Enhance Text</source>
+        <translation>Enhance text</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>Gamma correction</source>
+        <translation>Gamma correction</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Restore defaults</source>
+        <translation>Restore defaults</translation>
     </message>
 </context>
 <context>

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QGraphicsSceneMouseEvent>
 #include <QMouseEvent>
+#include <QByteArray>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -67,6 +69,38 @@ bool screenshot(const QString& name, const QString& language, Make make) {
   if (!folder) return true;
   QDir().mkpath(folder);
   return widget->grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, name, language));
+}
+
+// A colour page with a gradient across it and dark text-like bars.
+inline ImagePtr samplePage(int w, int h, uint32_t type = KXBASE_IMGTYPE_RGB) {
+  ImagePtr page = makeImage(w, h, type);
+  if (!page) return page;
+  const KxImageInfo info = infoOf(page.get());
+  const int channels = type == KXBASE_IMGTYPE_GRAY ? 1 : type >= KXBASE_IMGTYPE_BGRA ? 4 : 3;
+  uint8_t* data = dataOf(page.get());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = data + size_t(y) * info.widthStep + size_t(x) * channels;
+      const bool bar = (y / 8) % 4 == 1 && (x / 16) % 5 != 4;
+      const int base = 120 + 100 * x / std::max(1, w - 1);
+      for (int c = 0; c < channels; ++c) p[c] = uint8_t(bar ? 30 + 10 * c : base - 20 * c);
+    }
+  return page;
+}
+
+// The ROI's pixel bytes row by row, without row padding.
+inline QByteArray pixelBytes(KxImage image) {
+  const KxImageInfo info = infoOf(image);
+  const int channels = info.type == KXBASE_IMGTYPE_BINARY ? 0
+                       : info.type == KXBASE_IMGTYPE_GRAY  ? 1
+                       : info.type >= KXBASE_IMGTYPE_BGRA  ? 4
+                                                           : 3;
+  const int rowBytes = channels ? int(info.width) * channels : int(info.width + 7) / 8;
+  QByteArray bytes;
+  const uint8_t* data = dataOf(image);
+  for (uint32_t y = 0; y < info.height; ++y)
+    bytes.append(reinterpret_cast<const char*>(data + size_t(y) * info.widthStep), rowBytes);
+  return bytes;
 }
 
 }  // namespace edittest
