@@ -18,6 +18,7 @@
 #include "mainwindow/close_decision.h"
 #include "startup/crash_files.h"
 #include "startup/housekeeping.h"
+#include "views/Dialog_FullScreen.h"
 #include "ui_MainWindow.h"
 #include "thumbnails/KxImgThumb.h"
 #include "views/KxImgView.h"
@@ -75,6 +76,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   addViewer();
   addThumbnails();
   addThumbMenu();
+  connectListCommands();
   ui->act_consume->setVisible(false);
   m_statusBar->setStatusText(tr("Please go to 'Menu Bar ->Scan' to select a device"), false);
 
@@ -97,6 +99,7 @@ MainWindow::~MainWindow() {
   // The strip's removal of its items at its end reports to nobody: the
   // window is half gone by then.
   m_thumb->disconnect(this);
+  delete m_fullScreen;
 }
 
 void MainWindow::addLanguageMenu() {

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 #include "mainwindow/command_states.h"
 #include "update/VersionDll.h"
 
+class Dialog_FullScreen;
 class KxImgThumb;
 class KxImgView;
 class KxLineEdit;
@@ -64,6 +67,23 @@ class MainWindow : public QMainWindow {
   void on_act_fitWindowWidth_triggered();
   void on_act_realSize_triggered();
   void on_act_consume_triggered();
+  // Image list and page commands (MainWindow_page.cpp).
+  void on_act_firstPage_triggered();
+  void on_act_lastPage_triggered();
+  void on_act_nextPage_triggered();
+  void on_act_previousPage_triggered();
+  void on_act_first_triggered();
+  void on_act_last_triggered();
+  void on_act_next_triggered();
+  void on_act_previous_triggered();
+  void on_act_openPageNum_triggered();
+  void on_act_sortPages_triggered();
+  void on_act_open_triggered();
+  void on_act_insert_triggered();
+  void on_act_closeFile_triggered();
+  void on_act_closeAll_triggered();
+  void on_act_deleteFile_triggered();
+  void on_act_fullscreen_triggered();
 
  private:
   friend struct MainWindowProbe;  // the tests' view of the state below
@@ -79,6 +99,31 @@ class MainWindow : public QMainWindow {
   void addSchemeNames();
   void on_reloadAcquireIntoCfg();
   void on_m_acquireIntoCfg_changed(const QString& name);
+
+  // The image list and pages (MainWindow_page.cpp): the strip's, the
+  // viewer's and the page edit's signals, and what they lead to.
+  void connectListCommands();
+  void on_currItemChanged(int index);
+  void on_multiPageLineEditFinished();
+  void on_act_moveTo_triggered();
+  void on_act_thumbGrid_triggered(bool checked);
+  void on_keyDeleteDown();
+  void on_itemDoubleClicked(int index);
+  void on_viewerDblClick();
+  void on_thumbDrop(const QObject* source, const QStringList& files, int index);
+  void on_viewerDrop(const QObject* source, const QStringList& files);
+  void on_thumbContextMenu(int index);
+  // Back from the full-screen view: the window shows again, the view goes.
+  void endFullScreen();
+  // Shows page m_currentPage of m_currentFile (or an empty viewer); true
+  // when the page could be loaded.
+  bool showCurrentPage();
+  void showPage(int page);
+  void updateImageInfo();
+  void removeSelectedThumbs(int mode);
+  int thumbCount() const;
+  QString thumbFileName(int index) const;
+  std::vector<int> selectedThumbs() const;
 
   void addLanguageMenu();
   void addPageEdit();
@@ -122,4 +167,6 @@ class MainWindow : public QMainWindow {
   bool m_sideBarPreview = false;
   QStringList m_schemeFiles;
   KxImgThumb* m_thumb = nullptr;
+  QString m_lastSavePath;
+  QPointer<Dialog_FullScreen> m_fullScreen;
 };

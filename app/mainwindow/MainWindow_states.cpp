@@ -33,6 +33,8 @@ void MainWindow::updateCommandStates() {
       m_pageEditAction->setVisible(command.on);
     } else if (name == QLatin1String("m_acquireIntoCfg")) {
       m_acquireIntoCfg->setEnabled(command.on && isCommandBuilt(name));
+    } else if (name == QLatin1String("thumbDrops")) {
+      m_thumb->setAcceptDrops(command.on);
     } else if (name.startsWith(QLatin1String("menu_"))) {
       findChild<QMenu*>(name)->menuAction()->setEnabled(command.on);
     } else if (auto* action = findChild<QAction*>(name)) {

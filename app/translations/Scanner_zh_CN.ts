@@ -846,6 +846,10 @@ Password length should between 8-20 charactors.</source>
         <translation>确定要关闭吗？</translation>
     </message>
     <message>
+        <source>Are you sure to delete selected file?</source>
+        <translation>确定要删除选中的文件吗？</translation>
+    </message>
+    <message>
         <source>Device is Running!
 Please finish scanning first.</source>
         <translation>设备正在运行！
@@ -864,8 +868,16 @@ Please finish scanning first.</source>
         <translation>插入文件</translation>
     </message>
     <message>
+        <source>Insert images</source>
+        <translation>插入图像</translation>
+    </message>
+    <message>
         <source>Move To...</source>
         <translation>移动到...</translation>
+    </message>
+    <message>
+        <source>Open images</source>
+        <translation>打开图像</translation>
     </message>
     <message>
         <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
@@ -1144,6 +1156,10 @@ Are you sure to close?</source>
     <message>
         <source>default scheme</source>
         <translation>默认配置方案</translation>
+    </message>
+    <message>
+        <source>file lost, remove it?</source>
+        <translation>文件已丢失，是否将其从列表中移除？</translation>
     </message>
     <message>
         <source>menuRotate</source>

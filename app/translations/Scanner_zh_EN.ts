@@ -845,6 +845,10 @@ Password length should between 8-20 charactors.</translation>
         <translation>Are you sure to close?</translation>
     </message>
     <message>
+        <source>Are you sure to delete selected file?</source>
+        <translation>Are you sure to delete the selected file?</translation>
+    </message>
+    <message>
         <source>Device is Running!
 Please finish scanning first.</source>
         <translation>Device is Running!
@@ -863,8 +867,16 @@ Please finish scanning first.</translation>
         <translation>Insert file</translation>
     </message>
     <message>
+        <source>Insert images</source>
+        <translation>Insert images</translation>
+    </message>
+    <message>
         <source>Move To...</source>
         <translation>Move to...</translation>
+    </message>
+    <message>
+        <source>Open images</source>
+        <translation>Open images</translation>
     </message>
     <message>
         <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
@@ -1143,6 +1155,10 @@ Are you sure to close?</translation>
     <message>
         <source>default scheme</source>
         <translation>Default scheme</translation>
+    </message>
+    <message>
+        <source>file lost, remove it?</source>
+        <translation>The file is missing. Remove it from the list?</translation>
     </message>
     <message>
         <source>menuRotate</source>

@@ -11,6 +11,7 @@ struct MainWindowProbe {
   static bool& scanning(MainWindow& w) { return w.m_scanning; }
   static bool& modified(MainWindow& w) { return w.m_modified; }
   static VersionDll& versionDll(MainWindow& w) { return w.m_versionDll; }
+  static QStringList& schemeFiles(MainWindow& w) { return w.m_schemeFiles; }
   static WindowState state(const MainWindow& w) { return w.windowState(); }
   static bool pageEditShown(const MainWindow& w) { return w.m_pageEditAction->isVisible(); }
   // The shown file's index, page and page count, as the list commands set them.
