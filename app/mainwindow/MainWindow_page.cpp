@@ -38,7 +38,7 @@ void MainWindow::connectListCommands() {
   connect(m_thumb, &KxImgThumb::keyDeleteDown, this, &MainWindow::on_keyDeleteDown);
   connect(m_thumb, &KxImgThumb::currItemChanged, this, &MainWindow::on_currItemChanged);
   connect(m_thumb, &KxImgThumb::itemDoubleClicked, this, &MainWindow::on_itemDoubleClicked);
-  connect(m_thumb, &KxImgThumb::contextMenuEvent, this, &MainWindow::on_thumbContextMenu);
+  connect(m_thumb, qOverload<int>(&KxImgThumb::contextMenuEvent), this, &MainWindow::on_thumbContextMenu);
   connect(m_thumb, &KxImgThumb::drop, this, &MainWindow::on_thumbDrop);
   connect(m_view, &KxImgView::drop, this, &MainWindow::on_viewerDrop);
   connect(m_view, &KxImgView::doubleClicked, this, &MainWindow::on_viewerDblClick);

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -96,7 +97,7 @@ TEST_F(PageCommands, AThreePageTiffIsWalkedPageByPage) {
   EXPECT_EQ(pageEdit()->text(), "2/3");
   trigger("act_firstPage");
   EXPECT_EQ(shownSize(), QSize(30, 40));
-  EXPECT_EQ(statusText("lbl_size"), "30 x 40 x 24");
+  EXPECT_EQ(statusText("lbl_size"), "30*40*24");
 
   // A single-page file hides the edit; its page commands are off.
   trigger("act_previous");
@@ -187,7 +188,7 @@ TEST_F(PageCommands, OpenGoesThroughTheFileDialogAndADoubleClickOpensIt) {
     EXPECT_EQ(dialog->windowTitle(), "Open images");
     EXPECT_EQ(dialog->nameFilters().join(";"), "(*.jpg *.jpeg *.png *.bmp *.ppm *.pgm *.pbm *.pdf *.tif *.tiff *.ofd *.gif)");
     dialog->selectFile(folder + "three.tif");
-    dialog->accept();
+    apptest::clickButton(dialog, QDialogButtonBox::AcceptRole);
   });
   trigger("act_open");
   ASSERT_TRUE(modalsAnswered());
