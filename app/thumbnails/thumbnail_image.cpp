@@ -1,6 +1,8 @@
 // The strip's picture conversions: a loaded page as a QImage, and its thumbnail.
 #include "thumbnails/thumbnail_image.h"
 
+#include "views/picture_scaling.h"
+
 QImage thumbnailSource(KxImage image) {
   KxImageInfo info{};
   uint8_t* data = nullptr;
@@ -26,7 +28,7 @@ std::unique_ptr<QImage> createThumbnail(const QImage& image, int size) {
   QImage thumbnail;
   if (w > size || h > size) {
     const QSize target = w < h ? QSize(size * w / h, size) : QSize(size, size * h / w);
-    thumbnail = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    thumbnail = scaledPicture(image, target);
   } else {
     thumbnail = image.copy();
   }
