@@ -14,6 +14,7 @@
 #include "editor/Dialog_ImageEditor.h"
 #include "editor/GraphicsScene.h"
 #include "editor/GraphicsTextEdit.h"
+#include "editor/editor_page.h"
 #include "editor_test_util.h"
 #include "modal_driver.h"
 
@@ -226,6 +227,60 @@ TEST_F(Editor, CancelFinishesTheShapeAndRejects) {
   EXPECT_EQ(editor.result(), QDialog::Rejected);
   EXPECT_EQ(editor.scene()->drawType(), GraphicsScene::None);
   EXPECT_FALSE(editor.scene()->textBox());
+}
+
+TEST(EditorPage, AGrayPageComesBackAsAColourPageOfTheSameSizeAndResolution) {
+  edittest::ImagePtr gray = edittest::samplePage(321, 123, KXBASE_IMGTYPE_GRAY);
+  KxBase_SetImageDpi(gray.get(), 300, 200);
+  const QImage picture = editorImageOfPage(gray.get());
+  ASSERT_EQ(picture.format(), QImage::Format_Grayscale8);
+  EXPECT_EQ(picture.constBits(), edittest::dataOf(gray.get()));  // wrapped, not copied
+  Dialog_ImageEditor editor;
+  editor.setImage(picture);
+  editor.findChild<QPushButton*>("btn_ok")->click();
+  ASSERT_EQ(editor.result(), QDialog::Accepted);
+  OwnedImage page = pageOfEditorImage(editor.getImage(), 300, 200);
+  ASSERT_TRUE(page);
+  const KxImageInfo info = edittest::infoOf(page.get());
+  EXPECT_EQ(info.type, KXBASE_IMGTYPE_RGB);
+  EXPECT_EQ(info.width, 321u);
+  EXPECT_EQ(info.height, 123u);
+  EXPECT_EQ(info.origin, KXBASE_IMGORIGIN_TOP);
+  uint32_t x = 0, y = 0;
+  KxBase_GetImageDpi(page.get(), &x, &y);
+  EXPECT_EQ(x, 300u);
+  EXPECT_EQ(y, 200u);
+  // The gray levels come back in all three channels.
+  const uint8_t* before = edittest::dataOf(gray.get());
+  const uint8_t* after = edittest::dataOf(page.get());
+  const KxImageInfo grayInfo = edittest::infoOf(gray.get());
+  for (int i : {0, 40, 200, 320}) {
+    const uint8_t level = before[8 * grayInfo.widthStep + i];
+    EXPECT_EQ(after[8 * info.widthStep + 3 * i], level) << i;
+    EXPECT_EQ(after[8 * info.widthStep + 3 * i + 2], level) << i;
+  }
+}
+
+TEST(EditorPage, OnlyBinaryGrayRgbAndRgbaPagesOpen) {
+  const struct {
+    uint32_t type;
+    QImage::Format format;
+  } rows[] = {{KXBASE_IMGTYPE_BINARY, QImage::Format_Mono},     {KXBASE_IMGTYPE_GRAY, QImage::Format_Grayscale8},
+              {KXBASE_IMGTYPE_BGR, QImage::Format_Invalid},     {KXBASE_IMGTYPE_RGB, QImage::Format_RGB888},
+              {KXBASE_IMGTYPE_BGRA, QImage::Format_Invalid},    {KXBASE_IMGTYPE_RGBA, QImage::Format_RGBA8888}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type);
+    edittest::ImagePtr page = edittest::makeImage(10, 10, row.type);
+    EXPECT_EQ(editorImageOfPage(page.get()).format(), row.format);
+  }
+  // A set bit is white.
+  edittest::ImagePtr binary = edittest::makeImage(8, 1, KXBASE_IMGTYPE_BINARY);
+  edittest::dataOf(binary.get())[0] = 0x80;
+  const QImage mono = editorImageOfPage(binary.get());
+  EXPECT_EQ(mono.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(mono.pixel(1, 0), qRgb(0, 0, 0));
+  EXPECT_FALSE(pageOfEditorImage(QImage(4, 4, QImage::Format_ARGB32), 96, 96));
+  EXPECT_FALSE(pageOfEditorImage(QImage(), 96, 96));
 }
 
 TEST(EditorScreens, InEachLanguage) {
