@@ -2,6 +2,8 @@
 #include "views/Dialog_FullScreen.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 
@@ -45,6 +47,9 @@ Dialog_FullScreen::Dialog_FullScreen(const QStringList& fileNames, int fileIndex
 
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setWindowState(windowState() | Qt::WindowFullScreen);
+  // Without a window manager the full-screen state alone does not size the
+  // window: it is given the screen's size itself.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
   showFullScreen();
   ui->view->setFocus();
 

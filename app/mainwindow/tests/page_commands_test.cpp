@@ -21,6 +21,7 @@
 #include "qt_printers.h"
 #include "startup/language.h"
 #include "thumbnails/KxImgThumb.h"
+#include "thumbnails/tests/thumb_probe.h"
 #include "views/Dialog_FullScreen.h"
 #include "views/KxImgView.h"
 
@@ -231,6 +232,45 @@ TEST_F(PageCommands, GridSwitchesTheStripsLayout) {
   EXPECT_TRUE(grid->isChecked());
   trigger("act_thumbGrid");
   EXPECT_FALSE(grid->isChecked());
+}
+
+// Pictures for a person to look at, in <build>/screenshots/app/ (named after
+// the platform, offscreen or xcb): the window with a document open at its
+// second page, and the full-screen view of it, in both languages.
+TEST(PageScreens, TheWindowWithADocumentAndTheFullScreenView) {
+  const char* folder = std::getenv("KX_SCREENSHOT_DIR");
+  ASSERT_NE(folder, nullptr);
+  QDir().mkpath(folder);
+  const QString files = QString::fromLocal8Bit(std::getenv("KX_TEST_ROOT")) + "/screens/";
+  QDir().mkpath(files);
+  ASSERT_TRUE(apptest::writeTiffPages(files + "report.tif", {{620, 877}, {620, 877}, {877, 620}}));
+  ASSERT_TRUE(apptest::writeJpeg(files + "photo.jpg", {800, 600}));
+  for (const char* language : {"english", "chinese"}) {
+    SCOPED_TRACE(language);
+    const Translators translators(language);
+    MainWindow window(language);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* thumb = window.findChild<KxImgThumb*>("m_thumb");
+    ASSERT_EQ(thumb->addItems({files + "report.tif", files + "photo.jpg"}, false), 0);
+    window.findChild<QAction*>("act_first")->trigger();
+    window.findChild<QAction*>("act_nextPage")->trigger();
+    EXPECT_EQ(window.findChild<KxLineEdit*>("m_pageEdit")->text(), "2/3");
+    const QString prefix = QString("%1/main_window_document_%2_%3").arg(folder, QGuiApplication::platformName(), language);
+    // The thumbnails come from the strip's loader thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KxImgThumbProbe::loaded(*thumb, 1).width() > 0; }, 10000));
+    EXPECT_TRUE(window.grab().save(prefix + ".png"));
+
+    window.findChild<QAction*>("act_fullscreen")->trigger();
+    Dialog_FullScreen* full = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<Dialog_FullScreen*>(top)) full = found;
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+    EXPECT_TRUE(full->grab().save(QString("%1/full_screen_%2_%3.png").arg(folder, QGuiApplication::platformName(), language)));
+    full->findChild<QPushButton*>("btn_exit")->click();
+    EXPECT_TRUE(window.isVisible());
+  }
 }
 
 }  // namespace
