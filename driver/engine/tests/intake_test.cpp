@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "sanitizer_timing.h"
+
 namespace engine_test {
 namespace {
 
@@ -166,7 +168,7 @@ TEST_F(Intake, BackPressureHoldsTheReaderUntilTheFrontEndReads) {
     pages.insert(pages.end(), got.begin(), got.end());
     std::this_thread::sleep_for(milliseconds(5));
   }
-  EXPECT_LT(ms_since(t), 3000);
+  EXPECT_LT(ms_since(t), limit_ms(3000).count());
   ASSERT_EQ(pages.size(), 6u);
   for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i][0], static_cast<uint8_t>(i));
   EXPECT_GE(held, 2u);

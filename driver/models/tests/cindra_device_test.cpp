@@ -7,13 +7,17 @@
 #include "cindra_fixture.h"
 #include "cindra_model.h"
 #include "platform/clock.h"
+#include "sanitizer_timing.h"
 #include "trace_match.h"
 #include "usb/usb_io.h"
 
 namespace cindra_host_test {
 namespace {
 
-const int scale_set = setenv("KX_TIME_SCALE", "0.05", 1);
+// Sanitizer builds run the host's work several times slower while the
+// device's clock keeps its pace: they get a slower clock, so the driver's time
+// limits still leave the host its time.
+const int scale_set = setenv("KX_TIME_SCALE", timing_slack > 1 ? "0.25" : "0.05", 1);
 
 kxsim::golden::transcript golden(const std::string& name) {
   kxsim::golden::transcript t;
