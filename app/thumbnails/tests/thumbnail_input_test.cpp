@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "mainwindow/MainWindow.h"
 #include "qt_printers.h"
 #include "thumb_probe.h"
 
@@ -320,20 +321,25 @@ TEST_F(Input, DraggedOutDataListsTheSelectedFilesInListOrder) {
                                        QUrl::fromLocalFile(pages[4])}));
 }
 
-TEST_F(Input, DroppedFilesFromAFolderGoInAtTheMarkerAndLoad) {
-  show(1, {200, 950}, 4);
-  // The receiver inserts what was dropped where the marker stood.
-  QObject::connect(&thumb, &KxImgThumb::drop, &thumb,
-                   [this](const QObject*, const QStringList& names, int pos) { thumb.insertItems(names, pos, true); });
+TEST(InputInWindow, DroppedFilesFromAFolderGoInAtTheMarkerAndLoad) {
+  const QString folder = QDir::tempPath() + "/window";
+  const QStringList listed = thumbtest::writePages(folder, 4);
   const QString other = QDir::tempPath() + "/elsewhere";
   const QStringList dropped = thumbtest::writePages(other, 2, 90, 40);
-  dragTo(thumb, P::cell(thumb, 1).center() + QPoint(0, 30), dropped, true);
-  const QStringList names = P::names(thumb);
+  MainWindow window("english");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* thumb = window.findChild<KxImgThumb*>(QStringLiteral("m_thumb"));
+  ASSERT_NE(thumb, nullptr);
+  ASSERT_EQ(thumb->addItems(listed, true), 0);
+  // Below the middle of item 1: the marker stands before item 2.
+  const DragResult result = dragTo(*thumb, P::cell(*thumb, 1).center() + QPoint(0, 30), dropped, true);
+  EXPECT_EQ(result.pos, 2);
+  const QStringList names = P::names(*thumb);
   ASSERT_EQ(names.size(), 6);
   EXPECT_EQ(names.mid(2, 2), dropped);
-  EXPECT_EQ(P::current(thumb), 3);
-  ASSERT_TRUE(waitFor([&] { return P::loaded(thumb, 2) == QSize(90, 40) && P::loaded(thumb, 3) == QSize(90, 40); }));
-  QDir(other).removeRecursively();
+  EXPECT_EQ(P::current(*thumb), 3);
+  ASSERT_TRUE(waitFor([&] { return P::loaded(*thumb, 2) == QSize(90, 40) && P::loaded(*thumb, 3) == QSize(90, 40); }));
 }
 
 }  // namespace
