@@ -169,6 +169,10 @@ dlg_area::dlg_area(host_window_handle parent) : dlg_base(parent, 106, 229, 229, 
   if (!default_language()) fit_texts();
 }
 
+namespace {
+constexpr int choice_arrow_room = 24;  // pixels a drop-down list's arrow and margins take
+}  // namespace
+
 void dlg_area::fit_texts() {
   const struct {
     int id;
@@ -184,7 +188,13 @@ void dlg_area::fit_texts() {
   const int b = grown_width(id_paper_label), c = grown_width(id_unit_label), d = grown_width(id_dpi_label);
   int f = grown_width(id_restore);
   for (int i = 0; i < 4; ++i) f = std::max(f, grown_width(id_left_label + i));
-  const int growth = std::max(f, c + d);
+  // The unit list wide enough for its longest unit beside the drop-down arrow.
+  auto* unit = static_cast<Fl_Choice*>(item(id_unit));
+  int widest = 0;
+  for (int i = 0; i < unit->size() - 1; ++i)
+    if (unit->text(i)) widest = std::max(widest, text_width(unit->text(i)));
+  const int e = std::max(0, widest + choice_arrow_room - unit->w());
+  const int growth = std::max(f, c + d + e);
   if (growth <= 0) return;
   const int restore_extra = grown_width(id_restore);
   widen_window(growth);
@@ -193,9 +203,10 @@ void dlg_area::fit_texts() {
   widen_item(id_paper, growth - b);
   widen_item(id_unit_label, c);
   offset_window(id_unit, c, 0);
+  widen_item(id_unit, growth - c - d);
   offset_window(id_dpi_label, growth - d, 0);
   widen_item(id_dpi_label, d);
-  offset_window(id_dpi, c + d, 0);
+  offset_window(id_dpi, growth, 0);
   widen_item(id_group, growth);
   for (int i = 0; i < 4; ++i) {
     widen_item(id_left_label + i, growth);

@@ -213,9 +213,16 @@ void dlg_base::set_item_text(int id, const std::string& text) {
   }
 }
 
+int label_inset(const Fl_Widget* w) {
+  // FLTK draws a label aligned to a side 3 pixels in from that side, inside
+  // the box's frame; it may run to the far edge.
+  const bool side = (w->align() & (FL_ALIGN_LEFT | FL_ALIGN_RIGHT)) && (w->align() & FL_ALIGN_INSIDE);
+  return Fl::box_dw(w->box()) + (side && w->w() - Fl::box_dw(w->box()) > 11 ? 3 : 0);
+}
+
 int dlg_base::extra_width(int id) const {
   Fl_Widget* w = item(id);
-  return w ? text_width(get_item_text(id)) - w->w() : 0;
+  return w ? text_width(get_item_text(id)) + label_inset(w) - w->w() : 0;
 }
 
 void dlg_base::offset_window(int id, int dx, int dy) {

@@ -110,3 +110,6 @@ class dlg_base {
 
 // Text drawn in the dialog font: its width in pixels (UI thread).
 int text_width(const std::string& text);
+// What of a control's width its label cannot use: the frame, and FLTK's
+// margins of a label aligned to a side.
+int label_inset(const Fl_Widget* w);

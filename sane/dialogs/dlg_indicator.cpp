@@ -61,21 +61,39 @@ dlg_indicator::dlg_indicator(host_window_handle parent) : dlg_base(parent, 101, 
 dlg_indicator::~dlg_indicator() { Fl::remove_timeout(&dlg_indicator::on_timer, this); }
 
 void dlg_indicator::adapt_language() {
-  if (default_language()) return;
-  set_caption(tr("正在扫描……"));
-  set_item_text(id_paper_label, tr("纸张"));
-  set_item_text(id_image_label, tr("图片"));
-  set_item_text(id_cancel, tr("取消"));
-  const int t = grown_width(id_paper_label), u = grown_width(id_image_label), v = grown_width(id_cancel);
-  const int growth = std::max(t, u + v);
-  if (growth <= 0) return;
-  widen_window(growth);
-  widen_item(id_paper_label, t);
-  offset_window(id_papers, t, 0);
-  widen_item(id_image_label, u);
-  offset_window(id_images, u, 0);
-  offset_window(id_cancel, growth - v, 0);
-  widen_item(id_cancel, v);
+  if (!default_language()) {
+    set_caption(tr("正在扫描……"));
+    set_item_text(id_paper_label, tr("纸张"));
+    set_item_text(id_image_label, tr("图片"));
+    set_item_text(id_cancel, tr("取消"));
+    const int v = grown_width(id_cancel);
+    if (v > 0) {
+      widen_window(v);
+      widen_item(id_cancel, v);
+    }
+  }
+  fit_labels();
+}
+
+void dlg_indicator::fit_labels() {
+  // The labels end where their counts begin, which move right as far as the
+  // longer label needs; the Cancel button keeps its distance from them.
+  constexpr int gap = 2, button_gap = 8;
+  Fl_Widget* paper_label = item(id_paper_label);
+  Fl_Widget* image_label = item(id_image_label);
+  Fl_Widget* images = item(id_images);
+  const int needed =
+      std::max(text_width(paper_label->label()), text_width(image_label->label())) + label_inset(paper_label) + gap;
+  const int shift = std::max(0, paper_label->x() + needed - images->x());
+  offset_window(id_papers, shift, 0);
+  offset_window(id_images, shift, 0);
+  paper_label->size(item(id_papers)->x() - paper_label->x(), paper_label->h());
+  image_label->size(images->x() - image_label->x(), image_label->h());
+  const int crowded = images->x() + images->w() + button_gap - item(id_cancel)->x();
+  if (crowded > 0) {
+    widen_window(crowded);
+    offset_window(id_cancel, crowded, 0);
+  }
 }
 
 void dlg_indicator::paper_handed_over() {

@@ -41,6 +41,7 @@ class dlg_indicator : public dlg_base {
   static void on_button(Fl_Widget*, void* self);
   static void on_timer(void* self);
   void adapt_language();
+  void fit_labels();
 
   end_line* end_ = nullptr;
   bool timer_running_ = false;

@@ -94,7 +94,10 @@ TEST_P(Windows, ProgressCountsArriveBeforeTheSendersGoOn) {
   EXPECT_EQ(stale.load(), 0) << "a count returned before the window had it";
   EXPECT_EQ(on_ui([&] { return dialog->image_count; }), 20u);
   EXPECT_EQ(on_ui([&] { return dialog->paper_count; }), 20u);
-  on_ui([&] { shoot(*dialog, shot("progress-running")); });
+  on_ui([&] {
+    expect_laid_out(*dialog);
+    shoot(*dialog, shot("progress-running"));
+  });
 
   // An end with an error stays, with the error line, until Close.
   ASSERT_TRUE(owner.object->scan_finished("paper jam on the feeder", true));
@@ -257,6 +260,7 @@ TEST_P(Windows, AreaWindowFollowsTypingAndDragging) {
     EXPECT_EQ(area->model.area_rect.right, p.left + 60);
     EXPECT_EQ(area->model.area_rect.bottom, p.top + 80);
     EXPECT_EQ(area->drag_mode, 0);
+    expect_laid_out(*area);
     shoot(*area, shot("area"));
     delete area;
   });
@@ -305,6 +309,7 @@ TEST_P(Windows, ToneWindowShowsTheRecordAndWritesBackOnlyEdits) {
     gamma->type_input("10");
     EXPECT_EQ(gamma->input_text(), "33");
     EXPECT_EQ(gamma->output_text(), "255");
+    expect_laid_out(*gamma);
     shoot(*gamma, shot("tone"));
     gamma->choose_preset(1);
     EXPECT_EQ(gamma->rgb_curve.value(40), 215);

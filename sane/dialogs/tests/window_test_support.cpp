@@ -2,6 +2,9 @@
 #include "window_test_support.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <sys/stat.h>
@@ -90,6 +93,50 @@ void close_by_title_bar(dlg_base& window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(fl_display, event.xclient.window, False, NoEventMask, &event);
   XFlush(fl_display);
+}
+
+namespace {
+
+bool holds(const Fl_Widget* outer, const Fl_Widget* inner) {
+  return outer->x() <= inner->x() && outer->y() <= inner->y() && outer->x() + outer->w() >= inner->x() + inner->w() &&
+         outer->y() + outer->h() >= inner->y() + inner->h();
+}
+
+bool meet(const Fl_Widget* a, const Fl_Widget* b) {
+  return a->x() < b->x() + b->w() && b->x() < a->x() + a->w() && a->y() < b->y() + b->h() && b->y() < a->y() + a->h();
+}
+
+std::string described(const Fl_Widget* w) {
+  return std::string(w->label() ? w->label() : "") + " at " + std::to_string(w->x()) + "," + std::to_string(w->y()) +
+         " " + std::to_string(w->w()) + "x" + std::to_string(w->h());
+}
+
+}  // namespace
+
+void expect_laid_out(dlg_base& window) {
+  std::vector<Fl_Widget*> shown;
+  for (int i = 0; i < window.hwnd->children(); ++i)
+    if (window.hwnd->child(i)->visible()) shown.push_back(window.hwnd->child(i));
+  for (Fl_Widget* w : shown) {
+    const bool inside = dynamic_cast<Fl_Button*>(w) || (dynamic_cast<Fl_Box*>(w) && (w->align() & FL_ALIGN_INSIDE));
+    if (inside && w->label() && *w->label()) {
+      fl_font(w->labelfont(), w->labelsize());
+      const bool side = w->align() & (FL_ALIGN_LEFT | FL_ALIGN_RIGHT);
+      const int padding = Fl::box_dw(w->box()) + (dynamic_cast<Fl_Button*>(w) ? 6 : side ? 3 : 0);
+      EXPECT_LE(static_cast<int>(fl_width(w->label())) + padding, w->w()) << "text cut: " << described(w);
+    }
+    if (auto* choice = dynamic_cast<Fl_Choice*>(w)) {
+      fl_font(choice->textfont(), choice->textsize());
+      if (choice->text()) {
+        EXPECT_LE(static_cast<int>(fl_width(choice->text())) + 20, w->w()) << "choice cut: " << choice->text();
+      }
+    }
+  }
+  for (size_t a = 0; a < shown.size(); ++a)
+    for (size_t b = a + 1; b < shown.size(); ++b)
+      if (!holds(shown[a], shown[b]) && !holds(shown[b], shown[a])) {
+        EXPECT_FALSE(meet(shown[a], shown[b])) << described(shown[a]) << " overlaps " << described(shown[b]);
+      }
 }
 
 }  // namespace window_test

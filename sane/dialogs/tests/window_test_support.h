@@ -58,6 +58,10 @@ void use_language(const std::string& language);
 // (UI thread).
 void mouse(dlg_base& window, int event, int x, int y, int state = 0);
 
+// The window's shown controls do not overlap (a frame holding others
+// aside), and each text drawn inside its control fits it (UI thread).
+void expect_laid_out(dlg_base& window);
+
 // Asks the window to close as a window manager does for its title bar's
 // close button: a WM_DELETE_WINDOW message through the X server (UI thread;
 // FLTK handles it when the thread next waits).
