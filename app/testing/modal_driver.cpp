@@ -19,6 +19,7 @@ namespace {
 struct Armed {
   ModalHandler handler;
   QDeadlineTimer deadline;
+  bool optional = false;
 };
 
 std::deque<Armed> g_armed;
@@ -38,7 +39,7 @@ void poll() {
   if (modal && modal == g_lastHandled && modal->isVisible()) modal = nullptr;
   if (!modal) {
     if (!g_armed.empty() && g_armed.front().deadline.hasExpired()) {
-      ADD_FAILURE() << "an expected modal dialog never appeared";
+      if (!g_armed.front().optional) ADD_FAILURE() << "an expected modal dialog never appeared";
       g_armed.pop_front();
     }
     return;
@@ -71,6 +72,10 @@ class LeftOverCheck : public ::testing::EmptyTestEventListener {
 
 void onNextModal(ModalHandler handler, int timeoutMs) {
   g_armed.push_back({std::move(handler), QDeadlineTimer(timeoutMs)});
+}
+
+void onModalIfShown(ModalHandler handler, int timeoutMs) {
+  g_armed.push_back({std::move(handler), QDeadlineTimer(timeoutMs), true});
 }
 
 void answerNextMessageBox(const QString& title, const QString& text,

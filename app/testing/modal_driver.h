@@ -22,6 +22,11 @@ using ModalHandler = std::function<void(QWidget* modal)>;
 // hangs a test. Arm before the action that opens the modal.
 void onNextModal(ModalHandler handler, int timeoutMs = 5000);
 
+// Like onNextModal for a modal that may close by itself before the driver
+// sees it: the answer is dropped without a failure when no modal came
+// within timeoutMs.
+void onModalIfShown(ModalHandler handler, int timeoutMs);
+
 // The next modal must be a message box with this title and text; the button
 // of that standard kind is clicked.
 void answerNextMessageBox(const QString& title, const QString& text,

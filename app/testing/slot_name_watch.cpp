@@ -39,6 +39,7 @@ const QSet<QString>& connectedByHand() {
       "on_mousePos",
       "on_multiPageLineEditFinished",
       "on_newImage",
+      "on_ocrFinish",
       "on_post_new_image",
       "on_rbtn_clicked",
       "on_reloadAcquireIntoCfg",

@@ -755,6 +755,59 @@ Password length should between 8-20 charactors.</source>
     </message>
 </context>
 <context>
+    <name>Dialog_SaveAs</name>
+    <message>
+        <source>Compression Option</source>
+        <translation>压缩选项</translation>
+    </message>
+    <message>
+        <source>Ocr type:</source>
+        <translation>OCR 类型：</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source>Use subfolder based on current date</source>
+        <translation>使用基于当前日期的子文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_SaveMessageBox</name>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>modified, save it?</source>
+        <translation>图像已修改，是否保存？</translation>
+    </message>
+    <message>
+        <source>save, do not remind again</source>
+        <translation>保存，不再提醒</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_WaitingOcr</name>
+    <message>
+        <source>Ocr in progress, please wait...</source>
+        <translation>正在进行文字识别，请稍候……</translation>
+    </message>
+    <message>
+        <source>Processing ocr...</source>
+        <translation>正在文字识别……</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_WriteSettings</name>
     <message>
         <source>Best</source>
@@ -802,6 +855,49 @@ Password length should between 8-20 charactors.</source>
     <message>
         <source>SongTi</source>
         <translation>宋体</translation>
+    </message>
+</context>
+<context>
+    <name>ImageSaving</name>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>Failed to load dynamic library</source>
+        <translation>加载动态库失败</translation>
+    </message>
+    <message>
+        <source>File data error</source>
+        <translation>文件数据错误</translation>
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation>文件不存在</translation>
+    </message>
+    <message>
+        <source>Image format processing error</source>
+        <translation>图像格式处理错误</translation>
+    </message>
+    <message>
+        <source>Image processing failed</source>
+        <translation>图像处理失败</translation>
+    </message>
+    <message>
+        <source>Insufficient access rights</source>
+        <translation>访问权限不足</translation>
+    </message>
+    <message>
+        <source>Ocr failed</source>
+        <translation>文字识别失败</translation>
+    </message>
+    <message>
+        <source>Ocr init failed</source>
+        <translation>文字识别初始化失败</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>内存不足</translation>
     </message>
 </context>
 <context>

@@ -754,6 +754,59 @@ Password length should between 8-20 charactors.</translation>
     </message>
 </context>
 <context>
+    <name>Dialog_SaveAs</name>
+    <message>
+        <source>Compression Option</source>
+        <translation>Compression Option</translation>
+    </message>
+    <message>
+        <source>Ocr type:</source>
+        <translation>OCR type:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>Use subfolder based on current date</source>
+        <translation>Use subfolder based on current date</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_SaveMessageBox</name>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>modified, save it?</source>
+        <translation>The picture was modified. Save it?</translation>
+    </message>
+    <message>
+        <source>save, do not remind again</source>
+        <translation>Save, do not remind again</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_WaitingOcr</name>
+    <message>
+        <source>Ocr in progress, please wait...</source>
+        <translation>OCR in progress, please wait...</translation>
+    </message>
+    <message>
+        <source>Processing ocr...</source>
+        <translation>Processing OCR...</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_WriteSettings</name>
     <message>
         <source>Best</source>
@@ -801,6 +854,49 @@ Password length should between 8-20 charactors.</translation>
     <message>
         <source>SongTi</source>
         <translation>Song</translation>
+    </message>
+</context>
+<context>
+    <name>ImageSaving</name>
+    <message>
+        <source>Failed</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Failed to load dynamic library</source>
+        <translation>Failed to load dynamic library</translation>
+    </message>
+    <message>
+        <source>File data error</source>
+        <translation>File data error</translation>
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation>File does not exist</translation>
+    </message>
+    <message>
+        <source>Image format processing error</source>
+        <translation>Image format processing error</translation>
+    </message>
+    <message>
+        <source>Image processing failed</source>
+        <translation>Image processing failed</translation>
+    </message>
+    <message>
+        <source>Insufficient access rights</source>
+        <translation>Insufficient access rights</translation>
+    </message>
+    <message>
+        <source>Ocr failed</source>
+        <translation>OCR failed</translation>
+    </message>
+    <message>
+        <source>Ocr init failed</source>
+        <translation>OCR initialisation failed</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Out of memory</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,7 @@
 
 #include "config/app_config.h"
 #include "config_file.h"
+#include "dialog_child.h"
 #include "dialogs/Dialog_AquireInto.h"
 #include "modal_driver.h"
 #include "screenshot.h"
@@ -24,12 +25,7 @@ namespace {
 using apptest::modalsAnswered;
 using apptest::onNextModal;
 
-template <typename T>
-T* child(QWidget& dialog, const char* name) {
-  T* found = dialog.findChild<T*>(name);
-  if (!found) ADD_FAILURE() << "no " << name;
-  return found;
-}
+using dialogtest::child;
 
 QPushButton* button(QWidget& dialog, const char* name) { return child<QPushButton>(dialog, name); }
 
