@@ -531,11 +531,11 @@
     </message>
     <message>
         <source>Anti background noise</source>
-        <translation>Background noise removal</translation>
+        <translation>Noise removal</translation>
     </message>
     <message>
         <source>Auto Color</source>
-        <translation>Background color</translation>
+        <translation>Page color</translation>
     </message>
     <message>
         <source>Auto correct skew</source>
@@ -547,11 +547,11 @@
     </message>
     <message>
         <source>Concave polygon</source>
-        <translation>Concave polygon</translation>
+        <translation>Concave</translation>
     </message>
     <message>
         <source>Convex polygon</source>
-        <translation>Convex polygon</translation>
+        <translation>Convex</translation>
     </message>
     <message>
         <source>Default Color</source>

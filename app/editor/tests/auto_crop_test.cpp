@@ -302,6 +302,13 @@ TEST(AutoCropScreens, InEachLanguage) {
       QApplication::sendEvent(dialog.get(), &move);
       return dialog;
     }));
+  // Each language's texts fit the dialog's largest size.
+  for (const char* language : {"english", "chinese"}) {
+    Translators translators(language);
+    Dialog_ImgProc_AutoCrop dialog;
+    EXPECT_LE(dialog.minimumSizeHint().width(), 600) << language;
+    EXPECT_LE(dialog.minimumSizeHint().height(), 420) << language;
+  }
 }
 
 }  // namespace
