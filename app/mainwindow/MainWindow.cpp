@@ -96,9 +96,10 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
 
 // The crash report's thread ends before the binding it uses (member order).
 MainWindow::~MainWindow() {
-  // The strip's removal of its items at its end reports to nobody: the
-  // window is half gone by then.
+  // The strip's removal of its items and the viewer's last scale at their
+  // end report to nobody: the window is half gone by then.
   m_thumb->disconnect(this);
+  m_view->disconnect(this);
   delete m_fullScreen;
 }
 
