@@ -6,6 +6,10 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "config_store.h"
 #include "dialog_progress_ui.h"
 #include "foreign_parent.h"
@@ -57,7 +61,34 @@ void Manager::call(std::function<void()> fn, bool wait) {
     fn();
     return;
   }
-  QMetaObject::invokeMethod(this, std::move(fn), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+  if (!wait) {
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    return;
+  }
+  // The wait is on a standard mutex and condition, which the thread checker
+  // sees (Qt's own blocking call is hidden from it). The request's last copy
+  // signals the end, also when the GUI thread drops it unrun at its stop.
+  struct handshake {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+  } shared;
+  struct ender {
+    explicit ender(handshake* shared) : h(shared) {}
+    ender(const ender&) = delete;
+    ender& operator=(const ender&) = delete;
+    handshake* h;
+    ~ender() {
+      std::lock_guard<std::mutex> guard(h->lock);
+      h->done = true;
+      h->changed.notify_all();
+    }
+  };
+  auto end = std::make_shared<ender>(&shared);
+  QMetaObject::invokeMethod(this, [fn = std::move(fn), end]() mutable { fn(); }, Qt::QueuedConnection);
+  end.reset();
+  std::unique_lock<std::mutex> guard(shared.lock);
+  shared.changed.wait(guard, [&shared] { return shared.done; });
 }
 
 void Manager::load_catalogues(int code_page) {

@@ -21,7 +21,22 @@ namespace {
 using namespace ds_test;
 
 // Runs fn on the settings library's GUI thread and waits for it.
-void on_gui(const std::function<void()>& fn) { QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection); }
+void on_gui(const std::function<void()>& fn) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        fn();
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        changed.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock<std::mutex> guard(lock);
+  changed.wait(guard, [&] { return done; });
+}
 
 bool wait_on_gui(const std::function<bool()>& pred, std::chrono::seconds limit = std::chrono::seconds(60)) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <thread>
@@ -60,9 +62,23 @@ struct library {
   }
 };
 
-// Runs fn on the library's GUI thread and waits for it.
+// Runs fn on the library's GUI thread and waits for it, on a standard
+// mutex the thread checker sees.
 inline void on_gui(const std::function<void()>& fn) {
-  QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        fn();
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        changed.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock<std::mutex> guard(lock);
+  changed.wait(guard, [&] { return done; });
 }
 
 // Polls on the GUI thread until pred holds there; false after limit.
