@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "host_support.h"
 #include "page_images.h"
 #include "twain_session.h"
 
@@ -20,33 +21,11 @@ namespace {
 
 using namespace ds_test;
 
-// Runs fn on the settings library's GUI thread and waits for it.
-void on_gui(const std::function<void()>& fn) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool done = false;
-  QMetaObject::invokeMethod(
-      qApp,
-      [&] {
-        fn();
-        std::lock_guard<std::mutex> guard(lock);
-        done = true;
-        changed.notify_all();
-      },
-      Qt::QueuedConnection);
-  std::unique_lock<std::mutex> guard(lock);
-  changed.wait(guard, [&] { return done; });
-}
+using host::on_gui;
 
-bool wait_on_gui(const std::function<bool()>& pred, std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    bool held = false;
-    if (QCoreApplication::instance()) on_gui([&] { held = pred(); });
-    if (held) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+bool wait_on_gui(const std::function<bool()>& pred) {
+  // A first window on a loaded machine, under a sanitizer, may take its time.
+  return QCoreApplication::instance() && host::wait_on_gui(pred, std::chrono::seconds(60));
 }
 
 // GUI thread only: the shown top-level window of that class.
