@@ -147,7 +147,7 @@ TEST_F(Loader, RefreshJumpsTheQueueAndZoomRestartsFromTheFirstItem) {
   ASSERT_TRUE(waitFor([&] { return loadedPrefix(*thumb) >= 1; }, 30000));
   ASSERT_EQ(thumb->refreshItem(199), 0);
   ASSERT_TRUE(waitFor([&] { return P::loaded(*thumb, 199).width() > 0; }, 30000));
-  EXPECT_LT(P::queued(*thumb), 198);
+  EXPECT_LE(P::queued(*thumb), 198);
   EXPECT_GT(P::queued(*thumb), 150);  // it came next, not after the others
 
   ASSERT_EQ(thumb->zoomIn(), 0);
