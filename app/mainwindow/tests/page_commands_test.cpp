@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <cstdlib>
@@ -136,6 +137,33 @@ TEST_F(PageCommands, ThumbnailCommandsFromNoneCurrent) {
   trigger("act_first");
   EXPECT_EQ(shownSize(), QSize(90, 20));
   EXPECT_EQ(statusText("lbl_page"), "1/3");
+}
+
+// Jump to and move to take their index from the small input dialogs.
+TEST_F(PageCommands, JumpToAndMoveToThroughTheirDialogs) {
+  const QString a = QDir::cleanPath(folder + "a.jpg"), b = QDir::cleanPath(folder + "b.jpg");
+  const QString tif = QDir::cleanPath(folder + "three.tif");
+  ASSERT_EQ(thumb->addItems({a, b, tif}, false), 0);
+  auto answer = [](int value) {
+    onNextModal([value](QWidget* modal) {
+      modal->findChild<QSpinBox*>("spinBox")->setValue(value);
+      apptest::clickButton(modal, QDialogButtonBox::AcceptRole);
+    });
+  };
+  answer(3);
+  trigger("act_openPageNum");
+  ASSERT_TRUE(modalsAnswered());
+  EXPECT_EQ(MainWindowProbe::state(window).currentIndex, 2);
+  EXPECT_EQ(pageEdit()->text(), "1/3");
+
+  // The selected (current) three-page file moves to the front.
+  answer(1);
+  trigger("act_moveTo");
+  ASSERT_TRUE(modalsAnswered());
+  QString first;
+  thumb->getItemFileName(0, &first);
+  EXPECT_EQ(first, tif);
+  EXPECT_EQ(MainWindowProbe::state(window).currentIndex, 0);
 }
 
 TEST_F(PageCommands, AFileDeletedBehindTheProgramsBackIsOfferedForRemoval) {
