@@ -9,14 +9,20 @@
 #include "text_ids.h"
 
 extern "C" const char* kx_scanner_err_description(int code) {
-  // Texts built here live in one buffer per thread until its next call.
-  static thread_local std::string built;
+  // Texts built here live in one buffer per thread until its next call. A
+  // plain buffer: a thread-local with a destructor registers it on first
+  // use under the loader's lock, which an unload that waits for this
+  // thread holds.
+  static thread_local char built[512];
   int driver_code = code;
   if (code < 0x100) driver_code = sane_status_to_driver_code(code);
 
   if (driver_code == SCANNER_ERR_OPENED_BY_OTHER_PROCESS) {
-    built = get_open_failure_text();
-    if (!built.empty()) return built.c_str();
+    const std::string text = get_open_failure_text();
+    if (!text.empty()) {
+      snprintf(built, sizeof built, "%s", text.c_str());
+      return built;
+    }
   }
   if (const status_text* row = driver_code >= 0 ? find_status_text(driver_code) : nullptr) {
     if (driver_code == SCANNER_ERR_LANG_PAK_LOST) return row->name;
@@ -26,6 +32,6 @@ extern "C" const char* kx_scanner_err_description(int code) {
   const char* unknown = lang_load_string(text_id::unknown_error, &err, 0);
   char number[16];
   snprintf(number, sizeof(number), ":0x%x", static_cast<unsigned>(code));
-  built = std::string(err ? "" : unknown) + number;
-  return built.c_str();
+  snprintf(built, sizeof built, "%s%s", err ? "" : unknown, number);
+  return built;
 }

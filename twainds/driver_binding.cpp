@@ -3,8 +3,11 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "edition.h"
 #include "registry.h"
@@ -13,6 +16,15 @@
 
 namespace {
 
+// The entry points while bound; null otherwise.
+struct DriverBinding {
+  sane_binding_initialize initialize = nullptr;
+  sane_binding_open_scanner open_scanner = nullptr;
+  sane_binding_is_scanner_online is_scanner_online = nullptr;
+  sane_binding_uninitialize uninitialize = nullptr;
+  sane_binding_log_info log_info = nullptr;
+};
+
 struct BindingRecord {
   std::string driverPath;
   void* module = nullptr;
@@ -20,6 +32,9 @@ struct BindingRecord {
   int holders = 0;
 };
 BindingRecord s_binding;
+// Guards s_binding: the instances of several applications open and close on
+// their own threads.
+std::mutex s_bindingLock;
 
 void resolve() {
   auto& e = s_binding.entries;
@@ -30,21 +45,7 @@ void resolve() {
   e.log_info = reinterpret_cast<sane_binding_log_info>(dlsym(s_binding.module, "log_info"));
 }
 
-}  // namespace
-
-const DriverBinding& driverBinding() { return s_binding.entries; }
-
-int editionDeviceId() { return static_cast<int>(kx::edition::source_device_id); }
-
-std::string readDriverPath(std::string* path_text) {
-  const std::string key = std::string("Software\\") + kx::edition::registry_key;
-  const std::string name = std::string("DriverPath") + "64";
-  if (path_text) *path_text = key + "\\" + name;
-  std::string value;
-  if (kx::registry::get_string("HKEY_LOCAL_MACHINE\\" + key, name, value) != kx::registry::status::ok) return {};
-  return value;
-}
-
+// Lock held, as for every function here.
 bool isDriverBound() {
   const auto& e = s_binding.entries;
   return e.open_scanner && e.is_scanner_online && e.initialize && e.uninitialize;
@@ -71,8 +72,7 @@ bool bindDriver() {
   return started;
 }
 
-void addDriverHold() { ++s_binding.holders; }
-
+// Lock held.
 void unbindDriver(bool releaseHold) {
   if (releaseHold && s_binding.holders > 0) --s_binding.holders;
   if (s_binding.holders > 0) return;
@@ -87,4 +87,52 @@ void unbindDriver(bool releaseHold) {
   if (s_binding.module) dlclose(s_binding.module);
   s_binding.module = nullptr;
   s_binding.driverPath.clear();
+}
+
+}  // namespace
+
+int editionDeviceId() { return static_cast<int>(kx::edition::source_device_id); }
+
+std::string readDriverPath(std::string* path_text) {
+  const std::string key = std::string("Software\\") + kx::edition::registry_key;
+  const std::string name = std::string("DriverPath") + "64";
+  if (path_text) *path_text = key + "\\" + name;
+  std::string value;
+  if (kx::registry::get_string("HKEY_LOCAL_MACHINE\\" + key, name, value) != kx::registry::status::ok) return {};
+  return value;
+}
+
+bool openBoundScanner(int id, ISaneInvoker** scanner, int& status) {
+  std::lock_guard<std::mutex> hold(s_bindingLock);
+  if (!isDriverBound()) bindDriver();
+  if (!isDriverBound()) return false;
+  const auto open = s_binding.entries.open_scanner;
+  status = open(id, scanner, false);
+  int pass = 0;
+  while (status == SCANNER_ERR_DEVICE_NOT_FOUND) {
+    ++pass;
+    if (pass > 100) break;
+    if (pass == 1) Twpp::logFormatted(1, "Driver is not ready, we wait ... \r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    status = open(id, scanner, pass >= 100);
+  }
+  if (pass > 1) Twpp::logFormatted(2, "OpenDS: wait and try %d times.\r\n", pass);
+  if (*scanner && status == 0) {
+    ++s_binding.holders;
+    return true;
+  }
+  // Logged while the library that takes the lines is still bound.
+  Twpp::logFormatted(3, "OpenDS(%04x) error: %d\r\n", id & 0xFFFF, status);
+  unbindDriver(false);
+  return true;
+}
+
+void releaseDriverHold() {
+  std::lock_guard<std::mutex> hold(s_bindingLock);
+  unbindDriver(true);
+}
+
+bool boundScannerOnline(int id) {
+  std::lock_guard<std::mutex> hold(s_bindingLock);
+  return s_binding.entries.is_scanner_online && s_binding.entries.is_scanner_online(id);
 }

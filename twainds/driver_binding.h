@@ -6,24 +6,19 @@
 
 #include "sane_invoker.h"
 
-// The entry points while bound; null otherwise.
-struct DriverBinding {
-  sane_binding_initialize initialize = nullptr;
-  sane_binding_open_scanner open_scanner = nullptr;
-  sane_binding_is_scanner_online is_scanner_online = nullptr;
-  sane_binding_uninitialize uninitialize = nullptr;
-  sane_binding_log_info log_info = nullptr;
-};
-const DriverBinding& driverBinding();
-
-// Reads the folder, loads the library, resolves the entry points and starts
-// it; true when initialize answered 0. Reports a failure in the message box.
-bool bindDriver();
-bool isDriverBound();
-// The instance that held a driver object gives its hold back; the library is
-// stopped and unloaded when no instance holds it any more.
-void unbindDriver(bool releaseHold);
-void addDriverHold();
+// Opens the device's driver object under the binding's lock, which keeps
+// one instance's failed open from unloading the library while another
+// instance is inside it. Binds the library first when no instance has
+// (reporting a failure in the message box); false when it cannot be bound.
+// Otherwise status is open_scanner's answer: on 0 the instance holds the
+// binding, on a failure (logged) the library is unloaded when no instance
+// holds it.
+bool openBoundScanner(int id, ISaneInvoker** scanner, int& status);
+// The instance that released its driver object gives its hold back; the
+// library is stopped and unloaded when no instance holds it any more.
+void releaseDriverHold();
+// is_scanner_online of the bound library; false when none is bound.
+bool boundScannerOnline(int id);
 
 // The registry value; path_text receives "Software\<key>\DriverPath64".
 std::string readDriverPath(std::string* path_text);

@@ -28,31 +28,18 @@ Result velkora_ds::identityOpenDs(const TW_IDENTITY&) {
     std::lock_guard<std::mutex> hold(m_closeThreadLock);
     m_closeThreadsEnded = false;
   }
-  if (!isDriverBound()) bindDriver();
-  if (!isDriverBound()) return failure(TWCC_BUMMER);
   if (m_scanner) {
     m_scanner->release();
     m_scanner = nullptr;
   }
   const int id = editionDeviceId();
-  int status = driverBinding().open_scanner(id, &m_scanner, false);
-  int pass = 0;
-  while (status == SCANNER_ERR_DEVICE_NOT_FOUND) {
-    ++pass;
-    if (pass > 100) break;
-    if (pass == 1) logFormatted(1, "Driver is not ready, we wait ... \r\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    status = driverBinding().open_scanner(id, &m_scanner, pass >= 100);
-  }
-  if (pass > 1) logFormatted(2, "OpenDS: wait and try %d times.\r\n", pass);
+  int status = 0;
+  if (!openBoundScanner(id, &m_scanner, status)) return failure(TWCC_BUMMER);
   if (!m_scanner || status != 0) {
     m_scanner = nullptr;
-    logFormatted(3, "OpenDS(%04x) error: %d\r\n", id & 0xFFFF, status);
-    unbindDriver(false);
     return failure(scannerStatusToCC(status));
   }
   m_scanner->set_event_callback(&on_scanner_event, this);
-  addDriverHold();
 
   if (readDebugCfgInt("flow", 0) == 1) m_flow = std::make_unique<SANE_Parameters>(SANE_Parameters{});
   m_logAllTriple = readDebugCfgInt("log-all-triple", 0) == 1;
@@ -113,7 +100,7 @@ Result velkora_ds::identityCloseDs(const TW_IDENTITY&) {
     ISaneInvoker* object = m_scanner;
     m_scanner = nullptr;
     object->release();
-    unbindDriver(true);
+    releaseDriverHold();
   }
   m_scanStatus = ScanClosed;
   return success();
@@ -196,9 +183,10 @@ Result velkora_ds::customDataSet(const TW_IDENTITY&, TW_CUSTOMDSDATA& data) {
   const char* block = static_cast<const char*>(lock(data.hData));
   const std::string text(block, strnlen(block, data.InfoLength));
   unlock(data.hData);
-  m_scanner->set_custom_data(text.c_str());
+  const int status = m_scanner->set_custom_data(text.c_str());
   logFormatted(1, "velkora_ds::customDataSet = %d\r\n", static_cast<int>(text.size()));
-  return success();
+  // Data that is not the settings' text is refused; nothing was applied.
+  return status == 0 ? success() : badValue();
 }
 
 int velkora_ds::handle_scanner_event(int event) {

@@ -76,7 +76,9 @@ TWAINUI_EXPORT char* apply_current_config(const char* device_name, SANE_Handle d
 
 TWAINUI_EXPORT int apply_given_config(const char* text, SANE_Handle device, const sane_api_table* api) {
   gb::ref_ptr<gb::scanner_cfg> store(twainui::make_store());
-  store->load_mem(text ? text : "", true);
+  // A text that is no store is refused: its default scheme would reset
+  // every setting of the device.
+  if (store->load_mem(text ? text : "", true) != 0) return 1;
   gb::ref_ptr<gb::sane_config_schm> scheme(store->get_scheme(nullptr));
   apply_scheme_to_device(device, api, scheme.get());
   return 0;

@@ -1,6 +1,8 @@
 // DSM_Entry: applications, their open sources, callbacks and pending notifications.
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <deque>
 #include <map>
@@ -52,6 +54,12 @@ std::map<std::pair<TW_UINT32, TW_UINT32>, std::shared_ptr<session>> sessions;  /
 TW_UINT32 last_id = 0;
 TW_UINT32 default_source = 0;
 TW_UINT16 orphan_condition = TWCC_SUCCESS;  // status of calls without a known application
+
+// The opens and closes of sources, one at a time, taken before table_lock:
+// one application's entry-point handshake and open never meet another's
+// close of a source's last instance, after which the source forgets the
+// handshake, and a failed open's status is asked before any other open.
+std::mutex open_close_lock;
 
 TW_UINT32 next_id_locked() { return ++last_id; }
 
@@ -124,65 +132,112 @@ const twaindsm::source_file* find_source_locked(const TW_IDENTITY& wanted) {
   return sources.empty() ? nullptr : &sources.front();
 }
 
+TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                    TW_MEMREF data);
+
+// Disables and closes every source an application left open, then unloads
+// them, while the libraries the sources use all still stand.
+void close_left_sources() {
+  std::lock_guard<std::mutex> opening(open_close_lock);
+  decltype(sessions) left;
+  {
+    std::lock_guard<std::mutex> lock(table_lock);
+    left.swap(sessions);
+  }
+  for (auto& entry : left) {
+    session& s = *entry.second;
+    TW_IDENTITY app = s.app, source = s.source;
+    TW_USERINTERFACE ui{};
+    s.entry(&app, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    s.entry(&app, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source);
+    twaindsm::log_line("source %u left open by application %u closed at exit", source.Id, app.Id);
+  }
+}
+
+// Registered at the first open after the manager loaded, after the sources'
+// libraries have set up their own state: exit() runs it before their
+// destructors, so the sources an application leaves open at its exit are
+// disabled and closed while everything under them still stands. An unload
+// of the manager runs it too.
+bool exit_hook_set = false;  // under open_close_lock
+
+void hook_exit() {
+  if (exit_hook_set) return;
+  exit_hook_set = true;
+  std::atexit(&close_left_sources);
+}
+
 TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
-  std::shared_ptr<session> opened;
-  bool fresh = false;
+  std::lock_guard<std::mutex> opening(open_close_lock);
+  auto opened = std::make_shared<session>();
   {
     std::lock_guard<std::mutex> lock(table_lock);
     application& app = applications[origin->Id];
     const twaindsm::source_file* file = find_source_locked(*wanted);
     if (!file) return fail(&app, TWCC_NODS);
-    auto it = sessions.find({origin->Id, file->identity.Id});
-    if (it != sessions.end()) {
-      opened = it->second;
-    } else {
-      opened = std::make_shared<session>();
-      opened->path = file->path;
-      opened->source = file->identity;
-      fresh = true;
-    }
+    // A source this application has open is not opened twice; the source's
+    // own status stays as it was.
+    if (sessions.count({origin->Id, file->identity.Id})) return fail(&app, TWCC_SEQERROR);
+    opened->path = file->path;
+    opened->source = file->identity;
     opened->app = app.identity;
   }
-  if (fresh) {
-    opened->module = dlopen(opened->path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (opened->module) opened->entry = reinterpret_cast<DSENTRYPROC>(dlsym(opened->module, "DS_Entry"));
-    if (!opened->entry) {
-      twaindsm::log_line("source %s does not load: %s", opened->path.c_str(), dlerror());
+  opened->module = dlopen(opened->path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (opened->module) opened->entry = reinterpret_cast<DSENTRYPROC>(dlsym(opened->module, "DS_Entry"));
+  if (!opened->entry) {
+    twaindsm::log_line("source %s does not load: %s", opened->path.c_str(), dlerror());
+    std::lock_guard<std::mutex> lock(table_lock);
+    return fail(&applications[origin->Id], TWCC_OPERATIONERROR);
+  }
+  // A TWAIN 2 source learns the manager's entry point before every open.
+  if (opened->source.SupportedGroups & DF_DS2) {
+    TW_ENTRYPOINT e{};
+    fill_entry_point(e);
+    const TW_UINT16 rc = opened->entry(origin, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &e);
+    twaindsm::log_line("entry point handed to %s: %u", opened->source.ProductName, rc);
+    if (rc != TWRC_SUCCESS) {
       std::lock_guard<std::mutex> lock(table_lock);
       return fail(&applications[origin->Id], TWCC_OPERATIONERROR);
-    }
-    // A TWAIN 2 source learns the manager's entry point before every open.
-    if (opened->source.SupportedGroups & DF_DS2) {
-      TW_ENTRYPOINT e{};
-      fill_entry_point(e);
-      const TW_UINT16 rc = opened->entry(origin, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &e);
-      twaindsm::log_line("entry point handed to %s: %u", opened->source.ProductName, rc);
-      if (rc != TWRC_SUCCESS) {
-        std::lock_guard<std::mutex> lock(table_lock);
-        return fail(&applications[origin->Id], TWCC_OPERATIONERROR);
-      }
     }
   }
   TW_IDENTITY source = opened->source;
   const TW_UINT16 rc = opened->entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source);
-  if (rc != TWRC_SUCCESS && !fresh) return rc;  // the open source keeps its status for DAT_STATUS
   if (rc != TWRC_SUCCESS) {
     // The application asks the manager why: keep the source's own answer
-    // before a failed fresh open unloads it again.
+    // before the failed open unloads it again.
     TW_STATUS status{TWCC_BUMMER, 0};
     opened->entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
     std::lock_guard<std::mutex> lock(table_lock);
     applications[origin->Id].condition = status.ConditionCode;
     return rc;
   }
-  std::lock_guard<std::mutex> lock(table_lock);
-  if (fresh) sessions[{origin->Id, opened->source.Id}] = opened;
-  *wanted = opened->source;
+  {
+    std::lock_guard<std::mutex> lock(table_lock);
+    sessions[{origin->Id, opened->source.Id}] = opened;
+    *wanted = opened->source;
+  }
+  hook_exit();
   return rc;
 }
 
-TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                    TW_MEMREF data);
+// MSG_CLOSEDS addressed to the manager: a refusal's reason is the manager's
+// status for the application, as for every triplet it answers.
+TW_UINT16 close_source(TW_IDENTITY* origin, TW_IDENTITY* source) {
+  const TW_UINT16 rc = to_source(origin, source, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, source);
+  if (rc == TWRC_SUCCESS) return rc;
+  std::shared_ptr<session> open;
+  {
+    std::lock_guard<std::mutex> lock(table_lock);
+    auto it = sessions.find({origin->Id, source->Id});
+    if (it == sessions.end()) return rc;  // the manager refused it and keeps its own reason
+    open = it->second;
+  }
+  TW_STATUS status{TWCC_BUMMER, 0};
+  open->entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+  std::lock_guard<std::mutex> lock(table_lock);
+  applications[origin->Id].condition = status.ConditionCode;
+  return rc;
+}
 
 // MSG_USERSELECT: the user picks a source from the list, the one named in
 // the data (else the default) preselected. Without a display, or without the
@@ -218,7 +273,7 @@ TW_UINT16 identity_without_source(TW_IDENTITY* origin, TW_UINT16 msg, TW_IDENTIT
   if (msg == MSG_OPENDS) return open_source(origin, data);
   if (msg == MSG_USERSELECT) return user_select(origin, data);
   // The standard form names the source in the data, as MSG_OPENDS does.
-  if (msg == MSG_CLOSEDS) return to_source(origin, data, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, data);
+  if (msg == MSG_CLOSEDS) return close_source(origin, data);
   std::lock_guard<std::mutex> lock(table_lock);
   application& app = applications[origin->Id];
   switch (msg) {
@@ -271,6 +326,9 @@ TW_UINT16 notification(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT16 msg) {
 
 TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                     TW_MEMREF data) {
+  const bool closing = dg == DG_CONTROL && dat == DAT_IDENTITY && msg == MSG_CLOSEDS;
+  std::unique_lock<std::mutex> opening(open_close_lock, std::defer_lock);
+  if (closing) opening.lock();
   std::shared_ptr<session> s;
   {
     std::lock_guard<std::mutex> lock(table_lock);
@@ -300,7 +358,7 @@ TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UIN
     }
   }
   const TW_UINT16 rc = s->entry(origin, dg, dat, msg, data);
-  if (dg == DG_CONTROL && dat == DAT_IDENTITY && msg == MSG_CLOSEDS && rc == TWRC_SUCCESS) {
+  if (closing && rc == TWRC_SUCCESS) {
     std::lock_guard<std::mutex> lock(table_lock);
     sessions.erase({origin->Id, dest->Id});
     // The session's last owner unloads the source.

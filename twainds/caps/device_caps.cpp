@@ -40,8 +40,8 @@ CapHandler deviceOnlineHandler(velkora_ds* ds) {
     bool online = false;
     if (ds->m_scanner)
       online = ds->m_scanner->is_online();
-    else if (driverBinding().is_scanner_online)
-      online = driverBinding().is_scanner_online(editionDeviceId());
+    else
+      online = boundScannerOnline(editionDeviceId());
     return reply(cap, Capability::createOneValue<Bool>(0x100F, online));
   };
 }

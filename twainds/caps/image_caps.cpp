@@ -72,8 +72,11 @@ CapHandler pixelTypeHandler(velkora_ds* ds) {
           logFormatted(1, "set CapType::IPixelType = %s\r\n", names[v]);
         else
           logFormatted(1, "set CapType::IPixelType = 0x%x\r\n", v);
+        // A code the driver does not offer is refused and changes nothing:
+        // the driver object would take it for automatic colour.
+        const bool offered = caps::indexOf(items, v) < items.size();
         int32_t code = v;
-        const int status = ds->m_scanner->set_value(o.id, &code);
+        const int status = offered ? ds->m_scanner->set_value(o.id, &code) : -1;
         caps::reply(cap, Capability::createOneValue<TW_UINT16>(ICAP_PIXELTYPE, v));
         return status == 0 ? success() : badValue();
       }

@@ -110,14 +110,14 @@ TEST_F(Containers, ReadersTakeTheCurrentItemAndRefuseWhatTheyCannotRead) {
     TW_HANDLE h = counted_allocate(static_cast<TW_UINT32>(c.container.size()));
     memcpy(h, c.container.data(), c.container.size());
     TW_CAPABILITY record{0x8801, c.conType, h};
-    setAppContainerGuard(h);
+    guardAppContainer(h);
     try {
       const TW_INT32 v = Capability::fromRecord(record).currentItem<TW_INT32>(c.rangeAllowed);
       EXPECT_EQ(v, c.expected) << c.what;
     } catch (const CapabilityException&) {
       EXPECT_EQ(c.expected, -1000) << c.what;
     }
-    setAppContainerGuard(nullptr);
+    unguardAppContainer(h);
     counted_free(h);
   }
   // 16 bits of a 32-bit item; a null handle is "No data".
@@ -135,7 +135,7 @@ TEST_F(Containers, ReadersTakeTheCurrentItemAndRefuseWhatTheyCannotRead) {
 TEST_F(Containers, TheApplicationsContainerIsNeverFreedATemporaryAlwaysIs) {
   TW_HANDLE app = counted_allocate(6);
   TW_CAPABILITY record{0x0101, TWON_ONEVALUE, app};
-  setAppContainerGuard(app);
+  guardAppContainer(app);
   {
     Capability answer = Capability::createOneValue<TW_UINT16>(0x0101, 2);
     Capability dropped = Capability::createOneValue<TW_UINT16>(0x0101, 3);  // made and dropped by a handler
@@ -144,7 +144,7 @@ TEST_F(Containers, TheApplicationsContainerIsNeverFreedATemporaryAlwaysIs) {
   EXPECT_TRUE(live.count(app)) << "the application's container was freed";
   EXPECT_NE(+record.hContainer, app);
   EXPECT_EQ(live.size(), 2u) << "only the application's and the answer remain";
-  setAppContainerGuard(nullptr);
+  unguardAppContainer(app);
   counted_free(app);
   counted_free(record.hContainer);
 

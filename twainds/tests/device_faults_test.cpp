@@ -173,6 +173,89 @@ TEST_F(DeviceFaults, AResolutionOutsideTheRangeIsRefused) {
   EXPECT_EQ(now.Whole, 300);
 }
 
+// A capability container of the manager's memory holding bytes, set as conType.
+TW_UINT16 set_raw(session& s, TW_UINT16 id, TW_UINT16 conType, const std::vector<uint8_t>& bytes) {
+  TW_ENTRYPOINT e{};
+  e.Size = sizeof(e);
+  s.manager(DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &e);
+  TW_HANDLE h = e.DSM_MemAllocate(static_cast<TW_UINT32>(bytes.size()));
+  memcpy(locked(h), bytes.data(), bytes.size());
+  TW_CAPABILITY cap{id, conType, h};
+  const TW_UINT16 rc = s.call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+  if (cap.hContainer != h) s.free_handle(cap.hContainer);
+  e.DSM_MemFree(h);
+  return rc;
+}
+
+TW_UINT32 current_item(session& s, TW_UINT16 id) {
+  TW_CAPABILITY cap{id, TWON_ONEVALUE, nullptr};
+  if (s.call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap) != TWRC_SUCCESS) return 0xDEAD;
+  TW_UINT32 item = 0;
+  memcpy(&item, &static_cast<TW_ONEVALUE*>(locked(cap.hContainer))->Item, sizeof(item));
+  s.free_handle(cap.hContainer);
+  return item;
+}
+
+std::vector<uint8_t> bytes_of(std::initializer_list<uint32_t> words16_32, std::initializer_list<int> widths) {
+  std::vector<uint8_t> out;
+  auto w = widths.begin();
+  for (uint32_t v : words16_32) {
+    for (int i = 0; i < *w; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    ++w;
+  }
+  return out;
+}
+
+// What an application hands in is read only within its block and only
+// where it fits the capability: anything else is refused with
+// TWCC_BADVALUE and changes nothing. Custom data that is not the settings'
+// text likewise.
+TEST_F(DeviceFaults, ContainersValuesAndCustomDataThatDoNotFitAreRefused) {
+  const TW_UINT16 pixel_type = 0x0101, x_resolution = 0x1118;
+  ASSERT_TRUE(kxsim::plug(fremo_device(1, true)));
+  ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+  ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  ASSERT_EQ(s.set_cap<TW_UINT16>(pixel_type, TWTY_UINT16, 1), TWRC_SUCCESS) << s.status();
+  ASSERT_EQ(s.set_cap<TW_FIX32>(x_resolution, TWTY_FIX32, TW_FIX32{300, 0}), TWRC_SUCCESS) << s.status();
+
+  for (const TW_UINT16 unsupported : {3, 5, 77, 0xFFFF}) {
+    EXPECT_EQ(s.set_cap<TW_UINT16>(pixel_type, TWTY_UINT16, unsupported), TWRC_FAILURE) << unsupported;
+    EXPECT_EQ(s.status(), TWCC_BADVALUE) << unsupported;
+  }
+  struct short_case {
+    const char* what;
+    TW_UINT16 id, conType;
+    std::vector<uint8_t> bytes;
+  };
+  const short_case cases[] = {
+      {"an enumeration claiming 0x7FFFFFFF items", pixel_type, TWON_ENUMERATION,
+       bytes_of({TWTY_UINT16, 0x7FFFFFFF, 5, 0, 2}, {2, 4, 4, 4, 2})},
+      {"an index beyond the block", pixel_type, TWON_ENUMERATION,
+       bytes_of({TWTY_UINT16, 0x10000, 0xFFFF, 0, 2}, {2, 4, 4, 4, 2})},
+      {"an enumeration without its items", pixel_type, TWON_ENUMERATION, bytes_of({TWTY_UINT16, 3, 1, 0}, {2, 4, 4, 4})},
+      {"a one-value shorter than its item", x_resolution, TWON_ONEVALUE, bytes_of({TWTY_FIX32, 200}, {2, 2})},
+      {"a header alone", pixel_type, TWON_ONEVALUE, bytes_of({TWTY_UINT16}, {2})},
+  };
+  for (const short_case& c : cases) {
+    EXPECT_EQ(set_raw(s, c.id, c.conType, c.bytes), TWRC_FAILURE) << c.what;
+    EXPECT_EQ(s.status(), TWCC_BADVALUE) << c.what;
+  }
+  EXPECT_EQ(current_item(s, pixel_type), 1u);
+  EXPECT_EQ(current_item(s, x_resolution) & 0xFFFF, 300u);
+
+  const std::string garbage = "no settings here";
+  TW_ENTRYPOINT e{};
+  e.Size = sizeof(e);
+  s.manager(DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &e);
+  TW_CUSTOMDSDATA custom{static_cast<TW_UINT32>(garbage.size()), e.DSM_MemAllocate(static_cast<TW_UINT32>(garbage.size()))};
+  memcpy(locked(custom.hData), garbage.data(), garbage.size());
+  EXPECT_EQ(s.call(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &custom), TWRC_FAILURE);
+  EXPECT_EQ(s.status(), TWCC_BADVALUE);
+  e.DSM_MemFree(custom.hData);
+  EXPECT_EQ(current_item(s, pixel_type), 1u) << "the settings were not reset";
+  EXPECT_EQ(current_item(s, x_resolution) & 0xFFFF, 300u);
+}
+
 // The sheet a native page shows by its marker; 0 when it shows none.
 int sheet_of(const std::string& family, TW_HANDLE dib) {
   const page p = from_dib(static_cast<const uint8_t*>(locked(dib)));

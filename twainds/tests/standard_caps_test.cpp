@@ -196,13 +196,12 @@ TEST_F(StandardCaps, PixelTypeAndBitDepthAreOneColourMode) {
   EXPECT_NE(twain_log().find("set CapType::IBitDepth = 2(16)"), std::string::npos);
   EXPECT_EQ(current(0x0101), TWPT_RGB);
 
-  // A type the source does not know (3, palette) is passed on as it is, and
-  // the value is in the record; the driver object takes an unknown code as
-  // automatic recognition.
+  // A type the driver does not offer (3, palette) is refused and changes
+  // nothing; the value is in the record.
   const answer palette = set_one(0x0101, TWTY_UINT16, 3);
-  EXPECT_EQ(palette.rc, TWRC_SUCCESS);
+  EXPECT_EQ(palette.rc, TWRC_FAILURE);
   EXPECT_EQ(palette.value.items, std::vector<double>{3});
-  EXPECT_EQ(current(0x0101), 2572);
+  EXPECT_EQ(current(0x0101), TWPT_RGB);
 
   // A reset without a container answers the default mode's depth.
   ASSERT_EQ(set_one(0x0101, TWTY_UINT16, TWPT_GRAY).rc, TWRC_SUCCESS);

@@ -162,4 +162,28 @@ TEST_F(StateMachine, EveryTripletInEveryStateAnswersAsTheStateAllows) {
     EXPECT_TRUE(std::regex_search(log, std::regex(line))) << line;
 }
 
+// MSG_OPENDS and MSG_CLOSEDS addressed to the manager, as the standard has
+// them: a refusal's reason is the manager's status for the application.
+TEST_F(StateMachine, TheManagersOpenAndCloseTellWhyTheyWereRefused) {
+  ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+  ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  TW_IDENTITY again = s.source;
+  EXPECT_EQ(s.manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &again), TWRC_FAILURE);
+  EXPECT_EQ(s.manager_status(), TWCC_SEQERROR) << "a second open";
+  EXPECT_EQ(last_logged_state(), "Open") << "the open source goes on";
+
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS);
+  ASSERT_TRUE(s.events.wait_for(MSG_XFERREADY));
+  TW_IDENTITY source = s.source;
+  EXPECT_EQ(s.manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_FAILURE);
+  EXPECT_EQ(s.manager_status(), TWCC_SEQERROR) << "a close in XferReady";
+  EXPECT_EQ(s.manager_status(), TWCC_SUCCESS) << "the status is told once";
+  TW_PENDINGXFERS pending{};
+  EXPECT_EQ(s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS) << "still in XferReady";
+  EXPECT_EQ(s.disable(), TWRC_SUCCESS);
+  EXPECT_EQ(s.manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS);
+  EXPECT_EQ(s.manager_status(), TWCC_SUCCESS);
+  EXPECT_EQ(s.close_source(), TWRC_FAILURE) << "closed already";
+}
+
 }  // namespace

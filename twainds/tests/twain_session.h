@@ -185,6 +185,12 @@ class session {
     if (module_) dlclose(module_);
   }
   bool loaded() const { return entry_ != nullptr; }
+  // Unloads the manager as an application that leaves without closing does.
+  void unload_manager() {
+    if (module_) dlclose(module_);
+    module_ = nullptr;
+    manager_open_ = source_open_ = false;
+  }
 
   TW_UINT16 open_manager(const char* name = "tester") {
     app = TW_IDENTITY{};
@@ -250,6 +256,8 @@ class session {
     memcpy(&one->Item, &value, sizeof(T));
     TW_CAPABILITY cap{id, TWON_ONEVALUE, h};
     const TW_UINT16 rc = call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+    // The source may answer with a container of its own in place of ours.
+    if (cap.hContainer != h) e.DSM_MemFree(cap.hContainer);
     e.DSM_MemFree(h);
     return rc;
   }

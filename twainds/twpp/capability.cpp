@@ -44,19 +44,28 @@ HandleLock Capability::lockAs(TW_UINT16 conType) const {
   return HandleLock(m_container, lock(m_container));
 }
 
-const unsigned char* Capability::itemAddress(const unsigned char* base, TW_UINT32 width, bool rangeAllowed) const {
+const unsigned char* Capability::itemAddress(const unsigned char* base, size_t size, TW_UINT32 width,
+                                             bool rangeAllowed) const {
+  // Every offset is read within the block: a container shorter than what it
+  // claims is refused, whatever its count or index says.
+  const auto within = [size](uint64_t end) {
+    if (end > size) throw ContainerException();
+  };
   switch (m_conType) {
     case TWON_ONEVALUE:
+      within(2 + uint64_t{width});
       return base + 2;
     case TWON_RANGE:
-      if (rangeAllowed) return base + 18;
-      break;
+      if (!rangeAllowed) break;
+      within(18 + uint64_t{width});
+      return base + 18;
     case TWON_ENUMERATION: {
+      within(14);
       TW_UINT32 count, index;
       memcpy(&count, base + 2, 4);
       memcpy(&index, base + 6, 4);
-      // The index is the one part of the application's container that can be checked.
       if (index >= count) throw ContainerException();
+      within(14 + uint64_t{count} * width);
       return base + 14 + static_cast<size_t>(index) * width;
     }
   }

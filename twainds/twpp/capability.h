@@ -90,7 +90,8 @@ class Capability {
  private:
   Capability(TW_UINT16 id, TW_UINT16 conType, TW_UINT32 size);
   HandleLock lockAs(TW_UINT16 conType) const;
-  const unsigned char* itemAddress(const unsigned char* base, TW_UINT32 width, bool rangeAllowed) const;
+  // The item's address in a block of size bytes.
+  const unsigned char* itemAddress(const unsigned char* base, size_t size, TW_UINT32 width, bool rangeAllowed) const;
 
   TW_UINT16 m_cap;
   TW_UINT16 m_conType;
@@ -187,7 +188,7 @@ template <typename T> T Capability::currentItem(bool rangeAllowed) const {
   HandleLock l(m_container, lock(m_container));
   const auto* p = l.as<unsigned char>();
   if (!p) throw DataException();
-  const unsigned char* at = itemAddress(p, sizeof(T), range);
+  const unsigned char* at = itemAddress(p, blockSize(m_container), sizeof(T), range);
   if constexpr (text) {
     return Str255::fromRaw(at);
   } else if constexpr (flag) {

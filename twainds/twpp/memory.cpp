@@ -1,6 +1,10 @@
 // The source's memory functions and the application-container guard.
 #include "memory.h"
 
+#include <cstdint>
+#include <mutex>
+#include <set>
+
 #include <winhandles/global_memory.h>
 
 namespace Twpp {
@@ -14,14 +18,22 @@ TW_MEMREF ownLock(TW_HANDLE handle) { return GlobalLock(handle); }
 void ownUnlock(TW_HANDLE handle) { GlobalUnlock(handle); }
 
 EntryPoints s_entryPoints{nullptr, &ownAllocate, &ownFree, &ownLock, &ownUnlock};
-TW_HANDLE s_appContainerGuard = nullptr;
+std::mutex s_guardLock;  // s_guarded
+std::multiset<TW_HANDLE> s_guarded;
 
 }  // namespace
 
 EntryPoints& entryPoints() { return s_entryPoints; }
 
 void setEntryPoints(const TW_ENTRYPOINT& e) {
-  s_entryPoints = {e.DSM_Entry, e.DSM_MemAllocate, e.DSM_MemFree, e.DSM_MemLock, e.DSM_MemUnlock};
+  s_entryPoints.dsmEntry = e.DSM_Entry;
+  // The same manager hands the same functions to every open; the instances
+  // of other applications use them meanwhile, so they are written only when
+  // they change.
+  if (s_entryPoints.allocate != e.DSM_MemAllocate) s_entryPoints.allocate = e.DSM_MemAllocate;
+  if (s_entryPoints.free != e.DSM_MemFree) s_entryPoints.free = e.DSM_MemFree;
+  if (s_entryPoints.lock != e.DSM_MemLock) s_entryPoints.lock = e.DSM_MemLock;
+  if (s_entryPoints.unlock != e.DSM_MemUnlock) s_entryPoints.unlock = e.DSM_MemUnlock;
 }
 
 TW_HANDLE allocate(TW_UINT32 size) { return s_entryPoints.allocate ? s_entryPoints.allocate(size) : nullptr; }
@@ -33,11 +45,28 @@ void unlock(TW_HANDLE handle) {
   if (s_entryPoints.unlock) s_entryPoints.unlock(handle);
 }
 
-TW_HANDLE appContainerGuard() { return s_appContainerGuard; }
-void setAppContainerGuard(TW_HANDLE handle) { s_appContainerGuard = handle; }
+size_t blockSize(TW_HANDLE handle) {
+  return winhandles::globalBlockOf(handle) ? GlobalSize(handle) : SIZE_MAX;
+}
+
+void guardAppContainer(TW_HANDLE handle) {
+  std::lock_guard<std::mutex> hold(s_guardLock);
+  s_guarded.insert(handle);
+}
+
+void unguardAppContainer(TW_HANDLE handle) {
+  std::lock_guard<std::mutex> hold(s_guardLock);
+  const auto it = s_guarded.find(handle);
+  if (it != s_guarded.end()) s_guarded.erase(it);
+}
 
 void releaseContainer(TW_HANDLE handle) {
-  if (handle && handle != s_appContainerGuard) freeHandle(handle);
+  if (!handle) return;
+  {
+    std::lock_guard<std::mutex> hold(s_guardLock);
+    if (s_guarded.count(handle)) return;
+  }
+  freeHandle(handle);
 }
 
 }  // namespace Twpp

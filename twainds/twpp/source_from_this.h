@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <twain/twain_types.h>
@@ -26,13 +28,7 @@ class SourceFromThis {
   static TW_UINT16 staticEntry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
     Result result;
     try {
-      Derived* instance = nullptr;
-      if (origin)
-        for (auto& s : sources())
-          if (s->m_appIdentity.Id == origin->Id) {
-            instance = s.get();
-            break;
-          }
+      Derived* instance = origin ? find(origin->Id) : nullptr;
       result = instance ? callInstance(*instance, origin, dg, dat, msg, data)
                         : callWithoutInstance(origin, dg, dat, msg, data);
     } catch (const std::bad_alloc&) {
@@ -40,7 +36,19 @@ class SourceFromThis {
     } catch (...) {
       result = failure(TWCC_BUMMER);
     }
+    std::lock_guard<std::mutex> hold(sourcesLock());
     lastStatus() = result.status;
+    // An application without an instance (after a refused open or its close)
+    // is told its own call's status, whatever another application's thread
+    // called in between.
+    if (origin) {
+      bool listed = false;
+      for (auto& s : sources()) listed = listed || s->m_appIdentity.Id == origin->Id;
+      if (listed)
+        callerStatus().erase(origin->Id);
+      else
+        callerStatus()[origin->Id] = result.status;
+    }
     return result.rc;
   }
 
@@ -54,6 +62,14 @@ class SourceFromThis {
   static std::list<std::unique_ptr<Derived>>& sources() {
     static std::list<std::unique_ptr<Derived>> list;
     return list;
+  }
+
+  // Guards sources(), lastStatus() and callerStatus(): the applications of a
+  // process may call from threads of their own. An instance itself is only
+  // used by its own application's calls, so none is held while it runs.
+  static std::mutex& sourcesLock() {
+    static std::mutex lock;
+    return lock;
   }
 
   TW_UINT16 state() const { return m_state.load(); }
@@ -140,6 +156,19 @@ class SourceFromThis {
   static bool in(TW_UINT16 s, TW_UINT16 low, TW_UINT16 high) { return s >= low && s <= high; }
   Result wrongState() const { return seqError(); }
 
+  // The status of the latest call of each application that has no instance.
+  static std::map<TW_UINT32, TW_STATUS>& callerStatus() {
+    static std::map<TW_UINT32, TW_STATUS> statuses;
+    return statuses;
+  }
+
+  static Derived* find(TW_UINT32 appId) {
+    std::lock_guard<std::mutex> hold(sourcesLock());
+    for (auto& s : sources())
+      if (s->m_appIdentity.Id == appId) return s.get();
+    return nullptr;
+  }
+
   static Result callWithoutInstance(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                                     TW_MEMREF data) {
     if (dg != DG_CONTROL) return seqError();
@@ -155,10 +184,15 @@ class SourceFromThis {
             // Without the application's identity no instance could ever be
             // found again: the device is not opened for nobody.
             if (!origin || !data) return badValue();
-            auto& list = sources();
-            list.push_back(std::unique_ptr<Derived>(new Derived()));
-            list.back()->m_appIdentity = *origin;  // found by the application's Id from now on
-            return callInstance(*list.back(), origin, dg, dat, msg, data);
+            Derived* created = nullptr;
+            {
+              std::unique_ptr<Derived> made(new Derived());
+              made->m_appIdentity = *origin;  // found by the application's Id from now on
+              created = made.get();
+              std::lock_guard<std::mutex> hold(sourcesLock());
+              sources().push_back(std::move(made));
+            }
+            return callInstance(*created, origin, dg, dat, msg, data);
           }
           case MSG_CLOSEDS:
             return success();
@@ -168,7 +202,11 @@ class SourceFromThis {
       case DAT_STATUS:
         if (msg != MSG_GET) return badProtocol();
         if (!data) return badValue();
-        *static_cast<TW_STATUS*>(data) = lastStatus();
+        {
+          std::lock_guard<std::mutex> hold(sourcesLock());
+          const auto own = origin ? callerStatus().find(origin->Id) : callerStatus().end();
+          *static_cast<TW_STATUS*>(data) = own != callerStatus().end() ? own->second : lastStatus();
+        }
         return success();
       case DAT_ENTRYPOINT:
         if (msg != MSG_SET) return badProtocol();
@@ -190,9 +228,12 @@ class SourceFromThis {
     // open of an open source must not end its session.
     const bool notOpened = msg == MSG_OPENDS && result.rc != TWRC_SUCCESS && instance.state() == Closed;
     if (dg == DG_CONTROL && dat == DAT_IDENTITY && (closed || notOpened)) {
+      std::unique_ptr<Derived> gone;
+      std::lock_guard<std::mutex> hold(sourcesLock());
       auto& list = sources();
       for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == &instance) {
+          gone = std::move(*it);
           list.erase(it);
           break;
         }
@@ -203,10 +244,13 @@ class SourceFromThis {
 
   Result guardedCall(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
     struct Guard {
-      Guard(bool on, TW_MEMREF data) {
-        if (on) setAppContainerGuard(static_cast<TW_CAPABILITY*>(data)->hContainer);
+      Guard(bool on, TW_MEMREF data) : handle(on ? static_cast<TW_CAPABILITY*>(data)->hContainer : nullptr) {
+        if (handle) guardAppContainer(handle);
       }
-      ~Guard() { setAppContainerGuard(nullptr); }
+      ~Guard() {
+        if (handle) unguardAppContainer(handle);
+      }
+      TW_HANDLE handle;
     } guard(dg == DG_CONTROL && dat == DAT_CAPABILITY && data, data);
     TW_IDENTITY none{};
     try {
@@ -382,8 +426,11 @@ class SourceFromThis {
       }
       case MSG_ENABLEDS: {
         if (state() != Open) return wrongState();
-        for (auto& other : sources())
-          if (in(other->state(), Enabled, Xferring)) return wrongState();
+        {
+          std::lock_guard<std::mutex> hold(sourcesLock());
+          for (auto& other : sources())
+            if (in(other->state(), Enabled, Xferring)) return wrongState();
+        }
         Result r = userInterfaceEnable(origin, ui);
         if (r.rc == TWRC_SUCCESS || r.rc == TWRC_CHECKSTATUS) {
           TW_UINT16 expected = Open;

@@ -136,9 +136,9 @@ TEST(config_exports, the_store_as_text_restores_the_device_and_leaves_the_files)
   text = get_config_content(nullptr, 0);
   EXPECT_EQ(content, text);
   twain_ui_free(text);
-  // A text that is no store leaves the default scheme: the reset alone.
-  EXPECT_EQ(0, apply_given_config("not base64 at all", device.handle(), &api));
-  EXPECT_EQ(200, device.word_of("resolution"));
+  // A text that is no store is refused and changes nothing.
+  EXPECT_NE(0, apply_given_config("not base64 at all", device.handle(), &api));
+  EXPECT_EQ(450, device.word_of("resolution"));
 }
 
 TEST(config_exports, the_legacy_file_is_migrated_once) {
