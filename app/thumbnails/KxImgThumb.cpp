@@ -40,7 +40,11 @@ KxImgThumb::~KxImgThumb() {
   qDebug("~KxImgThumb");
 }
 
-void KxImgThumb::on_updateItem() { update(); }
+void KxImgThumb::on_updateItem() {
+  // Taken after the loader let go of it (see loadThumbnail).
+  { KxLockGuard guard(m_itemLock); }
+  update();
+}
 
 bool KxImgThumb::busy() const {
   return m_bars.pressedPart != KxScrollBars::None || m_pressState != 0 || m_dragOver ||

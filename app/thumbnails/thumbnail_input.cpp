@@ -387,7 +387,9 @@ void KxImgThumb::keyPressEvent(QKeyEvent* event) {
       }
       break;
     }
-    default: return;
+    default:
+      event->ignore();  // the window's shortcuts may want it
+      return;
   }
   m_current = c;
   if (c != -1) {

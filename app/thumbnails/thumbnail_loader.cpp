@@ -46,16 +46,18 @@ void KxImgThumb::loadThumbnail(const QString& fileName) {
   const QImage source = thumbnailSource(image);
   std::unique_ptr<QImage> thumbnail = source.isNull() ? nullptr : createThumbnail(source, size);
   if (thumbnail) {
-    {
-      KxLockGuard guard(m_itemLock);
-      auto found = std::find_if(m_items.begin(), m_items.end(),
-                                [&](const auto& item) { return item->fileName == fileName; });
-      if (found != m_items.end()) {
-        (*found)->width = source.width();
-        (*found)->height = source.height();
-        (*found)->thumbnail = std::move(thumbnail);
-      }
+    KxLockGuard guard(m_itemLock);
+    auto found = std::find_if(m_items.begin(), m_items.end(),
+                              [&](const auto& item) { return item->fileName == fileName; });
+    if (found != m_items.end()) {
+      (*found)->width = source.width();
+      (*found)->height = source.height();
+      (*found)->thumbnail = std::move(thumbnail);
     }
+    // Posted while the item lock is held, which on_updateItem takes: Qt
+    // hands its event over through synchronisation the thread checker
+    // cannot see, the lock orders it for the checker too. Posting only
+    // queues an event; nothing of the GUI thread runs here.
     emit updateItem();
   }
   KxBase_DestroyImage(image);
