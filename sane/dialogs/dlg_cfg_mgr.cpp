@@ -158,7 +158,10 @@ void dlg_cfg_mgr::show_content(const std::string& name) {
     for (bool more = scheme->first_config(option, bytes); more; more = scheme->next_config(option, bytes), ++n) {
       const int type = store_->option_type(option.c_str());
       std::string value;
-      if (type >= 0 && type <= 2) {
+      if (type == 0) {
+        // A word of the window's language, not the stored "true".
+        value = tr(gb::sane_config_schm::value_as_text(type, bytes) == "true" ? "是" : "否");
+      } else if (type >= 1 && type <= 2) {
         value = gb::sane_config_schm::value_as_text(type, bytes);
       } else if (type == 3) {
         const std::string stored(bytes.c_str());

@@ -86,8 +86,9 @@ TEST_P(Schemes, ContentShowsEachStoredValueByType) {
     dlg_cfg_mgr manager(store, nullptr);
     EXPECT_EQ(manager.names(), (std::vector<std::string>{"Office", "Photos"}));
     manager.select({0});
-    EXPECT_EQ(manager.content(), "1 - Resolution\r\n    300\r\n\r\n2 - Duplex\r\n    true\r\n\r\n3 - Mode\r\n    " +
-                                     tr("黑白") + "\r\n\r\n");
+    EXPECT_EQ(manager.content(), "1 - Resolution\r\n    300\r\n\r\n2 - Duplex\r\n    " + tr("是") +
+                                     "\r\n\r\n3 - Mode\r\n    " + tr("黑白") + "\r\n\r\n");
+    EXPECT_EQ(std::string(GetParam()) == "en" ? "Yes" : "是", tr("是")) << "a boolean in the window's language";
     manager.hwnd->show();
     shoot(manager, std::string("scheme-manager-") + GetParam());
   });
