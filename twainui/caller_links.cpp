@@ -93,13 +93,14 @@ void progress_ui_event(int event, void* data, int value) {
   if (!dialog) return;
   switch (event) {
     case 8:
-      emit dialog->scan_status(text ? QString::fromUtf8(text) : Dialog_progress_ui::tr("Start scan..."), true);
+      // An empty text: the window's own, in its language.
+      emit dialog->scan_status(text ? QString::fromUtf8(text) : QString(), true);
       break;
     case 10:
       emit dialog->image_recived();
       break;
     case 12:
-      emit dialog->scan_finish(value, text ? QString::fromUtf8(text) : Dialog_progress_ui::tr("Scan completed"));
+      emit dialog->scan_finish(value, text ? QString::fromUtf8(text) : QString());
       break;
     default:
       break;

@@ -84,7 +84,12 @@ void Dialog_progress_ui::on_scan_status(const QString& text, bool scanning) {
   ui_.lineEdit_imgRecived->setVisible(scanning);
   ui_.pbtn_cancelScan->setVisible(scanning);
   ui_.pbtn_close->setVisible(!scanning);
-  set_status(nullptr, text);
+  // Our own text follows a change of language; the driver's stays as given.
+  if (text.isEmpty()) {
+    set_status("Start scan...", tr("Start scan..."));
+  } else {
+    set_status(nullptr, text);
+  }
 }
 
 void Dialog_progress_ui::on_image_recived() {
@@ -97,7 +102,11 @@ void Dialog_progress_ui::on_scan_finish(int flag, const QString& text) {
   ui_.lineEdit_imgRecived->hide();
   ui_.pbtn_cancelScan->hide();
   ui_.pbtn_close->show();
-  set_status(nullptr, text);
+  if (text.isEmpty()) {
+    set_status("Scan completed", tr("Scan completed"));
+  } else {
+    set_status(nullptr, text);
+  }
   total_ = received_;
   show_total();
   ui_.label_totalImgRecived->show();

@@ -215,6 +215,9 @@ TEST_F(progress_window, english_texts_follow_the_language_library) {
   lang_set_code_page(LANG_CP_CHINESE);
   ASSERT_TRUE(settle([this] { return child<QPushButton>("pbtn_close")->text() == QString("完成扫描"); }));
   EXPECT_EQ(QString("总计图片扫描数:0"), child<QLabel>("label_totalImgRecived")->text());
+  EXPECT_EQ(QCoreApplication::translate("Dialog_progress_ui", "Scan completed"), child<QLabel>("label")->text())
+      << "the window's own end text follows the language";
+  EXPECT_NE(QString("Scan completed"), child<QLabel>("label")->text());
   uitest::screenshot(dialog, "progress_finished_zh");
 }
 
