@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mainwindow/command_states.h"
+#include "saving/image_saving.h"
 #include "update/VersionDll.h"
 
 class Dialog_FullScreen;
@@ -84,6 +85,10 @@ class MainWindow : public QMainWindow {
   void on_act_closeAll_triggered();
   void on_act_deleteFile_triggered();
   void on_act_fullscreen_triggered();
+  // Saving (MainWindow_save.cpp).
+  void on_act_save_triggered();
+  void on_act_saveAs_triggered();
+  void on_act_autoSave_triggered();
 
  private:
   friend struct MainWindowProbe;  // the tests' view of the state below
@@ -139,6 +144,17 @@ class MainWindow : public QMainWindow {
   // A thumbnail in the cache folder, or an edited picture.
   bool hasUnsavedPictures() const;
 
+  // Saving (MainWindow_save.cpp). Before an edited single-page image is
+  // left: the question whether to save it (Yes runs the save command).
+  void askSaveModified(QWidget* parent);
+  // The current thumbnail changes to newFile: an edited page is saved
+  // without asking under auto-save, else after the three-answer question.
+  void saveBeforeLeaving(const QString& newFile);
+  bool editedPageShown() const;
+  bool thumbHoldsFile(const QString& fileName) const;
+  // The critical box and status text of a failed write.
+  void showSaveFailure(int code);
+
   std::unique_ptr<Ui::MainWindow> ui;
   bool m_canClose = true;
   bool m_askOnClose = true;
@@ -168,5 +184,7 @@ class MainWindow : public QMainWindow {
   QStringList m_schemeFiles;
   KxImgThumb* m_thumb = nullptr;
   QString m_lastSavePath;
+  SaveParam m_lastSaveParam;
+  bool m_autoSaving = false;
   QPointer<Dialog_FullScreen> m_fullScreen;
 };

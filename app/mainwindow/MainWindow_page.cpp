@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <algorithm>
+
 #include "dialogs/Dialog_MoveTo.h"
 #include "dialogs/Dialog_OpenImageIndex.h"
 #include "mainwindow/KxLineEdit.h"
@@ -95,6 +97,7 @@ void MainWindow::updateImageInfo() {
 
 void MainWindow::on_currItemChanged(int index) {
   const QString file = index == -1 ? QString() : thumbFileName(index);
+  saveBeforeLeaving(file);
   if (index == -1) {
     m_currentFile.clear();
     m_currentIndex = -1;
@@ -231,6 +234,7 @@ void MainWindow::on_act_closeAll_triggered() {
   if (m_scanning) return;
   m_lastSavePath.clear();
   if (thumbCount() == 0) return;
+  askSaveModified(this);
   m_thumb->removeAllItems(0);
   m_schemeFiles.clear();
 }
@@ -247,6 +251,7 @@ void MainWindow::removeSelectedThumbs(int mode) {
   if (m_scanning) return;
   const std::vector<int> selected = selectedThumbs();
   if (selected.empty()) return;
+  if (std::find(selected.begin(), selected.end(), m_currentIndex) != selected.end()) askSaveModified(this);
   if (mode == 2 && QMessageBox::question(this, tr("tips"), tr("Are you sure to delete selected file?"),
                                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;

@@ -7,6 +7,7 @@ bool isCommandBuilt(const QString& name) {
   // One object name a line, kept sorted; add a command's name here in the
   // change that makes its slot work.
   static const QSet<QString> built = {
+      "act_autoSave",
       "act_closeAll",
       "act_closeFile",
       "act_colorInfo",
@@ -29,6 +30,8 @@ bool isCommandBuilt(const QString& name) {
       "act_previous",
       "act_previousPage",
       "act_realSize",
+      "act_save",
+      "act_saveAs",
       "act_sortPages",
       "act_statusBar",
       "act_thumbGrid",

@@ -1333,6 +1333,34 @@ Are you sure to close?</source>
         <source>when switching pictures, save the edited pictures directly without reminding</source>
         <translation>切换图片时直接保存编辑过的图片，不再提醒</translation>
     </message>
+    <message>
+        <source>Automatically save the edited the edited iamge when switching pictures. To cancel, uncheck the menu item: image-&gt; automatically save</source>
+        <translation>切换图片时自动保存已编辑的图像。如需取消，请取消勾选菜单项：图像-&gt;自动保存</translation>
+    </message>
+    <message>
+        <source>cancel auto save</source>
+        <translation>已取消自动保存</translation>
+    </message>
+    <message>
+        <source>enabling automatic saving</source>
+        <translation>已启用自动保存</translation>
+    </message>
+    <message>
+        <source>find savePath in thumbnail</source>
+        <translation>该保存路径的文件已在缩略图中</translation>
+    </message>
+    <message>
+        <source>modified, save it?</source>
+        <translation>图像已修改，是否保存？</translation>
+    </message>
+    <message>
+        <source>save image doc failed: </source>
+        <translation>保存图像文档失败：</translation>
+    </message>
+    <message>
+        <source>save succeed</source>
+        <translation>保存成功</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -1332,6 +1332,34 @@ Are you sure to close?</translation>
         <source>when switching pictures, save the edited pictures directly without reminding</source>
         <translation>When switching pictures, save edited pictures directly without asking</translation>
     </message>
+    <message>
+        <source>Automatically save the edited the edited iamge when switching pictures. To cancel, uncheck the menu item: image-&gt; automatically save</source>
+        <translation>The edited image is saved automatically when switching pictures. To stop this, uncheck the menu item Image &gt; Auto save</translation>
+    </message>
+    <message>
+        <source>cancel auto save</source>
+        <translation>Auto save cancelled</translation>
+    </message>
+    <message>
+        <source>enabling automatic saving</source>
+        <translation>Auto save enabled</translation>
+    </message>
+    <message>
+        <source>find savePath in thumbnail</source>
+        <translation>A file of this path is already in the thumbnails</translation>
+    </message>
+    <message>
+        <source>modified, save it?</source>
+        <translation>The picture was modified. Save it?</translation>
+    </message>
+    <message>
+        <source>save image doc failed: </source>
+        <translation>Saving the image failed: </translation>
+    </message>
+    <message>
+        <source>save succeed</source>
+        <translation>Saved</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -3,10 +3,7 @@
 
 #include "qt_printers.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include "KxImgProc.h"
 #include "saving/image_saving.h"
@@ -129,27 +126,6 @@ TEST(ImageSaving, AnUnreadableTiffIsWrittenWithLzwAndOtherFilesWithTheirDefaults
   EXPECT_EQ(saveInPlace(page.get(), utf8(dir + "page.xyz")), KXBASE_ERR_INVALIDARG);
   EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 5);
 }
-
-// The file-size limit makes every write past it fail, as a full disk does
-// (root passes any permission, so a folder cannot be made unwritable).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit old_{};
-  void (*previous_)(int) = nullptr;
-};
 
 TEST(ImageSaving, AFailedWriteLeavesTheOriginalByteForByte) {
   const QString dir = folder("failing");

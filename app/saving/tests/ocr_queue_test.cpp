@@ -3,10 +3,6 @@
 
 #include "qt_printers.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include <QWidget>
 
 #include "dialogs/Dialog_WaitingOcr.h"
@@ -121,18 +117,12 @@ TEST(OcrQueue, AFailedRecognitionKeepsTheScannedFile) {
   queue.start(&window);
   queue.post(dir + "unreadable.pdf");
   queue.post(dir + "missing.pdf");
-  // A full disk: every write past 4 KiB fails (root passes any permission).
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = old;
-  limit.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  queue.post(dir + "big.pdf");
-  expectWaitingDialog();
-  queue.stop();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  {
+    FileSizeLimit fullDisk(4096);
+    queue.post(dir + "big.pdf");
+    expectWaitingDialog();
+    queue.stop();
+  }
   EXPECT_EQ(bytes(dir + "big.pdf"), scanned);
   EXPECT_EQ(bytes(dir + "unreadable.pdf"), "neither an image nor a document");
   EXPECT_EQ(QDir(dir).entryList(QDir::Files), (QStringList{"big.pdf", "unreadable.pdf"}));

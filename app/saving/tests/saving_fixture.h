@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -81,5 +84,28 @@ inline QString knownWordsPage() {
   }();
   return page;
 }
+
+// While it lives, every write past the limit fails, as on a full disk (root
+// passes any permission, so a folder cannot be made unwritable).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*previous_)(int) = nullptr;
+};
 
 }  // namespace savingtest
