@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sanitizer_timing.h"
 #include "twain_session.h"
 
 extern char** environ;
@@ -30,8 +31,8 @@ struct run_result {
 };
 
 // Runs exit_app; start_limit for getting to the state, end_limit after it left.
-run_result run_app(const std::string& state, const std::string& ending, std::chrono::seconds start_limit,
-                   std::chrono::seconds end_limit) {
+run_result run_app(const std::string& state, const std::string& ending, std::chrono::milliseconds start_limit,
+                   std::chrono::milliseconds end_limit) {
   run_result r;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return r;
@@ -105,10 +106,13 @@ TEST_P(LeavingWithoutClosing, EndsWithinFiveSeconds) {
   const char* asan = getenv("ASAN_OPTIONS");
   setenv("ASAN_OPTIONS", (std::string("detect_leaks=0:") + (asan ? asan : "")).c_str(), 1);
   for (int i = 0; i < runs(); ++i) {
-    const run_result r = run_app(GetParam().state, GetParam().ending, std::chrono::seconds(120), std::chrono::seconds(5));
+    // 5 s, widened in the sanitizer builds, which run the same ending slower.
+    const auto end_limit = limit_ms(5000);
+    const run_result r = run_app(GetParam().state, GetParam().ending, std::chrono::seconds(120), end_limit);
     ASSERT_TRUE(r.left) << "run " << i << ": never got to state " << GetParam().state << ", status " << r.status
                         << ", output: " << r.output;
-    ASSERT_GE(r.seconds_after, 0) << "run " << i << ": still running 5 s after leaving; output: " << r.output;
+    ASSERT_GE(r.seconds_after, 0) << "run " << i << ": still running " << end_limit.count()
+                                  << " ms after leaving; output: " << r.output;
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)
         << "run " << i << ": status " << r.status << ", output: " << r.output;
     if (std::string(GetParam().ending) == "unload") {
