@@ -89,6 +89,14 @@ class MainWindow : public QMainWindow {
   void on_act_save_triggered();
   void on_act_saveAs_triggered();
   void on_act_autoSave_triggered();
+  // Page turns, multiple rotation, export and image information (MainWindow_edit.cpp).
+  void on_act_90Left_triggered();
+  void on_act_90Right_triggered();
+  void on_act_180_triggered();
+  void on_act_multiRotate_triggered();
+  void on_dialog_multirotate_refreshImgFile(const QString& fileName);
+  void on_act_Export_triggered();
+  void on_act_imageInfo_triggered();
 
  private:
   friend struct MainWindowProbe;  // the tests' view of the state below
@@ -125,6 +133,8 @@ class MainWindow : public QMainWindow {
   bool showCurrentPage();
   void showPage(int page);
   void updateImageInfo();
+  // After a page edit: modified, status and command states brought up to date.
+  void editDone();
   void removeSelectedThumbs(int mode);
   int thumbCount() const;
   QString thumbFileName(int index) const;

@@ -319,6 +319,74 @@
     </message>
 </context>
 <context>
+    <name>Dialog_Export</name>
+    <message>
+        <source>All Pages</source>
+        <translation>全部页面</translation>
+    </message>
+    <message>
+        <source>Chosen Pages</source>
+        <translation>选中的页面</translation>
+    </message>
+    <message>
+        <source>Compression Option</source>
+        <translation>压缩选项</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Input is not valid.
+Page range will be &apos;Chosen Pages&apos;.</source>
+        <translation>输入无效。
+页面范围将为“选中的页面”。</translation>
+    </message>
+    <message>
+        <source>Nominate Pages(example:1,3,6 or 3-6)</source>
+        <translation>指定页面（例如：1,3,6 或 3-6）</translation>
+    </message>
+    <message>
+        <source>Ocr type:</source>
+        <translation>OCR 类型：</translation>
+    </message>
+    <message>
+        <source>Page Range</source>
+        <translation>页面范围</translation>
+    </message>
+    <message>
+        <source>Page:</source>
+        <translation>页码：</translation>
+    </message>
+    <message>
+        <source>Save as multipages (TIFF/PDF/OFD/GIF/RTF)</source>
+        <translation>保存为多页文件（TIFF/PDF/OFD/GIF/RTF）</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ExportImageFile</name>
+    <message>
+        <source>Dialog</source>
+        <translation>正在导出</translation>
+    </message>
+    <message>
+        <source>export failed: </source>
+        <translation>导出失败：</translation>
+    </message>
+    <message>
+        <source>export succeed</source>
+        <translation>导出成功</translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_FullScreen</name>
     <message>
         <source>Exit fullscreen</source>
@@ -486,6 +554,29 @@
     <message>
         <source>zoomout</source>
         <translation>缩小</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ImageInfo</name>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>图像</translation>
+    </message>
+    <message>
+        <source>Image information</source>
+        <translation>图像信息</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
     </message>
 </context>
 <context>
@@ -665,6 +756,78 @@
     <message>
         <source>target index: </source>
         <translation>目标位置：</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_MultiRotate</name>
+    <message>
+        <source>All even pages</source>
+        <translation>所有偶数页</translation>
+    </message>
+    <message>
+        <source>All odd pages</source>
+        <translation>所有奇数页</translation>
+    </message>
+    <message>
+        <source>All pages</source>
+        <translation>所有页面</translation>
+    </message>
+    <message>
+        <source>Attentions:
+This operation will NOT rotate the files that may contain multiple pages, such as .pdf, .tif, etc.</source>
+        <translation>注意：
+此操作不会旋转可能包含多页的文件，例如 .pdf、.tif 等。</translation>
+    </message>
+    <message>
+        <source>Current page</source>
+        <translation>当前页</translation>
+    </message>
+    <message>
+        <source>Multiple rotation</source>
+        <translation>批量旋转</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>页面</translation>
+    </message>
+    <message>
+        <source>Rotation</source>
+        <translation>旋转</translation>
+    </message>
+    <message>
+        <source>Selected pages</source>
+        <translation>选中的页面</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_MultiRotateImageFile</name>
+    <message>
+        <source>Dialog</source>
+        <translation>批量旋转进度</translation>
+    </message>
+    <message>
+        <source>multirotate operation failed: </source>
+        <translation>批量旋转失败：</translation>
+    </message>
+    <message>
+        <source>operation success</source>
+        <translation>操作成功</translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
     </message>
 </context>
 <context>
@@ -1360,6 +1523,82 @@ Are you sure to close?</source>
     <message>
         <source>save succeed</source>
         <translation>保存成功</translation>
+    </message>
+    <message>
+        <source>Accessed date/time</source>
+        <translation>访问时间</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>彩色</translation>
+    </message>
+    <message>
+        <source>Color model</source>
+        <translation>颜色模式</translation>
+    </message>
+    <message>
+        <source>Creation date/time</source>
+        <translation>创建时间</translation>
+    </message>
+    <message>
+        <source>DPI</source>
+        <translation>DPI</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>File path</source>
+        <translation>文件路径</translation>
+    </message>
+    <message>
+        <source>File size</source>
+        <translation>文件大小</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>帧</translation>
+    </message>
+    <message>
+        <source>Gray</source>
+        <translation>灰度</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>高度</translation>
+    </message>
+    <message>
+        <source>Modified date/time</source>
+        <translation>修改时间</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>黑白</translation>
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation>不支持</translation>
+    </message>
+    <message>
+        <source>Please select at least one picture before export</source>
+        <translation>导出前请至少选择一张图片</translation>
+    </message>
+    <message>
+        <source>Print size</source>
+        <translation>打印尺寸</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>depth</source>
+        <translation>位深</translation>
     </message>
 </context>
 <context>

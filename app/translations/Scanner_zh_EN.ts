@@ -319,6 +319,74 @@
     </message>
 </context>
 <context>
+    <name>Dialog_Export</name>
+    <message>
+        <source>All Pages</source>
+        <translation>All Pages</translation>
+    </message>
+    <message>
+        <source>Chosen Pages</source>
+        <translation>Chosen Pages</translation>
+    </message>
+    <message>
+        <source>Compression Option</source>
+        <translation>Compression Option</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Input is not valid.
+Page range will be &apos;Chosen Pages&apos;.</source>
+        <translation>Input is not valid.
+Page range will be &apos;Chosen Pages&apos;.</translation>
+    </message>
+    <message>
+        <source>Nominate Pages(example:1,3,6 or 3-6)</source>
+        <translation>Nominate Pages(example:1,3,6 or 3-6)</translation>
+    </message>
+    <message>
+        <source>Ocr type:</source>
+        <translation>OCR type:</translation>
+    </message>
+    <message>
+        <source>Page Range</source>
+        <translation>Page Range</translation>
+    </message>
+    <message>
+        <source>Page:</source>
+        <translation>Page:</translation>
+    </message>
+    <message>
+        <source>Save as multipages (TIFF/PDF/OFD/GIF/RTF)</source>
+        <translation>Save as multipages (TIFF/PDF/OFD/GIF/RTF)</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ExportImageFile</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Exporting</translation>
+    </message>
+    <message>
+        <source>export failed: </source>
+        <translation>export failed: </translation>
+    </message>
+    <message>
+        <source>export succeed</source>
+        <translation>export succeed</translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation>stop</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>tip</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_FullScreen</name>
     <message>
         <source>Exit fullscreen</source>
@@ -486,6 +554,29 @@
     <message>
         <source>zoomout</source>
         <translation>Zoom out</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ImageInfo</name>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Image information</source>
+        <translation>Image information</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -665,6 +756,78 @@
     <message>
         <source>target index: </source>
         <translation>Target index: </translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_MultiRotate</name>
+    <message>
+        <source>All even pages</source>
+        <translation>All even pages</translation>
+    </message>
+    <message>
+        <source>All odd pages</source>
+        <translation>All odd pages</translation>
+    </message>
+    <message>
+        <source>All pages</source>
+        <translation>All pages</translation>
+    </message>
+    <message>
+        <source>Attentions:
+This operation will NOT rotate the files that may contain multiple pages, such as .pdf, .tif, etc.</source>
+        <translation>Attention:
+This operation will NOT rotate the files that may contain multiple pages, such as .pdf, .tif, etc.</translation>
+    </message>
+    <message>
+        <source>Current page</source>
+        <translation>Current page</translation>
+    </message>
+    <message>
+        <source>Multiple rotation</source>
+        <translation>Multiple rotation</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>Rotation</source>
+        <translation>Rotation</translation>
+    </message>
+    <message>
+        <source>Selected pages</source>
+        <translation>Selected pages</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_MultiRotateImageFile</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Batch rotation progress</translation>
+    </message>
+    <message>
+        <source>multirotate operation failed: </source>
+        <translation>multirotate operation failed: </translation>
+    </message>
+    <message>
+        <source>operation success</source>
+        <translation>operation success</translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation>stop</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>tip</translation>
     </message>
 </context>
 <context>
@@ -1359,6 +1522,82 @@ Are you sure to close?</translation>
     <message>
         <source>save succeed</source>
         <translation>Saved</translation>
+    </message>
+    <message>
+        <source>Accessed date/time</source>
+        <translation>Accessed date/time</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Color model</source>
+        <translation>Color model</translation>
+    </message>
+    <message>
+        <source>Creation date/time</source>
+        <translation>Creation date/time</translation>
+    </message>
+    <message>
+        <source>DPI</source>
+        <translation>DPI</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>File path</source>
+        <translation>File path</translation>
+    </message>
+    <message>
+        <source>File size</source>
+        <translation>File size</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Gray</source>
+        <translation>Gray</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Modified date/time</source>
+        <translation>Modified date/time</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation>Not supported</translation>
+    </message>
+    <message>
+        <source>Please select at least one picture before export</source>
+        <translation>Please select at least one picture before export</translation>
+    </message>
+    <message>
+        <source>Print size</source>
+        <translation>Print size</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>depth</source>
+        <translation>Depth</translation>
     </message>
 </context>
 <context>
