@@ -7,6 +7,10 @@ bool isCommandBuilt(const QString& name) {
   // One object name a line, kept sorted; add a command's name here in the
   // change that makes its slot work.
   static const QSet<QString> built = {
+      "act_180",
+      "act_90Left",
+      "act_90Right",
+      "act_Export",
       "act_autoSave",
       "act_closeAll",
       "act_closeFile",
@@ -19,10 +23,12 @@ bool isCommandBuilt(const QString& name) {
       "act_fitWindowSize",
       "act_fitWindowWidth",
       "act_fullscreen",
+      "act_imageInfo",
       "act_insert",
       "act_last",
       "act_lastPage",
       "act_moveTo",
+      "act_multiRotate",
       "act_next",
       "act_nextPage",
       "act_open",
