@@ -18,6 +18,9 @@
 #include "source_list.h"
 #include "twaindsm.h"
 
+extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
+extern "C" void* __dso_handle;
+
 using namespace Twpp;
 
 namespace {
@@ -83,6 +86,8 @@ void fill_entry_point(TW_ENTRYPOINT& e) {
 // MSG_OPENDSM / MSG_CLOSEDSM.
 TW_UINT16 parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
   if (msg == MSG_OPENDSM) {
+    // Probing loads the sources: one load of a source at a time.
+    std::lock_guard<std::mutex> opening(open_close_lock);
     bool scan = false;
     {
       std::lock_guard<std::mutex> lock(table_lock);
@@ -161,10 +166,14 @@ void close_left_sources() {
 // of the manager runs it too.
 bool exit_hook_set = false;  // under open_close_lock
 
+void close_left_sources_at_exit(void*) { close_left_sources(); }
+
 void hook_exit() {
   if (exit_hook_set) return;
   exit_hook_set = true;
-  std::atexit(&close_left_sources);
+  // Registered as this library's own, so that an unload removes it with the
+  // library's code.
+  __cxa_atexit(&close_left_sources_at_exit, nullptr, &__dso_handle);
 }
 
 TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {

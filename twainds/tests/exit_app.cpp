@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sanitizer_timing.h"
 #include "twain_session.h"
 
 using namespace ds_test;
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   prepare_environment("");
   kxsim::reset();
   // Sheets enough that the scan is still running when the application leaves.
-  if (!kxsim::plug(fremo_device(40, true))) return 3;
+  if (!kxsim::plug(fremo_device(long_stack(40), true))) return 3;
   auto* s = new session;  // never destroyed: the application does not close it
   if (!s->loaded() || s->open_manager() != TWRC_SUCCESS || s->open_source() != TWRC_SUCCESS) return 4;
   // State 5: the settings window on a display; without one, a scan whose
