@@ -133,7 +133,8 @@ class MainWindow : public QMainWindow {
   bool showCurrentPage();
   void showPage(int page);
   void updateImageInfo();
-  // After a page edit: modified, status and command states brought up to date.
+  // After a page edit: modified, status and command states brought up to
+  // date; saved at once under auto-save.
   void editDone();
   void removeSelectedThumbs(int mode);
   int thumbCount() const;

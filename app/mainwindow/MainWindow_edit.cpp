@@ -24,6 +24,7 @@ void MainWindow::editDone() {
   m_modified = true;
   updateImageInfo();
   updateCommandStates();
+  if (m_autoSave) on_act_save_triggered();
 }
 
 void MainWindow::on_act_90Left_triggered() {

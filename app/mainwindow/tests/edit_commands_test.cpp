@@ -92,6 +92,13 @@ TEST_F(EditCommands, TurnsChangeTheShownPageAndMarkItModified) {
   trigger("act_90Left");
   EXPECT_EQ(shownSize(), QSize(90, 20));
   EXPECT_EQ(fileSize(folder + "a.jpg"), QSize(90, 20));  // the file changes only when saved
+
+  // Under auto-save the turn reaches the file at once.
+  trigger("act_autoSave");
+  ASSERT_TRUE(action("act_autoSave")->isChecked());
+  trigger("act_90Right");
+  EXPECT_EQ(fileSize(folder + "a.jpg"), QSize(20, 90));
+  EXPECT_FALSE(MainWindowProbe::modified(window));
 }
 
 TEST_F(EditCommands, MultipleRotationOfOddPagesTurnsTheFirstThirdAndFifth) {
