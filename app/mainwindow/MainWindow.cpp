@@ -88,6 +88,8 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
 
   updateCommandStates();
 
+  m_adminCredential = loadAdminCredential();
+
   // A dump an earlier run left goes out now that the update library is here.
   m_pendingCrashReport = std::make_unique<PendingCrashReport>(m_versionDll, m_oemName);
   KxBase_WriteInfo(KXBASE_INFOTYPE_DESC, "MainWindow: ready, language %s",
@@ -112,6 +114,8 @@ void MainWindow::addLanguageMenu() {
   english->setObjectName(QStringLiteral("act_English"));
   for (QAction* action : {chinese, english}) action->setCheckable(true);
   (m_language == QLatin1String("english") ? english : chinese)->setChecked(true);
+  connect(chinese, &QAction::triggered, this, &MainWindow::on_act_simpCN_triggered);
+  connect(english, &QAction::triggered, this, &MainWindow::on_act_English_triggered);
   ui->menu_info->addMenu(m_languageMenu);
 }
 

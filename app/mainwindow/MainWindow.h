@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "admin/AdminCredential.h"
 #include "mainwindow/command_states.h"
 #include "saving/image_saving.h"
 #include "update/VersionDll.h"
@@ -97,6 +98,18 @@ class MainWindow : public QMainWindow {
   void on_dialog_multirotate_refreshImgFile(const QString& fileName);
   void on_act_Export_triggered();
   void on_act_imageInfo_triggered();
+  // The administrator's commands (MainWindow_admin.cpp).
+  void on_act_signIn_triggered();
+  void on_act_signOut_triggered();
+  void on_act_passwordChange_triggered();
+  void on_act_log_triggered();
+  void on_act_clrCache_triggered();
+  void on_act_feedback_triggered();
+  // The information menu's commands (MainWindow_info.cpp).
+  void on_act_simpCN_triggered();
+  void on_act_English_triggered();
+  void on_act_about_triggered();
+  void on_act_help_triggered();
 
  private:
   friend struct MainWindowProbe;  // the tests' view of the state below
@@ -152,6 +165,8 @@ class MainWindow : public QMainWindow {
   void addThumbnails();
   void on_itemCountChanged(int count);
   void on_itemSelectingChanged();
+  // Checks the chosen language's action; a new choice is stored for the next start.
+  void chooseLanguage(const QString& language);
   // A thumbnail in the cache folder, or an edited picture.
   bool hasUnsavedPictures() const;
 
@@ -173,6 +188,7 @@ class MainWindow : public QMainWindow {
   VersionDll m_versionDll;
   std::unique_ptr<PendingCrashReport> m_pendingCrashReport;
   bool m_admin = false;
+  AdminCredential m_adminCredential;
   QMenu* m_languageMenu = nullptr;
   bool m_autoSave = false;
   bool m_modified = false;

@@ -387,6 +387,61 @@ Page range will be &apos;Chosen Pages&apos;.</source>
     </message>
 </context>
 <context>
+    <name>Dialog_Feedback</name>
+    <message>
+        <source>Comments and suggestions cannot be empty.</source>
+        <translation>意见与建议不能为空哦</translation>
+    </message>
+    <message>
+        <source>Please leave your phone number, QQ or email address (required field).</source>
+        <translation>请留下您的电话、QQ或者邮箱等联系方式（必填）。</translation>
+    </message>
+    <message>
+        <source>Please leave your valuable comments and suggestions (required field).</source>
+        <translation>请留下您的意见与建议（必填）。</translation>
+    </message>
+    <message>
+        <source>The contact information column cannot be empty.</source>
+        <translation>联系方式一栏不能为空哦</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>contact:</source>
+        <translation>联系方式：</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>feedback</source>
+        <translation>意见反馈</translation>
+    </message>
+    <message>
+        <source>feedback:</source>
+        <translation>意见反馈：</translation>
+    </message>
+    <message>
+        <source>submit</source>
+        <translation>提交</translation>
+    </message>
+    <message>
+        <source>submit failed.</source>
+        <translation>提交失败</translation>
+    </message>
+    <message>
+        <source>submit succeed.</source>
+        <translation>提交成功</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_FullScreen</name>
     <message>
         <source>Exit fullscreen</source>
@@ -745,6 +800,91 @@ Page range will be &apos;Chosen Pages&apos;.</source>
     <message>
         <source>ok</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_LogManager</name>
+    <message>
+        <source>All log files cleared.</source>
+        <translation>所有日志文件已清除。</translation>
+    </message>
+    <message>
+        <source>All log files will be cleared.
+Continue to clear?</source>
+        <translation>所有日志文件将被清除。
+是否继续清除？</translation>
+    </message>
+    <message>
+        <source>All(*.*)</source>
+        <translation>所有文件(*.*)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Choose saving path</source>
+        <translation>选择保存路径</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Config(*.ini,*.xml)</source>
+        <translation>配置(*.ini,*.xml)</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>日志导出</translation>
+    </message>
+    <message>
+        <source>Directory...</source>
+        <translation>目录...</translation>
+    </message>
+    <message>
+        <source>Export...</source>
+        <translation>导出...</translation>
+    </message>
+    <message>
+        <source>File Type:</source>
+        <translation>文件类型：</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg,*.bmp,*.png,*.tif)</source>
+        <translation>图像(*.jpg,*.bmp,*.png,*.tif)</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Log files export finished.</source>
+        <translation>日志文件导出完成。</translation>
+    </message>
+    <message>
+        <source>PDF(*.pdf)</source>
+        <translation>PDF(*.pdf)</translation>
+    </message>
+    <message>
+        <source>Please select file in the list.</source>
+        <translation>请在列表中选择文件。</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>询问</translation>
+    </message>
+    <message>
+        <source>Text(*.txt)</source>
+        <translation>文本(*.txt)</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Website(*.html)</source>
+        <translation>网页(*.html)</translation>
     </message>
 </context>
 <context>
@@ -1599,6 +1739,50 @@ Are you sure to close?</source>
     <message>
         <source>depth</source>
         <translation>位深</translation>
+    </message>
+    <message>
+        <source>Sure to sign out administrator account?</source>
+        <translation>确定要注销管理员账户吗？</translation>
+    </message>
+    <message>
+        <source>The language switch is successful and takes effect the next time the software is started!</source>
+        <translation>语言切换成功，下次启动软件时生效！</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;DriverVer: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;驱动版本：%1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Vendor: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;厂商：%1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Company address: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;公司地址：%1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Company telephone: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;公司电话：%1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Company website: &lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;公司网站：&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;%1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>about %1</source>
+        <translation>关于%1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Document missing! It would be deleted or renamed.</source>
+        <translation>文档丢失！它可能已被删除或重命名。</translation>
     </message>
 </context>
 <context>

@@ -387,6 +387,61 @@ Page range will be &apos;Chosen Pages&apos;.</translation>
     </message>
 </context>
 <context>
+    <name>Dialog_Feedback</name>
+    <message>
+        <source>Comments and suggestions cannot be empty.</source>
+        <translation>Opinions and suggestions cannot be blank</translation>
+    </message>
+    <message>
+        <source>Please leave your phone number, QQ or email address (required field).</source>
+        <translation>Please leave a contact method, such as a phone number or E-mail address (required).</translation>
+    </message>
+    <message>
+        <source>Please leave your valuable comments and suggestions (required field).</source>
+        <translation>Please leave your opinions and suggestions (required).</translation>
+    </message>
+    <message>
+        <source>The contact information column cannot be empty.</source>
+        <translation>The contact method field cannot be blank</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>contact:</source>
+        <translation>Contact method:</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>feedback</source>
+        <translation>Opinions and feedback</translation>
+    </message>
+    <message>
+        <source>feedback:</source>
+        <translation>Opinions and feedback:</translation>
+    </message>
+    <message>
+        <source>submit</source>
+        <translation>Submit</translation>
+    </message>
+    <message>
+        <source>submit failed.</source>
+        <translation>Submission failed.</translation>
+    </message>
+    <message>
+        <source>submit succeed.</source>
+        <translation>Submitted successfully.</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Prompt</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_FullScreen</name>
     <message>
         <source>Exit fullscreen</source>
@@ -745,6 +800,91 @@ Page range will be &apos;Chosen Pages&apos;.</translation>
     <message>
         <source>ok</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_LogManager</name>
+    <message>
+        <source>All log files cleared.</source>
+        <translation>All log files cleared.</translation>
+    </message>
+    <message>
+        <source>All log files will be cleared.
+Continue to clear?</source>
+        <translation>All log files will be cleared.
+Continue to clear?</translation>
+    </message>
+    <message>
+        <source>All(*.*)</source>
+        <translation>All(*.*)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Choose saving path</source>
+        <translation>Choose saving path</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Config(*.ini,*.xml)</source>
+        <translation>Config(*.ini,*.xml)</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>Log export</translation>
+    </message>
+    <message>
+        <source>Directory...</source>
+        <translation>Directory...</translation>
+    </message>
+    <message>
+        <source>Export...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>File Type:</source>
+        <translation>File type:</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg,*.bmp,*.png,*.tif)</source>
+        <translation>Image(*.jpg,*.bmp,*.png,*.tif)</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Log files export finished.</source>
+        <translation>Log files export finished.</translation>
+    </message>
+    <message>
+        <source>PDF(*.pdf)</source>
+        <translation>PDF(*.pdf)</translation>
+    </message>
+    <message>
+        <source>Please select file in the list.</source>
+        <translation>Please select a file in the list.</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>Text(*.txt)</source>
+        <translation>Text(*.txt)</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Website(*.html)</source>
+        <translation>Website(*.html)</translation>
     </message>
 </context>
 <context>
@@ -1598,6 +1738,50 @@ Are you sure to close?</translation>
     <message>
         <source>depth</source>
         <translation>Depth</translation>
+    </message>
+    <message>
+        <source>Sure to sign out administrator account?</source>
+        <translation>Are you sure to sign out of the administrator account?</translation>
+    </message>
+    <message>
+        <source>The language switch is successful and takes effect the next time the software is started!</source>
+        <translation>The language was switched; it takes effect the next time the software starts!</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;DriverVer: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Driver version: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Vendor: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Vendor: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Company address: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Company address: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Company telephone: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Company telephone: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Company website: &lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Company website: &lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;%1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>about %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Document missing! It would be deleted or renamed.</source>
+        <translation>Document missing! It may have been deleted or renamed.</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,11 @@
 
 #include <QAction>
 
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
+
 #include "mainwindow/MainWindow.h"
 
 struct MainWindowProbe {
@@ -12,6 +17,18 @@ struct MainWindowProbe {
   static bool& modified(MainWindow& w) { return w.m_modified; }
   static VersionDll& versionDll(MainWindow& w) { return w.m_versionDll; }
   static QStringList& schemeFiles(MainWindow& w) { return w.m_schemeFiles; }
+  // Waits until the update library has read the server's report switch
+  // (reports wait for it); false when it did not within a minute.
+  static bool reportSwitchOn(MainWindow& w) {
+    KxVersionServerConfig config{};
+    QElapsedTimer clock;
+    clock.start();
+    while (config.reportSwitch == 0 && clock.elapsed() < 60000) {
+      if (w.m_versionDll.GetServerConfig(&config) != 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return config.reportSwitch == 1;
+  }
   static WindowState state(const MainWindow& w) { return w.windowState(); }
   static bool pageEditShown(const MainWindow& w) { return w.m_pageEditAction->isVisible(); }
   // The shown file's index, page and page count, as the list commands set them.

@@ -128,8 +128,9 @@ TEST(MainWindowCommands, EveryCommandFollowsTheRule) {
     if (!action->objectName().isEmpty() && !action->menu() && action->isEnabled())
       enabled << action->objectName();
   enabled.sort();
-  EXPECT_EQ(enabled, (QStringList{"act_autoSave", "act_colorInfo", "act_exit", "act_insert", "act_open", "act_statusBar",
-                              "act_thumbGrid", "act_thumbnailBar", "act_toolBar"}));
+  EXPECT_EQ(enabled, (QStringList{"act_English", "act_about", "act_autoSave", "act_colorInfo", "act_exit",
+                                  "act_help", "act_insert", "act_open", "act_signIn", "act_simpCN",
+                                  "act_statusBar", "act_thumbGrid", "act_thumbnailBar", "act_toolBar"}));
   EXPECT_FALSE(window.findChild<QMenu*>("menu_multiPages")->menuAction()->isEnabled());
   for (const char* hidden : {"act_clearRoller", "actionact_update", "act_feedback", "act_consume"})
     EXPECT_FALSE(window.findChild<QAction*>(hidden)->isVisible()) << hidden;

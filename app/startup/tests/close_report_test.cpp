@@ -25,15 +25,8 @@ TEST_F(CloseReport, ClosingTheWindowReportsItBeforeTheWindowHasGone) {
   const Translators translators("english");
   auto window = std::make_unique<MainWindow>("english");
   window->show();
-  // The update library reads its switches first; the close report needs them.
-  KxVersionServerConfig config{};
-  QElapsedTimer clock;
-  clock.start();
-  while (config.reportSwitch == 0 && clock.elapsed() < 60000) {
-    ASSERT_EQ(MainWindowProbe::versionDll(*window).GetServerConfig(&config), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_EQ(config.reportSwitch, 1u);
+  // The update library reads its switches first; the reports need them.
+  ASSERT_TRUE(MainWindowProbe::reportSwitchOn(*window));
   apptest::answerNextMessageBox("Tips", "Are you sure to close?", QMessageBox::Yes);
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(apptest::modalsAnswered());
