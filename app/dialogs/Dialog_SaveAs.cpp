@@ -9,6 +9,7 @@
 
 #include "config/app_config.h"
 #include "dialogs/Dialog_WriteSettings.h"
+#include "dialogs/embedded_file_dialog.h"
 #include "ui_Dialog_SaveAs.h"
 
 namespace {
@@ -48,11 +49,7 @@ Dialog_SaveAs::Dialog_SaveAs(int mode, QWidget* parent)
   if (m_mode == 0) setWindowTitle(tr("Save"));
 
   QFileDialog* files = ui->fileDialog;
-  files->setAcceptMode(QFileDialog::AcceptSave);
-  files->setOption(QFileDialog::DontUseNativeDialog);
-  files->setOption(QFileDialog::ReadOnly);
-  files->setSizeGripEnabled(false);
-  files->setWindowFlags(files->windowFlags() & ~Qt::WindowType_Mask);
+  embedSaveFileDialog(files);
   if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
     name->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\\\/:*?\"<>|]+$")), name));

@@ -12,6 +12,7 @@
 
 #include "config/app_config.h"
 #include "dialogs/Dialog_WriteSettings.h"
+#include "dialogs/embedded_file_dialog.h"
 #include "export/export_choices.h"
 #include "saving/image_saving.h"
 #include "ui_Dialog_Export.h"
@@ -34,11 +35,7 @@ Dialog_Export::Dialog_Export(int total, const QList<uint32_t>& chosen, QWidget* 
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
 
   QFileDialog* files = ui->fileDialog;
-  files->setAcceptMode(QFileDialog::AcceptSave);
-  files->setOption(QFileDialog::DontUseNativeDialog);
-  files->setOption(QFileDialog::ReadOnly);
-  files->setSizeGripEnabled(false);
-  files->setWindowFlags(files->windowFlags() & ~Qt::WindowType_Mask);
+  embedSaveFileDialog(files);
   QStringList filters;
   for (int row = 0; row < kExportFormatCount; ++row) filters << filterOf(row);
   files->setNameFilters(filters);

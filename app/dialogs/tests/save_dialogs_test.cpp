@@ -24,6 +24,7 @@
 #include "dialogs/Dialog_SaveMessageBox.h"
 #include "dialogs/Dialog_WaitingOcr.h"
 #include "dialogs/Dialog_WriteSettings.h"
+#include "file_dialog_steps.h"
 #include "modal_driver.h"
 #include "screenshot.h"
 
@@ -34,25 +35,9 @@ using apptest::modalsAnswered;
 using apptest::onNextModal;
 
 using dialogtest::child;
-
-QFileDialog* files(Dialog_SaveAs& dialog) { return child<QFileDialog>(dialog, "fileDialog"); }
-
-// Chooses the filter as the user does, through the file dialog's type list.
-void chooseFilter(Dialog_SaveAs& dialog, int index) {
-  auto* types = files(dialog)->findChild<QComboBox*>("fileTypeCombo");
-  ASSERT_TRUE(types);
-  types->setCurrentIndex(index);
-  // Both signals a user's choice sends: the file dialog listens to each.
-  QMetaObject::invokeMethod(types, "activated", Q_ARG(int, index));
-  QMetaObject::invokeMethod(types, "activated", Q_ARG(QString, types->itemText(index)));
-}
-
-QString freshFolder(const QString& name) {
-  const QString path = QDir::tempPath() + "/" + name;
-  QDir(path).removeRecursively();
-  QDir().mkpath(path);
-  return path;
-}
+using dialogtest::chooseFilter;
+using dialogtest::files;
+using dialogtest::freshFolder;
 
 // Types the name into the file dialog and presses its Save button (found by
 // its role, whatever the language); the dialog's result.

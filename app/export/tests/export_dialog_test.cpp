@@ -15,6 +15,7 @@
 #include "config/app_config.h"
 #include "dialogs/tests/config_file.h"
 #include "dialogs/tests/dialog_child.h"
+#include "dialogs/tests/file_dialog_steps.h"
 #include "dialogs/tests/screenshot.h"
 #include "export/Dialog_Export.h"
 #include "export/Dialog_ExportImageFile.h"
@@ -26,23 +27,9 @@
 namespace {
 
 using dialogtest::child;
-
-QFileDialog* files(Dialog_Export& dialog) { return child<QFileDialog>(dialog, "fileDialog"); }
-
-void chooseFilter(Dialog_Export& dialog, int index) {
-  auto* types = files(dialog)->findChild<QComboBox*>("fileTypeCombo");
-  ASSERT_TRUE(types);
-  types->setCurrentIndex(index);
-  QMetaObject::invokeMethod(types, "activated", Q_ARG(int, index));
-  QMetaObject::invokeMethod(types, "activated", Q_ARG(QString, types->itemText(index)));
-}
-
-QString freshFolder(const QString& name) {
-  const QString path = QDir::tempPath() + "/" + name;
-  QDir(path).removeRecursively();
-  QDir().mkpath(path);
-  return path;
-}
+using dialogtest::chooseFilter;
+using dialogtest::files;
+using dialogtest::freshFolder;
 
 class Export : public ::testing::Test {
  protected:
