@@ -16,6 +16,8 @@
 #include "edition.h"
 #include "mainwindow/KxLineEdit.h"
 #include "mainwindow/close_decision.h"
+#include "scanning/DeviceUser.h"
+#include "scanning/DeviceUserMgr.h"
 #include "startup/crash_files.h"
 #include "startup/housekeeping.h"
 #include "views/Dialog_FullScreen.h"
@@ -79,6 +81,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   connectListCommands();
   ui->act_consume->setVisible(false);
   m_statusBar->setStatusText(tr("Please go to 'Menu Bar ->Scan' to select a device"), false);
+  initScanning();
 
   ui->act_autoSave->setChecked(getConfigBool("save", "autoSave", false));
   m_autoSave = ui->act_autoSave->isChecked();
@@ -103,6 +106,9 @@ MainWindow::~MainWindow() {
   m_thumb->disconnect(this);
   m_view->disconnect(this);
   delete m_fullScreen;
+  // The source closes (joining its transfer thread) before the intake state goes.
+  if (m_devUser) disconnect(m_devUser.get(), nullptr, this, nullptr);
+  m_devUser.reset();
 }
 
 void MainWindow::addLanguageMenu() {

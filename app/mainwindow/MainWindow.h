@@ -6,16 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "admin/AdminCredential.h"
 #include "mainwindow/command_states.h"
 #include "saving/image_saving.h"
+#include "scanning/ScanIntake.h"
 #include "update/VersionDll.h"
 
 class Dialog_FullScreen;
 class KxImgThumb;
+
+class DeviceUser;
+class DeviceUserMgr;
 class KxImgView;
 class KxLineEdit;
 class PendingCrashReport;
@@ -46,6 +51,10 @@ class MainWindow : public QMainWindow {
   // dump and its address note into the log folder. The report goes out at
   // the next start, never from inside the handler.
   static void crashFunc(void* faultAddress, void* param);
+
+ signals:
+  // A scanned page's file is complete (queued from the transfer thread).
+  void post_new_image(const QString& fileName);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -110,6 +119,13 @@ class MainWindow : public QMainWindow {
   void on_act_English_triggered();
   void on_act_about_triggered();
   void on_act_help_triggered();
+  // Scanning (MainWindow_scan.cpp).
+  void on_act_selectDevice_triggered();
+  void on_act_scannerSettings_triggered();
+  void on_act_acquire_triggered();
+  void on_act_acquireSingle_triggered();
+  void on_act_acquireInto_triggered();
+  void on_act_insertFromScanner_triggered();
 
  private:
   friend struct MainWindowProbe;  // the tests' view of the state below
@@ -180,6 +196,27 @@ class MainWindow : public QMainWindow {
   bool thumbHoldsFile(const QString& fileName) const;
   // The critical box and status text of a failed write.
   void showSaveFailure(int code);
+  // Scanning (MainWindow_scan.cpp).
+  // The device manager, the remembered source and the intake signal (constructor).
+  void initScanning();
+  void setDevice(DeviceUser* device);
+  void dropDevice();
+  bool checkFolderWritable(int kind);
+  bool checkDiskSpace(const QString& path);
+  bool askClearBeforeScan();
+  bool takeOverScheme(bool showDialog);
+  void startScan(uint32_t mode);
+  void enableForScan();
+  // The tool bar's second "Scan to...": the current scheme without its dialog.
+  void on_AcquireInto2();
+  void on_scanWorkingEvent();
+  void on_scanFinishEvent();
+  void on_newImage(void* image);
+  void on_post_new_image(const QString& fileName);
+  void finishInsertMode();
+  // The scanned pages' list (the thumbnail strip's files).
+  int pageCount() const;
+  QString pageFileName(int index) const;
 
   std::unique_ptr<Ui::MainWindow> ui;
   bool m_canClose = true;
@@ -214,4 +251,14 @@ class MainWindow : public QMainWindow {
   SaveParam m_lastSaveParam;
   bool m_autoSaving = false;
   QPointer<Dialog_FullScreen> m_fullScreen;
+
+  std::unique_ptr<DeviceUserMgr> m_devMgr;
+  std::unique_ptr<DeviceUser> m_devUser;
+  uint32_t m_scanMode = 0;
+  int32_t m_insertIndex = -1;
+  int32_t m_lastAddedIndex = -1;
+  AquireIntoParam m_aquireIntoParam;  // startIndex -1 until the first acquire-into run
+  ScanIntake m_intake;
+  QStringList m_insertedFiles;
+  std::atomic<int> m_currScanCount{0};
 };

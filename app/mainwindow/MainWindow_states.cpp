@@ -6,6 +6,7 @@
 
 #include "mainwindow/KxLineEdit.h"
 #include "mainwindow/MainWindow.h"
+#include "scanning/DeviceUser.h"
 #include "ui_MainWindow.h"
 #include "thumbnails/KxImgThumb.h"
 #include "views/KxImgView.h"
@@ -22,6 +23,7 @@ WindowState MainWindow::windowState() const {
   KxImage image = nullptr;
   state.imageShown = m_view->getImage(&image) == 0 && image != nullptr;
   state.admin = m_admin;
+  state.sourceOpen = m_devUser != nullptr;
   state.sideBarPreview = m_sideBarPreview;
   return state;
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <deque>
@@ -23,6 +24,7 @@ struct Armed {
 };
 
 std::deque<Armed> g_armed;
+QStringList g_ignoredClasses;
 QPointer<QWidget> g_lastHandled;
 bool g_failed = false;
 
@@ -35,6 +37,7 @@ QString describe(QWidget* modal) {
 
 void poll() {
   QWidget* modal = QApplication::activeModalWidget();
+  if (modal && g_ignoredClasses.contains(QLatin1String(modal->metaObject()->className()))) modal = nullptr;
   // A modal already answered stays active until its loop returns.
   if (modal && modal == g_lastHandled && modal->isVisible()) modal = nullptr;
   if (!modal) {
@@ -69,6 +72,8 @@ class LeftOverCheck : public ::testing::EmptyTestEventListener {
 };
 
 }  // namespace
+
+void ignoreModalClass(const char* className) { g_ignoredClasses << QLatin1String(className); }
 
 void onNextModal(ModalHandler handler, int timeoutMs) {
   g_armed.push_back({std::move(handler), QDeadlineTimer(timeoutMs)});

@@ -39,6 +39,10 @@ bool modalsAnswered(int timeoutMs = 5000);
 // message box, among its buttons); a test failure when there is none.
 void clickButton(QWidget* dialog, QDialogButtonBox::ButtonRole role);
 
+// Modal windows of this class are left alone: another library's window that
+// follows a task and closes itself (the TWAIN source's progress window).
+void ignoreModalClass(const char* className);
+
 // Installed once by the test main: polls for modal widgets every 10 ms and
 // checks at each test's end that no armed answer was left over.
 void installModalDriver();

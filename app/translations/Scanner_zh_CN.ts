@@ -2,6 +2,28 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>DeviceUser</name>
+    <message>
+        <source>Select log file path</source>
+        <translation>选择日志文件路径</translation>
+    </message>
+    <message>
+        <source>text(*.txt)</source>
+        <translation>文本(*.txt)</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceUserMgr</name>
+    <message>
+        <source>Device source not found!</source>
+        <translation>未找到设备源！</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_Admin</name>
     <message>
         <source>Account sign in</source>
@@ -1241,6 +1263,16 @@ Password length should between 8-20 charactors.</source>
 <context>
     <name>MainWindow</name>
     <message>
+        <source>%1 page(s) could not be written.</source>
+        <translation>%1 页无法写入。</translation>
+    </message>
+    <message>
+        <source>Already exist images in image list.
+Do you want to clear?</source>
+        <translation>图像列表中已有图像。
+是否清除？</translation>
+    </message>
+    <message>
         <source>Are you sure to close?</source>
         <translation>确定要关闭吗？</translation>
     </message>
@@ -1249,10 +1281,30 @@ Password length should between 8-20 charactors.</source>
         <translation>确定要删除选中的文件吗？</translation>
     </message>
     <message>
+        <source>Clear, then start scan</source>
+        <translation>清除后开始扫描</translation>
+    </message>
+    <message>
+        <source>Detected that there is less than 1GB of disk space. Do you want to continue?</source>
+        <translation>检测到磁盘剩余空间不足1GB，是否继续？</translation>
+    </message>
+    <message>
+        <source>Device %1 is open</source>
+        <translation>设备 %1 已打开</translation>
+    </message>
+    <message>
         <source>Device is Running!
 Please finish scanning first.</source>
         <translation>设备正在运行！
 请先完成扫描。</translation>
+    </message>
+    <message>
+        <source>Device is offline</source>
+        <translation>设备离线</translation>
+    </message>
+    <message>
+        <source>Do NOT clear, then start scan</source>
+        <translation>不清除，开始扫描</translation>
     </message>
     <message>
         <source>DornellScan</source>
@@ -1275,6 +1327,10 @@ Please finish scanning first.</source>
         <translation>移动到...</translation>
     </message>
     <message>
+        <source>Open failed</source>
+        <translation>打开失败</translation>
+    </message>
+    <message>
         <source>Open images</source>
         <translation>打开图像</translation>
     </message>
@@ -1283,14 +1339,38 @@ Please finish scanning first.</source>
         <translation>请到“菜单栏-&gt;扫描”选择设备</translation>
     </message>
     <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
         <source>Question</source>
         <translation>询问</translation>
+    </message>
+    <message>
+        <source>Scanning stopped by a device fault (code %1).</source>
+        <translation>扫描因设备故障而停止（代码 %1）。</translation>
+    </message>
+    <message>
+        <source>Scanning stopped: double feed.</source>
+        <translation>扫描已停止：重张进纸。</translation>
+    </message>
+    <message>
+        <source>Scanning stopped: paper jam.</source>
+        <translation>扫描已停止：卡纸。</translation>
+    </message>
+    <message>
+        <source>Scanning stopped: the scanner is offline.</source>
+        <translation>扫描已停止：扫描仪已断开。</translation>
     </message>
     <message>
         <source>There are pictures that have not been saved.
 Are you sure to close?</source>
         <translation>有图片尚未保存。
 确定要关闭吗？</translation>
+    </message>
+    <message>
+        <source>This scan is complete. Do you want to continue scanning?</source>
+        <translation>本次扫描已完成，是否继续扫描？</translation>
     </message>
     <message>
         <source>Toolbar</source>
@@ -1541,8 +1621,24 @@ Are you sure to close?</source>
         <translation>缩小</translation>
     </message>
     <message>
+        <source>aquireinto folder limit:%1</source>
+        <translation>批量扫描文件夹无法写入：%1</translation>
+    </message>
+    <message>
         <source>auto save</source>
         <translation>自动保存</translation>
+    </message>
+    <message>
+        <source>binary</source>
+        <translation>黑白</translation>
+    </message>
+    <message>
+        <source>cache path folder limit:%1</source>
+        <translation>缓存文件夹无法写入：%1</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
     </message>
     <message>
         <source>colorInfo disenabled</source>
@@ -1557,8 +1653,16 @@ Are you sure to close?</source>
         <translation>默认配置方案</translation>
     </message>
     <message>
+        <source>error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
         <source>file lost, remove it?</source>
         <translation>文件已丢失，是否将其从列表中移除？</translation>
+    </message>
+    <message>
+        <source>gray</source>
+        <translation>256级灰度</translation>
     </message>
     <message>
         <source>menuRotate</source>
@@ -1603,6 +1707,10 @@ Are you sure to close?</source>
     <message>
         <source>menu_view</source>
         <translation>视图</translation>
+    </message>
+    <message>
+        <source>rgb</source>
+        <translation>24位彩色</translation>
     </message>
     <message>
         <source>statusBar displayed</source>

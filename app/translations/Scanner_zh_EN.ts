@@ -2,6 +2,28 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>DeviceUser</name>
+    <message>
+        <source>Select log file path</source>
+        <translation>Select log file path</translation>
+    </message>
+    <message>
+        <source>text(*.txt)</source>
+        <translation>text(*.txt)</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceUserMgr</name>
+    <message>
+        <source>Device source not found!</source>
+        <translation>Device source not found!</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_Admin</name>
     <message>
         <source>Account sign in</source>
@@ -1240,6 +1262,16 @@ Password length should between 8-20 charactors.</translation>
 <context>
     <name>MainWindow</name>
     <message>
+        <source>%1 page(s) could not be written.</source>
+        <translation>%1 page(s) could not be written.</translation>
+    </message>
+    <message>
+        <source>Already exist images in image list.
+Do you want to clear?</source>
+        <translation>Already exist images in image list.
+Do you want to clear?</translation>
+    </message>
+    <message>
         <source>Are you sure to close?</source>
         <translation>Are you sure to close?</translation>
     </message>
@@ -1248,10 +1280,30 @@ Password length should between 8-20 charactors.</translation>
         <translation>Are you sure to delete the selected file?</translation>
     </message>
     <message>
+        <source>Clear, then start scan</source>
+        <translation>Clear, then start scan</translation>
+    </message>
+    <message>
+        <source>Detected that there is less than 1GB of disk space. Do you want to continue?</source>
+        <translation>Detected that there is less than 1GB of disk space. Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Device %1 is open</source>
+        <translation>Device %1 is open</translation>
+    </message>
+    <message>
         <source>Device is Running!
 Please finish scanning first.</source>
         <translation>Device is Running!
 Please finish scanning first.</translation>
+    </message>
+    <message>
+        <source>Device is offline</source>
+        <translation>Device is offline</translation>
+    </message>
+    <message>
+        <source>Do NOT clear, then start scan</source>
+        <translation>Do NOT clear, then start scan</translation>
     </message>
     <message>
         <source>DornellScan</source>
@@ -1274,6 +1326,10 @@ Please finish scanning first.</translation>
         <translation>Move to...</translation>
     </message>
     <message>
+        <source>Open failed</source>
+        <translation>Open failed</translation>
+    </message>
+    <message>
         <source>Open images</source>
         <translation>Open images</translation>
     </message>
@@ -1282,14 +1338,38 @@ Please finish scanning first.</translation>
         <translation>Please go to 'Menu Bar -&gt;Scan' to select a device</translation>
     </message>
     <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
         <source>Question</source>
         <translation>Question</translation>
+    </message>
+    <message>
+        <source>Scanning stopped by a device fault (code %1).</source>
+        <translation>Scanning stopped by a device fault (code %1).</translation>
+    </message>
+    <message>
+        <source>Scanning stopped: double feed.</source>
+        <translation>Scanning stopped: double feed.</translation>
+    </message>
+    <message>
+        <source>Scanning stopped: paper jam.</source>
+        <translation>Scanning stopped: paper jam.</translation>
+    </message>
+    <message>
+        <source>Scanning stopped: the scanner is offline.</source>
+        <translation>Scanning stopped: the scanner is offline.</translation>
     </message>
     <message>
         <source>There are pictures that have not been saved.
 Are you sure to close?</source>
         <translation>There are pictures that have not been saved.
 Are you sure to close?</translation>
+    </message>
+    <message>
+        <source>This scan is complete. Do you want to continue scanning?</source>
+        <translation>This scan is complete. Do you want to continue scanning?</translation>
     </message>
     <message>
         <source>Toolbar</source>
@@ -1540,8 +1620,24 @@ Are you sure to close?</translation>
         <translation>Zoom out</translation>
     </message>
     <message>
+        <source>aquireinto folder limit:%1</source>
+        <translation>aquireinto folder limit:%1</translation>
+    </message>
+    <message>
         <source>auto save</source>
         <translation>Auto save</translation>
+    </message>
+    <message>
+        <source>binary</source>
+        <translation>Black and white</translation>
+    </message>
+    <message>
+        <source>cache path folder limit:%1</source>
+        <translation>cache path folder limit:%1</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>cancel</translation>
     </message>
     <message>
         <source>colorInfo disenabled</source>
@@ -1556,8 +1652,16 @@ Are you sure to close?</translation>
         <translation>Default scheme</translation>
     </message>
     <message>
+        <source>error</source>
+        <translation>error</translation>
+    </message>
+    <message>
         <source>file lost, remove it?</source>
         <translation>The file is missing. Remove it from the list?</translation>
+    </message>
+    <message>
+        <source>gray</source>
+        <translation>Grayscale</translation>
     </message>
     <message>
         <source>menuRotate</source>
@@ -1602,6 +1706,10 @@ Are you sure to close?</translation>
     <message>
         <source>menu_view</source>
         <translation>View</translation>
+    </message>
+    <message>
+        <source>rgb</source>
+        <translation>Color</translation>
     </message>
     <message>
         <source>statusBar displayed</source>

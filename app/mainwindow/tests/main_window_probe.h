@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "mainwindow/MainWindow.h"
+#include "scanning/DeviceUser.h"
 
 struct MainWindowProbe {
   static bool& canClose(MainWindow& w) { return w.m_canClose; }
@@ -37,4 +38,13 @@ struct MainWindowProbe {
     w.m_currentPage = page;
     w.m_pageCount = count;
   }
+  // Scanning.
+  static DeviceUser* devUser(MainWindow& w) { return w.m_devUser.get(); }
+  // The strip's files, in order.
+  static QStringList pages(MainWindow& w) {
+    QStringList files;
+    for (int i = 0; i < w.pageCount(); ++i) files << w.pageFileName(i);
+    return files;
+  }
+  static void acquireInto2(MainWindow& w) { w.on_AcquireInto2(); }
 };

@@ -129,7 +129,7 @@ TEST(MainWindowCommands, EveryCommandFollowsTheRule) {
       enabled << action->objectName();
   enabled.sort();
   EXPECT_EQ(enabled, (QStringList{"act_English", "act_about", "act_autoSave", "act_colorInfo", "act_exit",
-                                  "act_help", "act_insert", "act_open", "act_signIn", "act_simpCN",
+                                  "act_help", "act_insert", "act_open", "act_selectDevice", "act_signIn", "act_simpCN",
                                   "act_statusBar", "act_thumbGrid", "act_thumbnailBar", "act_toolBar"}));
   EXPECT_FALSE(window.findChild<QMenu*>("menu_multiPages")->menuAction()->isEnabled());
   for (const char* hidden : {"act_clearRoller", "actionact_update", "act_feedback", "act_consume"})

@@ -1,0 +1,14 @@
+// The account the main program logs in on the scanner with: edition values of the registry stand-in.
+#pragma once
+
+#include <QByteArray>
+
+// Values "DeviceUser" and "DevicePassword" of the edition's key
+// (HKEY_LOCAL_MACHINE\SOFTWARE\<edition>), which only root may write; by
+// default the driver's administrator account and its default password.
+// Never logged.
+struct DeviceCredential {
+  QByteArray user;
+  QByteArray password;
+};
+DeviceCredential deviceCredential();

@@ -1,0 +1,349 @@
+// The scan commands of the main window over the real road: the application library, our TWAIN manager, the data source, the SANE library, the driver and an emulated scanner.
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "KxImgFmt.h"
+#include "config/app_config.h"
+#include "dialogs/aquire_into_schemes.h"
+#include "main_window_probe.h"
+#include "mainwindow/MainWindow.h"
+#include "modal_driver.h"
+#include "scanimage_pages.h"
+#include "scanning/scan_checks.h"
+#include "thumbnails/KxImgThumb.h"
+
+namespace {
+
+using apptest::answerNextMessageBox;
+using apptest::clickButton;
+using apptest::modalsAnswered;
+using apptest::onNextModal;
+using ds_test::page;
+
+constexpr int kScanLimitMs = 240000;
+const QString kContinue = "This scan is complete. Do you want to continue scanning?";
+
+void trigger(MainWindow& window, const char* action) {
+  QAction* a = window.findChild<QAction*>(action);
+  ASSERT_TRUE(a) << action;
+  a->setEnabled(true);
+  a->trigger();
+}
+
+// The end of a scan pass: the continue question. (The source's progress
+// window comes and closes itself; the tests leave it alone.)
+void armPass(QMessageBox::StandardButton continueAnswer) {
+  answerNextMessageBox("Prompt", kContinue, continueAnswer, kScanLimitMs);
+}
+
+// The source's progress window while it is shown.
+QWidget* progressWindow() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String("Dialog_progress_ui")) return w;
+  return nullptr;
+}
+
+// Waits until every armed answer was used. A scan that ended by a fault
+// leaves the source's progress window open with the fault's text until the
+// user closes it (only then does the scan end): that is done here.
+bool scansAnswered() {
+  QElapsedTimer waited;
+  waited.start();
+  bool answered = false;
+  while (!(answered = modalsAnswered(20)) && waited.elapsed() < kScanLimitMs) {
+    QWidget* progress = progressWindow();
+    QPushButton* close = progress ? progress->findChild<QPushButton*>("pbtn_close") : nullptr;
+    if (!close || !close->isVisible()) continue;
+    close->click();
+  }
+  return answered;
+}
+
+// A page already in the strip before a scan.
+QString addEarlierPage(MainWindow& window) {
+  const QString file = QDir::homePath() + "/earlier.png";
+  QImage picture(40, 30, QImage::Format_RGB888);
+  picture.fill(Qt::white);
+  picture.save(file);
+  window.findChild<KxImgThumb*>()->addItem(file, false);
+  return file;
+}
+
+QString statusText(MainWindow& window) { return window.findChild<QLabel*>("lbl_devSts")->text(); }
+
+// The program's page file as top-down RGB rows.
+page loadPage(const QString& file) {
+  KxImage image = nullptr;
+  if (KxImgFmt_LoadImage(file.toUtf8().constData(), 0, nullptr, KXBASE_IMGTYPE_RGB, KXBASE_IMGORIGIN_TOP, &image))
+    return {};
+  KxImageInfo info{};
+  uint8_t* data = nullptr;
+  KxBase_GetImageInfo(image, &info);
+  KxBase_GetImageData(image, &data);
+  const std::vector<uint8_t> rows(data, data + static_cast<size_t>(info.widthStep) * info.height);
+  KxBase_DestroyImage(image);
+  return ds_test::from_rows(rows, static_cast<int>(info.width), static_cast<int>(info.height), 3, info.widthStep);
+}
+
+// Root mean square difference over every sample; -1 when the sizes differ.
+double rmse(const page& a, const page& b) {
+  if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.pixels.empty()) return -1;
+  double sum = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const double d = double(a.pixels[i]) - double(b.pixels[i]);
+    sum += d * d;
+  }
+  return std::sqrt(sum / double(a.pixels.size()));
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.start(program, arguments);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// Every test opens a fresh window over a freshly plugged emulated scanner.
+class ScanRoad : public ::testing::Test {
+ protected:
+  void plug(const nlohmann::json& device) {
+    ds_test::prepare_environment("");
+    kxsim::reset();
+    ASSERT_TRUE(kxsim::plug(device));
+  }
+  void TearDown() override {
+    setFreeSpaceProbe([](const QString&) { return qint64(2) << 30; });
+    kxsim::reset();
+  }
+  void SetUp() override {
+    apptest::ignoreModalClass("Dialog_progress_ui");
+    // The test machine's own disk may be short of 1 GiB.
+    setFreeSpaceProbe([](const QString&) { return qint64(2) << 30; });
+  }
+};
+
+TEST_F(ScanRoad, ACancelledSourceListLeavesNoSource) {
+  plug(ds_test::fremo_device(1, false));
+  MainWindow window("english");
+  ASSERT_TRUE(MainWindowProbe::devUser(window)) << "the remembered source opens at start";
+  EXPECT_TRUE(statusText(window).startsWith("Device ")) << statusText(window).toStdString();
+  onNextModal([](QWidget* list) {
+    QTest::mouseClick(list->findChild<QPushButton*>("pushButton_Cancel"), Qt::LeftButton);
+  });
+  trigger(window, "act_selectDevice");
+  EXPECT_TRUE(modalsAnswered());
+  EXPECT_FALSE(MainWindowProbe::devUser(window));
+  EXPECT_EQ(statusText(window), "Please go to 'Menu Bar ->Scan' to select a device");
+  EXPECT_TRUE(MainWindowProbe::canClose(window));
+  EXPECT_TRUE(window.isEnabled());
+
+  // Chosen again: open, named in the status bar.
+  onNextModal([](QWidget* list) {
+    QTest::mouseClick(list->findChild<QPushButton*>("pushButton_OK"), Qt::LeftButton);
+  });
+  trigger(window, "act_selectDevice");
+  EXPECT_TRUE(modalsAnswered());
+  ASSERT_TRUE(MainWindowProbe::devUser(window));
+  EXPECT_EQ(statusText(window), "Device " + MainWindowProbe::devUser(window)->getDSDeviceName() + " is open");
+}
+
+// Yes to "continue" in single-sheet mode scans exactly one more sheet; "Do
+// NOT clear" appends to the pages there are.
+TEST_F(ScanRoad, SingleSheetsOneAtATimeAppendedWhenNotCleared) {
+  plug(ds_test::fremo_device(4, true));
+  MainWindow window("english");
+  const QString earlier = addEarlierPage(window);
+  onNextModal([](QWidget* box) { clickButton(box, QDialogButtonBox::NoRole); });  // "Do NOT clear"
+  armPass(QMessageBox::Yes);
+  armPass(QMessageBox::No);
+  trigger(window, "act_acquireSingle");
+  ASSERT_TRUE(scansAnswered());
+  const QStringList pages = MainWindowProbe::pages(window);
+  ASSERT_EQ(pages.size(), 1 + 2 * 2) << "two sheets, both sides";
+  EXPECT_EQ(pages.first(), earlier);
+  for (const QString& file : pages.mid(1)) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+  EXPECT_FALSE(MainWindowProbe::scanning(window));
+}
+
+// Each check of each scan command, in order: with every check failing, the
+// command stops at the first; that one mended, at the next; with all mended
+// the scan runs.
+enum class Check { Cache, Space, Scanning, Clear, Dialog, AquireInto, Position };
+
+struct CheckRow {
+  const char* command;
+  std::vector<Check> order;
+};
+
+class CheckOrder : public ScanRoad, public ::testing::WithParamInterface<CheckRow> {
+ protected:
+  // A folder under a regular file cannot be made, whoever runs the test.
+  QString blocked(const QString& name) {
+    QFile(QDir::homePath() + "/file").open(QIODevice::WriteOnly);
+    return QDir::homePath() + "/file/" + name + "/";
+  }
+  void storeSchemeFolder(const QString& folder) {
+    AquireIntoScheme scheme;
+    scheme.aquireIntoPath = folder;
+    // The stored current scheme, and the default scheme the dialog saves.
+    saveAquireIntoScheme("aquire", scheme);
+    saveAquireIntoScheme("default scheme", scheme);
+  }
+  void fail(MainWindow& window, Check check) {
+    switch (check) {
+      case Check::Cache: setConfigString("save", "cachePath", blocked("Cache")); break;
+      case Check::Space: setFreeSpaceProbe([](const QString&) { return qint64(512) << 20; }); break;
+      case Check::Scanning: MainWindowProbe::scanning(window) = true; break;
+      case Check::Clear: addEarlierPage(window); break;
+      case Check::AquireInto: storeSchemeFolder(blocked("Into")); break;
+      case Check::Dialog:
+      case Check::Position: break;
+    }
+  }
+  void mend(MainWindow& window, Check check) {
+    switch (check) {
+      case Check::Cache: setConfigString("save", "cachePath", QDir::homePath() + "/Cache/"); break;
+      case Check::Space: setFreeSpaceProbe([](const QString&) { return qint64(2) << 30; }); break;
+      case Check::Scanning: MainWindowProbe::scanning(window) = false; break;
+      case Check::AquireInto: storeSchemeFolder(QDir::homePath() + "/Into/"); break;
+      case Check::Clear:
+      case Check::Dialog:
+      case Check::Position: break;
+    }
+  }
+  // The answer of a check that asks: refusing (failing) or passing.
+  void arm(Check check, bool passing) {
+    switch (check) {
+      case Check::Cache:
+        if (!passing)
+          answerNextMessageBox("error", "cache path folder limit:" + blocked("Cache"), QMessageBox::Ok);
+        break;
+      case Check::Space:
+        if (passing) break;  // room enough: no question
+        answerNextMessageBox("tips", "Detected that there is less than 1GB of disk space. Do you want to continue?",
+                             QMessageBox::No);
+        break;
+      case Check::Scanning: break;
+      case Check::Clear:
+        onNextModal([passing](QWidget* box) {
+          EXPECT_EQ(box->windowTitle(), "Question");
+          clickButton(box, passing ? QDialogButtonBox::NoRole : QDialogButtonBox::RejectRole);
+        });
+        break;
+      case Check::Dialog:
+        onNextModal([passing](QWidget* dialog) {
+          EXPECT_EQ(dialog->objectName(), "Dialog_AquireInto");
+          QTest::mouseClick(dialog->findChild<QPushButton*>(passing ? "pushButton_okAndScan" : "pushButton_Cancel"),
+                            Qt::LeftButton);
+        });
+        break;
+      case Check::AquireInto:
+        if (!passing)
+          answerNextMessageBox("error", "aquireinto folder limit:" + blocked("Into"), QMessageBox::Ok);
+        break;
+      case Check::Position:
+        onNextModal([passing](QWidget* dialog) {
+          EXPECT_EQ(dialog->objectName(), "Dialog_InsertIndex");
+          clickButton(dialog, passing ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);
+        });
+        break;
+    }
+  }
+  void start(MainWindow& window, const char* command) {
+    if (QString(command) == "AcquireInto2") {
+      MainWindowProbe::acquireInto2(window);
+    } else {
+      trigger(window, command);
+    }
+  }
+};
+
+// A check that passes without asking (space with room, a folder that can be
+// made) is not armed; the space check is armed while it still fails only.
+TEST_P(CheckOrder, EachCheckInTurn) {
+  const CheckRow& row = GetParam();
+  plug(ds_test::fremo_device(1, false));
+  MainWindow window("english");
+  ASSERT_TRUE(MainWindowProbe::devUser(window));
+  // The space check would pass in any later mended state only by room.
+  for (Check c : {Check::Cache, Check::Space, Check::Scanning, Check::Clear, Check::AquireInto}) fail(window, c);
+  for (size_t failing = 0; failing <= row.order.size(); ++failing) {
+    SCOPED_TRACE(testing::Message() << row.command << " with " << failing << " checks mended");
+    for (size_t i = 0; i < failing; ++i) arm(row.order[i], true);
+    if (failing < row.order.size()) {
+      arm(row.order[failing], false);
+    } else {
+      armPass(QMessageBox::No);
+    }
+    start(window, row.command);
+    ASSERT_TRUE(failing < row.order.size() ? modalsAnswered() : scansAnswered());
+    if (failing < row.order.size()) {
+      EXPECT_EQ(MainWindowProbe::pages(window).size(), 1) << "no scan started";
+      mend(window, row.order[failing]);
+    }
+  }
+  EXPECT_FALSE(MainWindowProbe::scanning(window));
+  EXPECT_EQ(MainWindowProbe::pages(window).size(), 3) << "the earlier page and both sides of the sheet";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CheckOrder,
+    ::testing::Values(
+        CheckRow{"act_acquire", {Check::Cache, Check::Space, Check::Scanning, Check::Clear}},
+        CheckRow{"act_acquireSingle", {Check::Cache, Check::Scanning, Check::Clear}},
+        CheckRow{"act_acquireInto", {Check::Scanning, Check::Clear, Check::Dialog, Check::AquireInto}},
+        CheckRow{"AcquireInto2", {Check::Scanning, Check::Clear, Check::AquireInto, Check::Space}},
+        CheckRow{"act_insertFromScanner", {Check::Cache, Check::Scanning, Check::Position, Check::AquireInto}}),
+    [](const ::testing::TestParamInfo<CheckRow>& info) { return std::string(info.param.command); });
+
+// Each model family through the whole road into the cache: ten pages of five
+// duplex sheets, each as scanimage gives it for the same scenario.
+class Families : public ScanRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Families, ScanPutsEveryPageIntoTheCache) {
+  const nlohmann::json device = ds_test::family_device(GetParam(), 5);
+  const std::vector<page> expected = ds_test::scanimage_pages(device, 10, ds_test::scan_time_scale(GetParam()));
+  ASSERT_EQ(expected.size(), 10u);
+  plug(device);
+  setenv("KX_TIME_SCALE", ds_test::scan_time_scale(GetParam()).c_str(), 1);
+  MainWindow window("english");
+  armPass(QMessageBox::No);
+  trigger(window, "act_acquire");
+  ASSERT_TRUE(scansAnswered());
+  const QStringList pages = MainWindowProbe::pages(window);
+  ASSERT_EQ(pages.size(), 10);
+  const QString cache = QDir::homePath() + "/Documents/" + QCoreApplication::applicationName() + "/Cache/";
+  EXPECT_EQ(getCachePath(), cache);
+  const QRegularExpression uuidName("^" + QRegularExpression::escape(cache) + "[0-9a-f]{32}\\.jpg$");
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(pages[i].toStdString());
+    EXPECT_TRUE(uuidName.match(pages[i]).hasMatch());
+    const page p = loadPage(pages[i]);
+    const QString size = run("identify", {"-format", "%w %h %x", pages[i]});
+    EXPECT_EQ(size, QString("%1 %2 %3").arg(expected[i].width).arg(expected[i].height).arg(200)) << size.toStdString();
+    const double difference = rmse(p, expected[i]);
+    EXPECT_GE(difference, 0.0) << p.width << "x" << p.height;
+    EXPECT_LT(difference, 2.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Families, ::testing::Values("fremo"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
