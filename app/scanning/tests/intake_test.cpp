@@ -229,7 +229,7 @@ TEST_F(Intake, ColourFoldersAreNamedInTheInterfaceLanguage) {
   }
 }
 
-// The spec's example: two pages inserted before RyScan002 of 001..003.
+// Two pages inserted before RyScan002 of 001..003.
 TEST_F(Intake, InsertedPagesTakeTheNumbersOfThePagesBehindThem) {
   QDir().mkpath(folder);
   QStringList thumbnails, schemeFiles;
