@@ -101,6 +101,19 @@ page loadPage(const QString& file) {
   return ds_test::from_rows(rows, static_cast<int>(info.width), static_cast<int>(info.height), 3, info.widthStep);
 }
 
+// The page as the cache keeps it: JPEG at quality 100, read back.
+page asCacheJpeg(const page& p, const QString& file) {
+  const KxImageInfo info{static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.height),
+                         p.channels == 1 ? KXBASE_IMGTYPE_GRAY : KXBASE_IMGTYPE_RGB,
+                         static_cast<uint32_t>(p.width * p.channels), KXBASE_IMGORIGIN_TOP};
+  KxImage image = nullptr;
+  if (KxBase_CreateImageFromData(p.pixels.data(), &info, nullptr, 0, 0, &image)) return {};
+  const KxImgFmtSaveInfo save{100, 5, 0};
+  const int rc = KxImgFmt_SaveImage(image, 0, &save, file.toUtf8().constData());
+  KxBase_DestroyImage(image);
+  return rc ? page{} : loadPage(file);
+}
+
 // Root mean square difference over every sample; -1 when the sizes differ.
 double rmse(const page& a, const page& b) {
   if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.pixels.empty()) return -1;
@@ -337,13 +350,16 @@ TEST_P(Families, ScanPutsEveryPageIntoTheCache) {
     const page p = loadPage(pages[i]);
     const QString size = run("identify", {"-format", "%w %h %x", pages[i]});
     EXPECT_EQ(size, QString("%1 %2 %3").arg(expected[i].width).arg(expected[i].height).arg(200)) << size.toStdString();
-    const double difference = rmse(p, expected[i]);
+    // JPEG alone costs scanimage's own page a few levels on colour edges; the
+    // program's page must be that same page (a swap or a flip is far off).
+    const page reference = asCacheJpeg(expected[i], QDir::homePath() + "/reference.jpg");
+    const double difference = rmse(p, reference);
     EXPECT_GE(difference, 0.0) << p.width << "x" << p.height;
-    EXPECT_LT(difference, 2.0);
+    EXPECT_LT(difference, 1.0) << "against scanimage's page: " << rmse(p, expected[i]);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, Families, ::testing::Values("fremo"),
+INSTANTIATE_TEST_SUITE_P(Families, Families, ::testing::Values("fremo", "brelo", "cindra"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
