@@ -89,6 +89,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
   ui->act_autoSave->setToolTip(
       tr("when switching pictures, save the edited pictures directly without reminding"));
 
+  addSidePanel();
   updateCommandStates();
 
   m_adminCredential = loadAdminCredential();

@@ -27,6 +27,9 @@ class PendingCrashReport;
 class QAction;
 class QComboBox;
 class QMenu;
+class QPropertyAnimation;
+class QPushButton;
+class Widget_Imgproc_SideBar;
 class Widget_StatusBar;
 
 namespace Ui {
@@ -58,6 +61,8 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Keeps the side panel and its button at the right edge (MainWindow_sidePanel.cpp).
+  void resizeEvent(QResizeEvent* event) override;
 
  public:
   // Enables, disables, shows and hides every command and part of the window
@@ -103,6 +108,9 @@ class MainWindow : public QMainWindow {
   void on_act_90Left_triggered();
   void on_act_90Right_triggered();
   void on_act_180_triggered();
+  void on_act_adjust_triggered();
+  void on_act_autoCrop_triggered();
+  void on_act_imageEdit_triggered();
   void on_act_multiRotate_triggered();
   void on_dialog_multirotate_refreshImgFile(const QString& fileName);
   void on_act_Export_triggered();
@@ -165,6 +173,22 @@ class MainWindow : public QMainWindow {
   // After a page edit: modified, status and command states brought up to
   // date; saved at once under auto-save.
   void editDone();
+  // A new image becomes the page: the viewer and the side panel show it
+  // (panel's OK off, no preview pending); with the resolution given.
+  void showResult(KxImage result, uint32_t xDpi, uint32_t yDpi);
+  // The brightness dialog's preview shown as the page.
+  void on_dialog_adjust_applyToImage(KxImage image);
+  // The side panel (MainWindow_sidePanel.cpp): made and placed at
+  // construction, slid in and out by its button; its changes previewed on
+  // the page, kept or dropped when it finishes.
+  void addSidePanel();
+  void placeSidePanel();
+  void on_m_pbtn_push_clicked();
+  void on_dialog_sideBar_applyToImage(KxImage image, int brightness, int contrast, double gamma,
+                                      bool enhanceText);
+  void on_dialog_sideBar_finish(bool ok);
+  // The side panel takes the shown page as its source.
+  void giveSidePanelThePage();
   void removeSelectedThumbs(int mode);
   int thumbCount() const;
   QString thumbFileName(int index) const;
@@ -245,6 +269,11 @@ class MainWindow : public QMainWindow {
   int m_pageCount = 0;
   int m_currentPage = -1;
   bool m_sideBarPreview = false;
+  bool m_sideBarShown = false;  // the side panel is slid in
+  QPushButton* m_pbtn_push = nullptr;
+  Widget_Imgproc_SideBar* m_sideBar = nullptr;
+  QPropertyAnimation* m_sideBarSlide = nullptr;
+  QPropertyAnimation* m_pushSlide = nullptr;
   QStringList m_schemeFiles;
   KxImgThumb* m_thumb = nullptr;
   QString m_lastSavePath;

@@ -1,4 +1,4 @@
-// The main window's page turns, multiple rotation, export and image information commands.
+// The main window's page edits (turns, brightness, automatic crop, image editor), multiple rotation, export and image information commands.
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -8,6 +8,11 @@
 #include "dialogs/Dialog_MultiRotate.h"
 #include "dialogs/Dialog_MultiRotateImageFile.h"
 #include "dialogs/image_info_rows.h"
+#include "editor/Dialog_ImageEditor.h"
+#include "editor/Dialog_ImgProc_Adjust.h"
+#include "editor/Dialog_ImgProc_AutoCrop.h"
+#include "editor/editor_page.h"
+#include "editor/page_crop.h"
 #include "export/Dialog_Export.h"
 #include "export/Dialog_ExportImageFile.h"
 #include "mainwindow/MainWindow.h"
@@ -18,6 +23,11 @@ namespace {
 
 constexpr uint32_t kFormatPdf = 5, kFormatGif = 7, kFormatPnm = 8;
 
+KxImage shownPage(const KxImgView* view) {
+  KxImage page = nullptr;
+  return view->getImage(&page) == KXBASE_ERR_OK ? page : nullptr;
+}
+
 }  // namespace
 
 void MainWindow::editDone() {
@@ -27,16 +37,88 @@ void MainWindow::editDone() {
   if (m_autoSave) on_act_save_triggered();
 }
 
+// The side panel takes the turned page, so its next preview keeps the turn.
 void MainWindow::on_act_90Left_triggered() {
-  if (m_view->rotateLeft() == KXBASE_ERR_OK) editDone();
+  if (m_view->rotateLeft() != KXBASE_ERR_OK) return;
+  giveSidePanelThePage();
+  editDone();
 }
 
 void MainWindow::on_act_90Right_triggered() {
-  if (m_view->rotateRight() == KXBASE_ERR_OK) editDone();
+  if (m_view->rotateRight() != KXBASE_ERR_OK) return;
+  giveSidePanelThePage();
+  editDone();
 }
 
 void MainWindow::on_act_180_triggered() {
-  if (m_view->rotate180() == KXBASE_ERR_OK) editDone();
+  if (m_view->rotate180() != KXBASE_ERR_OK) return;
+  giveSidePanelThePage();
+  editDone();
+}
+
+void MainWindow::showResult(KxImage result, uint32_t xDpi, uint32_t yDpi) {
+  KxBase_SetImageDpi(result, xDpi, yDpi);
+  m_view->setImage(result);
+  giveSidePanelThePage();
+}
+
+void MainWindow::on_act_adjust_triggered() {
+  KxImage page = shownPage(m_view);
+  if (!page) return;
+  uint32_t xDpi = 0, yDpi = 0;
+  KxBase_GetImageDpi(page, &xDpi, &yDpi);
+  Dialog_ImgProc_Adjust dialog(page, this);
+  const QMetaObject::Connection preview =
+      connect(&dialog, &Dialog_ImgProc_Adjust::applyToImage, this, &MainWindow::on_dialog_adjust_applyToImage);
+  // Either way the page is put back: a cancel undoes what the preview showed.
+  KxImage adjusted = dialog.exec() == QDialog::Accepted ? dialog.getAfterImage() : nullptr;
+  if (adjusted) {
+    showResult(adjusted, xDpi, yDpi);
+    m_modified = true;
+  } else {
+    showResult(dialog.getBeforeImage(), xDpi, yDpi);
+  }
+  m_sideBarPreview = false;
+  updateImageInfo();
+  updateCommandStates();
+  if (m_autoSave) on_act_save_triggered();
+  disconnect(preview);
+}
+
+void MainWindow::on_dialog_adjust_applyToImage(KxImage image) {
+  m_view->setImage(image);
+  updateImageInfo();
+}
+
+void MainWindow::on_act_autoCrop_triggered() {
+  if (!shownPage(m_view)) return;
+  Dialog_ImgProc_AutoCrop dialog(this);
+  if (dialog.exec() != QDialog::Accepted || !autoCropWanted(dialog.choice())) return;
+  KxImage page = shownPage(m_view);
+  if (!page) return;
+  uint32_t xDpi = 0, yDpi = 0;
+  KxBase_GetImageDpi(page, &xDpi, &yDpi);
+  const OwnedImage result = autoCropPage(page, dialog.choice());
+  if (!result) return;
+  showResult(result.get(), xDpi, yDpi);
+  editDone();
+}
+
+void MainWindow::on_act_imageEdit_triggered() {
+  KxImage page = shownPage(m_view);
+  if (!page) return;
+  uint32_t xDpi = 0, yDpi = 0;
+  KxBase_GetImageDpi(page, &xDpi, &yDpi);
+  // BGR and BGRA pages give no picture: the editor does not open for them.
+  const QImage picture = editorImageOfPage(page);
+  if (picture.isNull()) return;
+  Dialog_ImageEditor editor(this);
+  editor.setImage(picture);  // the scene keeps its own copy of the pixels
+  if (editor.exec() != QDialog::Accepted) return;
+  const OwnedImage result = pageOfEditorImage(editor.getImage(), xDpi, yDpi);
+  if (!result) return;
+  showResult(result.get(), xDpi, yDpi);
+  editDone();
 }
 
 void MainWindow::on_act_multiRotate_triggered() {

@@ -74,7 +74,7 @@ bool MainWindow::showCurrentPage() {
   KxImage image = loadImagePage(m_currentFile, m_currentPage);
   if (image) {
     m_view->setImage(image);
-    m_sideBarPreview = false;
+    giveSidePanelThePage();
     KxBase_DestroyImage(image);
   } else {
     m_view->clearImage();

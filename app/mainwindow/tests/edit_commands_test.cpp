@@ -8,20 +8,19 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstdlib>
 
 #include "KxImgFmt.h"
+#include "edit_window_fixture.h"
 #include "export/tests/progress_modal.h"
 #include "image_files.h"
 #include "main_window_probe.h"
-#include "mainwindow/MainWindow.h"
 #include "modal_driver.h"
 #include "qt_printers.h"
-#include "startup/language.h"
-#include "thumbnails/KxImgThumb.h"
-#include "views/KxImgView.h"
+#include "thumbnails/tests/thumb_probe.h"
 
 namespace {
 
@@ -41,44 +40,6 @@ bool writePage(const QString& file, uint32_t w, uint32_t h, uint32_t dpi) {
   KxBase_DestroyImage(image);
   return code == 0;
 }
-
-class EditCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder = QString::fromLocal8Bit(std::getenv("KX_TEST_ROOT")) + "/edit/";
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    window.show();
-    thumb = window.findChild<KxImgThumb*>("m_thumb");
-    ASSERT_NE(thumb, nullptr);
-  }
-  // Takes every thumbnail off the strip; the files stay.
-  void clearStrip() {
-    int count = 0;
-    thumb->getItemCount(&count);
-    std::vector<int> all;
-    for (int i = 0; i < count; ++i) all.push_back(i);
-    if (count) thumb->removeItems(all, 0);
-  }
-  QAction* action(const char* name) { return window.findChild<QAction*>(name); }
-  void trigger(const char* name) {
-    ASSERT_TRUE(action(name)->isEnabled()) << name;
-    action(name)->trigger();
-  }
-  QSize shownSize() {
-    KxImage image = nullptr;
-    window.findChild<KxImgView*>("m_view")->getImage(&image);
-    if (!image) return {};
-    KxImageInfo info{};
-    KxBase_GetImageInfo(image, &info);
-    return {int(info.width), int(info.height)};
-  }
-
-  const Translators translators{"english"};
-  QString folder;
-  MainWindow window{"english"};
-  KxImgThumb* thumb = nullptr;
-};
 
 TEST_F(EditCommands, TurnsChangeTheShownPageAndMarkItModified) {
   ASSERT_TRUE(apptest::writeJpeg(folder + "a.jpg", {90, 20}));
@@ -146,6 +107,27 @@ TEST_F(EditCommands, ExportWritesThePagesOfTheChosenThumbnails) {
   KxImgFmt_GetImagePageCount(reader, &pages);
   KxImgFmt_CloseImageReader(reader);
   EXPECT_EQ(pages, 3u);
+}
+
+TEST_F(EditCommands, ExportWithNoThumbnailSelectedOnlySaysSo) {
+  ASSERT_TRUE(apptest::writeJpeg(folder + "a.jpg", {30, 20}));
+  ASSERT_TRUE(apptest::writeJpeg(folder + "b.jpg", {30, 20}));
+  ASSERT_EQ(thumb->addItems({folder + "a.jpg", folder + "b.jpg"}, true), 0);
+  // Ctrl and a click on each selected thumbnail take it out of the selection.
+  for (int i = 0; i < 2; ++i) {
+    bool selected = false;
+    thumb->getItemSelecting(i, &selected);
+    if (selected)
+      QTest::mouseClick(thumb, Qt::LeftButton, Qt::ControlModifier, KxImgThumbProbe::cell(*thumb, i).center());
+  }
+  for (int i = 0; i < 2; ++i) {
+    bool selected = true;
+    thumb->getItemSelecting(i, &selected);
+    ASSERT_FALSE(selected) << i;
+  }
+  apptest::answerNextMessageBox("Tips", "Please select at least one picture before export", QMessageBox::Ok);
+  trigger("act_Export");  // no export dialog follows the box
+  EXPECT_TRUE(apptest::modalsAnswered());
 }
 
 TEST_F(EditCommands, ImageInformationRows) {

@@ -113,8 +113,10 @@ void expectWindowFollowsTheRule(MainWindow& window) {
       EXPECT_EQ(MainWindowProbe::pageEditShown(window), command.on);
     } else if (command.name == "m_acquireIntoCfg") {
       EXPECT_EQ(window.findChild<QComboBox*>(command.name)->isEnabled(), command.on);
+    } else if (command.name == "m_sideBar" || command.name == "m_pbtn_push") {
+      EXPECT_EQ(!window.findChild<QWidget*>(command.name)->isHidden(), command.on);
     } else {
-      EXPECT_TRUE(command.name == "thumbDrops" || command.name == "m_sideBar" || command.name == "m_pbtn_push");
+      EXPECT_EQ(command.name, "thumbDrops");
     }
   }
 }
