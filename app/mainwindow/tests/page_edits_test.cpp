@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QPainter>
@@ -288,8 +289,8 @@ TEST_F(PageEdits, SidePanelPreviewsOnThePageCancelDropsItAndOkWritesIt) {
   EXPECT_EQ(shownSize(), QSize(80, 120));
 }
 
-// The dialogs the editing commands open, and the window with its panel slid
-// in, in each language: "<KX_SCREENSHOTS>/window_<what>_<language>.png".
+// The dialogs the editing, export, rotation and information commands open,
+// and the window with its panel slid in, in each language: "<KX_SCREENSHOTS>/window_<what>_<language>.png".
 TEST(PageEditScreens, DialogsFromTheWindowInBothLanguages) {
   const QString shots = QString::fromLocal8Bit(qgetenv("KX_SCREENSHOTS"));
   if (!shots.isEmpty()) QDir().mkpath(shots);
@@ -310,16 +311,15 @@ TEST(PageEditScreens, DialogsFromTheWindowInBothLanguages) {
       const char* action;
       const char* shot;
     };
-    for (const Command& command : {Command{"act_adjust", "adjust"}, Command{"act_autoCrop", "autoCrop"},
-                                   Command{"act_imageEdit", "imageEditor"}}) {
+    for (const Command& command :
+         {Command{"act_adjust", "adjust"}, Command{"act_autoCrop", "autoCrop"}, Command{"act_imageEdit", "imageEditor"},
+          Command{"act_Export", "export"}, Command{"act_multiRotate", "multiRotate"},
+          Command{"act_imageInfo", "imageInfo"}}) {
       apptest::onNextModal([&](QWidget* dialog) {
         if (auto* preview = dialog->findChild<QCheckBox*>("cbtn_preview")) preview->setChecked(true);
         QCoreApplication::processEvents();
         save(dialog, command.shot);
-        if (auto* cancel = dialog->findChild<QPushButton*>("btn_cancel"))
-          cancel->click();
-        else
-          apptest::clickButton(dialog, QDialogButtonBox::RejectRole);
+        qobject_cast<QDialog*>(dialog)->reject();
       });
       auto* action = window.findChild<QAction*>(command.action);
       ASSERT_TRUE(action->isEnabled()) << command.action;
