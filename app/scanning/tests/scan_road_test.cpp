@@ -101,6 +101,29 @@ page loadPage(const QString& file) {
   return ds_test::from_rows(rows, static_cast<int>(info.width), static_cast<int>(info.height), 3, info.widthStep);
 }
 
+// Every page of a multi-page file, as top-down RGB rows.
+std::vector<page> loadPages(const QString& file) {
+  std::vector<page> pages;
+  KxImgFmtReader reader = nullptr;
+  if (KxImgFmt_OpenImageReader(file.toUtf8().constData(), 0, &reader)) return pages;
+  uint32_t count = 0;
+  KxImgFmt_GetImagePageCount(reader, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    KxImage image = nullptr;
+    if (KxImgFmt_LoadImageFromReader(reader, i, nullptr, KXBASE_IMGTYPE_RGB, KXBASE_IMGORIGIN_TOP, &image)) break;
+    KxImageInfo info{};
+    uint8_t* data = nullptr;
+    KxBase_GetImageInfo(image, &info);
+    KxBase_GetImageData(image, &data);
+    const std::vector<uint8_t> rows(data, data + static_cast<size_t>(info.widthStep) * info.height);
+    pages.push_back(ds_test::from_rows(rows, static_cast<int>(info.width), static_cast<int>(info.height), 3,
+                                       info.widthStep));
+    KxBase_DestroyImage(image);
+  }
+  KxImgFmt_CloseImageReader(reader);
+  return pages;
+}
+
 // The page as the cache keeps it: JPEG at quality 100, read back.
 page asCacheJpeg(const page& p, const QString& file) {
   const KxImageInfo info{static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.height),
@@ -143,6 +166,10 @@ class ScanRoad : public ::testing::Test {
   void TearDown() override {
     setFreeSpaceProbe([](const QString&) { return qint64(2) << 30; });
     kxsim::reset();
+    // The settings library lets its window manager go with a deferred delete
+    // when the source closes; in the program the event loop runs it at once.
+    // Left pending, it would take the next test's progress window with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   void SetUp() override {
     apptest::ignoreModalClass("Dialog_progress_ui");
@@ -324,6 +351,101 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRow{"AcquireInto2", {Check::Scanning, Check::Clear, Check::AquireInto, Check::Space}},
         CheckRow{"act_insertFromScanner", {Check::Cache, Check::Scanning, Check::Position, Check::AquireInto}}),
     [](const ::testing::TestParamInfo<CheckRow>& info) { return std::string(info.param.command); });
+
+// Acquire-into over the real road: five duplex sheets, the odd pages kept,
+// two pages to a TIFF file; a sheet the feeder finds missing ends the pass,
+// and the continued pass numbers on from there.
+TEST_F(ScanRoad, AcquireIntoMultiPageFilesNumberOnAcrossAContinuedPass) {
+  nlohmann::json device = ds_test::fremo_device(7, true);
+  const std::vector<page> expected = ds_test::scanimage_pages(ds_test::fremo_device(7, true), 14);
+  ASSERT_EQ(expected.size(), 14u);
+  device["paper"]["conditions"] = {{{"sheet", 6}, {"event", "no_paper"}}};
+  plug(device);
+  AquireIntoScheme scheme;
+  scheme.aquireIntoPath = QDir::homePath() + "/Into/";
+  scheme.format = 6;  // TIFF
+  scheme.evenOdd = 1;
+  scheme.multiFile = true;
+  scheme.multiAll = false;
+  scheme.multiCustom = true;
+  scheme.multiPages = 2;
+  saveAquireIntoScheme("aquire", scheme);
+  MainWindow window("english");
+  armPass(QMessageBox::Yes);
+  armPass(QMessageBox::No);
+  MainWindowProbe::acquireInto2(window);
+  ASSERT_TRUE(scansAnswered());
+  const QString folder = scheme.aquireIntoPath;
+  const QStringList files{folder + "RyScan001.tif", folder + "RyScan002.tif", folder + "RyScan003.tif",
+                          folder + "RyScan004.tif"};
+  EXPECT_EQ(MainWindowProbe::pages(window), files);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"RyScan001.tif", "RyScan002.tif", "RyScan003.tif",
+                                                              "RyScan004.tif"}));
+  // Pages 1, 3, 5, 7, 9 of the first pass, then page 11 of the count (the
+  // front of the seventh sheet) in the second: the count goes on across the
+  // passes.
+  const std::vector<std::vector<size_t>> kept{{0, 2}, {4, 6}, {8}, {12}};
+  for (int f = 0; f < files.size(); ++f) {
+    SCOPED_TRACE(files[f].toStdString());
+    const QString info = run("tiffinfo", {files[f]});
+    EXPECT_EQ(info.count("TIFF Directory at offset"), int(kept[f].size())) << info.toStdString();
+    EXPECT_EQ(info.count("Compression Scheme: LZW"), int(kept[f].size())) << info.toStdString();
+    const std::vector<page> pages = loadPages(files[f]);
+    ASSERT_EQ(pages.size(), kept[f].size());
+    for (size_t i = 0; i < pages.size(); ++i)
+      EXPECT_TRUE(pages[i] == expected[kept[f][i]]) << "page " << kept[f][i] + 1 << " of scanimage's";
+  }
+  EXPECT_EQ(MainWindowProbe::schemeFiles(window), files);
+}
+
+// A blank back side ends a batch: the next page that is not blank opens the
+// next batch folder.
+TEST_F(ScanRoad, ABlankPageClosesItsBatch) {
+  nlohmann::json device = ds_test::fremo_device(3, true);
+  device["paper"]["conditions"] = {{{"sheet", 2}, {"event", "blank_back"}}};
+  plug(device);
+  AquireIntoScheme scheme;
+  scheme.aquireIntoPath = QDir::homePath() + "/Batches/";
+  scheme.subFolderByBlank = true;
+  saveAquireIntoScheme("aquire", scheme);
+  MainWindow window("english");
+  armPass(QMessageBox::No);
+  MainWindowProbe::acquireInto2(window);
+  ASSERT_TRUE(scansAnswered());
+  const QString folder = scheme.aquireIntoPath;
+  EXPECT_EQ(MainWindowProbe::pages(window),
+            QStringList({folder + "batch1/RyScan001.jpg", folder + "batch1/RyScan002.jpg",
+                         folder + "batch1/RyScan003.jpg", folder + "batch1/RyScan004.jpg",
+                         folder + "batch2/RyScan005.jpg", folder + "batch2/RyScan006.jpg"}));
+}
+
+// The scanner unplugged after its third sheet: the pass ends, the pages
+// written before stay in the strip and on disk, the status bar says why;
+// the settings then find the device offline and the source is dropped.
+TEST_F(ScanRoad, AnUnplugMidScanKeepsThePagesAndDropsTheSourceAtTheSettings) {
+  nlohmann::json device = ds_test::fremo_device(5, true);
+  device["paper"]["conditions"] = {{{"sheet", 3}, {"event", "unplug"}}};
+  plug(device);
+  MainWindow window("english");
+  ASSERT_TRUE(MainWindowProbe::devUser(window));
+  armPass(QMessageBox::No);
+  trigger(window, "act_acquire");
+  ASSERT_TRUE(scansAnswered());
+  EXPECT_FALSE(MainWindowProbe::scanning(window));
+  const QStringList pages = MainWindowProbe::pages(window);
+  // The unplug may take the pages still on the wire with it.
+  EXPECT_GE(pages.size(), 2);
+  EXPECT_LE(pages.size(), 6);
+  for (const QString& file : pages) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+  EXPECT_EQ(statusText(window), "Scanning stopped: the scanner is offline.");
+
+  answerNextMessageBox("Prompt", "Device is offline", QMessageBox::Ok);
+  trigger(window, "act_scannerSettings");
+  EXPECT_TRUE(modalsAnswered());
+  EXPECT_FALSE(MainWindowProbe::devUser(window));
+  EXPECT_EQ(statusText(window), "Please go to 'Menu Bar ->Scan' to select a device");
+  EXPECT_EQ(MainWindowProbe::pages(window), pages);
+}
 
 // Each model family through the whole road into the cache: ten pages of five
 // duplex sheets, each as scanimage gives it for the same scenario.
