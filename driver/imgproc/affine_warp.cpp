@@ -18,6 +18,7 @@ namespace {
 constexpr int coordinate_bits = 10;
 constexpr int fraction_bits = 5;
 constexpr int fraction_mask = (1 << fraction_bits) - 1;
+constexpr int fixed_shift = coordinate_bits - fraction_bits;
 
 inline int source_index(int fixed) { return std::clamp(fixed >> fraction_bits, -32768, 32767); }
 
@@ -77,9 +78,16 @@ struct warp_steps {
     return cv::saturate_cast<int>((inverse[4] * y + inverse[5]) * (1 << coordinate_bits)) +
            round_delta;
   }
+  // The lowest source row a target row reads: the source's row moves
+  // monotonically along a target row, so one of its ends reads it.
+  int last_source_row(int y) const {
+    const int y0 = row_y(y);
+    const int columns = static_cast<int>(delta.size() / 2);
+    const int first = source_index((y0 + bdelta[0]) >> fixed_shift);
+    const int last = source_index((y0 + bdelta[columns - 1]) >> fixed_shift);
+    return std::max(first, last) + 1;
+  }
 };
-
-constexpr int fixed_shift = coordinate_bits - fraction_bits;
 
 void warp_row(const cv::Mat& source, cv::Mat& target, const warp_steps& steps, int from_x, int y) {
   const int x0 = steps.row_x(y);
@@ -101,6 +109,13 @@ __attribute__((target("avx2"))) inline __m256i four_words(const uchar* base, int
                                                           int d) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(two_words(base + a, base + b)),
                                  two_words(base + c, base + d), 1);
+}
+
+// Sixteen bytes at each of two places, as the two lanes of a vector.
+__attribute__((target("avx2"))) inline __m256i two_lanes(const uchar* low, const uchar* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
 // (upper * (32 - ay) + lower * ay + 512) >> 10 from interleaved 16-bit pairs.
@@ -137,6 +152,16 @@ __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source,
   // Per 128-bit lane: the three samples of each of four pixels, then zeros.
   const __m256i pack3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  // Where the eight pixels read eight neighbouring pixels of one source row
+  // (a page turned by a few degrees does so most of the time), two 16-byte
+  // loads per row give all their neighbours: the same pairs per lane, from a
+  // lane that starts at the first of its two pixels.
+  const __m256i run = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i run_pairs =
+      _mm256_setr_epi8(0, 3, 1, 4, 2, 5, -128, -128, 3, 6, 4, 7, 5, 8, -128, -128, 0, 3, 1, 4, 2,
+                       5, -128, -128, 3, 6, 4, 7, 5, 8, -128, -128);
+  // The last load ends 34 bytes after the run's first pixel.
+  const int run_limit = source.cols - 12;
   uchar* row = target.ptr<uchar>(y);
   alignas(32) int offset[8];
   int x = 0;
@@ -162,15 +187,35 @@ __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source,
                    (y0 + steps.bdelta[x + i]) >> fixed_shift, out + 3 * i);
       continue;
     }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
-                       _mm256_add_epi32(_mm256_mullo_epi32(sy, _mm256_set1_epi32(step)),
-                                        _mm256_add_epi32(sx, _mm256_add_epi32(sx, sx))));
-    // Pixels 0, 1, 4, 5 and pixels 2, 3, 6, 7, in the order the lanes work on them.
-    const uchar* below = base + step;
-    const __m256i top_first = four_words(base, offset[0], offset[1], offset[4], offset[5]);
-    const __m256i top_second = four_words(base, offset[2], offset[3], offset[6], offset[7]);
-    const __m256i bottom_first = four_words(below, offset[0], offset[1], offset[4], offset[5]);
-    const __m256i bottom_second = four_words(below, offset[2], offset[3], offset[6], offset[7]);
+    // Left/right sample pairs of pixels 0, 1, 4, 5 and of pixels 2, 3, 6, 7,
+    // in the order the lanes work on them.
+    __m256i top_first, top_second, bottom_first, bottom_second;
+    const int sx0 = _mm256_cvtsi256_si32(sx);
+    const int sy0 = _mm256_cvtsi256_si32(sy);
+    const __m256i in_run =
+        _mm256_and_si256(_mm256_cmpeq_epi32(sx, _mm256_add_epi32(_mm256_set1_epi32(sx0), run)),
+                         _mm256_cmpeq_epi32(sy, _mm256_set1_epi32(sy0)));
+    if (sx0 <= run_limit && _mm256_movemask_epi8(in_run) == -1) {
+      const uchar* top = base + static_cast<ptrdiff_t>(sy0) * step + 3 * sx0;
+      const uchar* bottom = top + step;
+      top_first = _mm256_shuffle_epi8(two_lanes(top, top + 12), run_pairs);
+      top_second = _mm256_shuffle_epi8(two_lanes(top + 6, top + 18), run_pairs);
+      bottom_first = _mm256_shuffle_epi8(two_lanes(bottom, bottom + 12), run_pairs);
+      bottom_second = _mm256_shuffle_epi8(two_lanes(bottom + 6, bottom + 18), run_pairs);
+    } else {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                         _mm256_add_epi32(_mm256_mullo_epi32(sy, _mm256_set1_epi32(step)),
+                                          _mm256_add_epi32(sx, _mm256_add_epi32(sx, sx))));
+      const uchar* below = base + step;
+      top_first =
+          _mm256_shuffle_epi8(four_words(base, offset[0], offset[1], offset[4], offset[5]), pairs);
+      top_second =
+          _mm256_shuffle_epi8(four_words(base, offset[2], offset[3], offset[6], offset[7]), pairs);
+      bottom_first =
+          _mm256_shuffle_epi8(four_words(below, offset[0], offset[1], offset[4], offset[5]), pairs);
+      bottom_second =
+          _mm256_shuffle_epi8(four_words(below, offset[2], offset[3], offset[6], offset[7]), pairs);
+    }
     // Horizontal weights (32 - ax, ax) as two bytes, twice per 32-bit word.
     const __m256i ax = _mm256_and_si256(fx, mask);
     const __m256i wx = _mm256_mullo_epi32(
@@ -178,14 +223,10 @@ __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source,
         _mm256_set1_epi32(0x00010001));
     const __m256i wx_first = _mm256_unpacklo_epi32(wx, wx);
     const __m256i wx_second = _mm256_unpackhi_epi32(wx, wx);
-    const __m256i upper_first =
-        _mm256_maddubs_epi16(_mm256_shuffle_epi8(top_first, pairs), wx_first);
-    const __m256i upper_second =
-        _mm256_maddubs_epi16(_mm256_shuffle_epi8(top_second, pairs), wx_second);
-    const __m256i lower_first =
-        _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom_first, pairs), wx_first);
-    const __m256i lower_second =
-        _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom_second, pairs), wx_second);
+    const __m256i upper_first = _mm256_maddubs_epi16(top_first, wx_first);
+    const __m256i upper_second = _mm256_maddubs_epi16(top_second, wx_second);
+    const __m256i lower_first = _mm256_maddubs_epi16(bottom_first, wx_first);
+    const __m256i lower_second = _mm256_maddubs_epi16(bottom_second, wx_second);
     // Vertical weights (32 - ay, ay) as two 16-bit halves.
     const __m256i ay = _mm256_and_si256(fy, mask);
     const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(thirty_two, ay), _mm256_slli_epi32(ay, 16));
@@ -214,8 +255,10 @@ __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source,
 
 }  // namespace
 
-void warp_affine_linear(const cv::Mat& source, cv::Mat& target, const cv::Mat& m) {
+void warp_affine_linear(const cv::Mat& source, cv::Mat& target, const cv::Mat& m,
+                        const source_rows_ready& before_row) {
   if (source.type() != CV_8UC3 || target.type() != CV_8UC3 || source.empty() || target.empty()) {
+    if (before_row) before_row(source.rows - 1);
     cv::warpAffine(source, target, m, target.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar::all(0));
     return;
@@ -237,7 +280,12 @@ void warp_affine_linear(const cv::Mat& source, cv::Mat& target, const cv::Mat& m
   // The vector road addresses the source with 32-bit offsets.
   const bool vector = cv::checkHardwareSupport(CV_CPU_AVX2) &&
                       source.step * static_cast<size_t>(source.rows) < (size_t{1} << 31);
+  int ready = -1;
   for (int y = 0; y < target.rows; ++y) {
+    if (before_row) {
+      const int last = std::min(steps.last_source_row(y), source.rows - 1);
+      if (last > ready) before_row(ready = last);
+    }
     if (vector)
       warp_colour_row_avx2(source, target, steps, y);
     else

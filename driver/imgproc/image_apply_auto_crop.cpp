@@ -260,8 +260,11 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
     return;
   }
   const cv::RotatedRect& rect = paper.rect;
-  if (dispersion_) {
-    cv::Mat inside = page(cv::boundingRect(paper.points) & cv::Rect(0, 0, page.cols, page.rows));
+  // The fringe correction covers the paper's box. A warped page has its rows
+  // corrected just before the warp reads them (see below).
+  const cv::Rect fringe_box = cv::boundingRect(paper.points) & cv::Rect(0, 0, page.cols, page.rows);
+  if (dispersion_ && !warps(rect)) {
+    cv::Mat inside = page(fringe_box);
     CImageApplyDispersion().apply(inside, 0);
   }
   const cv::Scalar colour = !fill_blank_ ? cv::Scalar::all(0)
@@ -287,7 +290,16 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
                                 cv::Point2f(static_cast<float>(w), 0)};
     fill_around(canvas, region, colour);
     cv::Mat target = canvas(region);
-    warp_affine_linear(page, target, cv::getAffineTransform(src.data(), dst));
+    if (dispersion_) {
+      dispersion_rows fringes(page(fringe_box));
+      warp_affine_linear(page, target, cv::getAffineTransform(src.data(), dst),
+                         [&](int last) { fringes.correct_through(last - fringe_box.y); });
+      // Rows below the last one read are corrected too: whoever shares the
+      // page sees it corrected whole, as without the warp.
+      fringes.correct_through(fringe_box.height - 1);
+    } else {
+      warp_affine_linear(page, target, cv::getAffineTransform(src.data(), dst));
+    }
   } else {
     cv::Rect box = cv::boundingRect(paper.points);
     if (box.width > size.width) {

@@ -63,6 +63,25 @@ __attribute__((target("avx2,fma"))) void filter_row_fused(const uchar* above, co
                                                           const float* ka, const float* ko,
                                                           const float* kb, int n) {
   int i = 0;
+  // The weights repeat every three samples, so every 24: kept in registers
+  // rather than read from memory for every eight samples.
+  if (n >= 24) {
+    const __m256 wa[3] = {_mm256_loadu_ps(ka), _mm256_loadu_ps(ka + 8), _mm256_loadu_ps(ka + 16)};
+    const __m256 wo[3] = {_mm256_loadu_ps(ko), _mm256_loadu_ps(ko + 8), _mm256_loadu_ps(ko + 16)};
+    const __m256 wb[3] = {_mm256_loadu_ps(kb), _mm256_loadu_ps(kb + 8), _mm256_loadu_ps(kb + 16)};
+    for (; i + 24 <= n; i += 24) {
+      for (int k = 0; k < 3; ++k) {
+        const int at = i + 8 * k;
+        __m256 s = _mm256_mul_ps(wa[k], eight_samples(above + at));
+        s = _mm256_fmadd_ps(wo[k], eight_samples(own + at), s);
+        s = _mm256_fmadd_ps(wb[k], eight_samples(below + at), s);
+        const __m256i r = _mm256_cvtps_epi32(s);
+        const __m128i words =
+            _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(words, words));
+      }
+    }
+  }
   for (; i + 8 <= n; i += 8) {
     __m256 s = _mm256_mul_ps(_mm256_loadu_ps(ka + i), eight_samples(above + i));
     s = _mm256_fmadd_ps(_mm256_loadu_ps(ko + i), eight_samples(own + i), s);
@@ -88,46 +107,63 @@ row_filter pick_row_filter() {
   return fused ? filter_row_fused : filter_row;
 }
 
-}  // namespace
+// Weights for the row above, the row itself and the row below, per channel
+// (blue, green, red); each sums to 1.
+constexpr float channel_kernels[3][3] = {
+    {0.15f, 1.15f, -0.3f}, {0.806f, 0.494f, -0.3f}, {0.484f, 0.816f, -0.3f}};
 
-// Weights for the row above, the row itself and the row below; each sums to 1.
-CImageApplyDispersion::CImageApplyDispersion()
-    : kernel_blue_((cv::Mat_<float>(3, 1) << 0.15f, 1.15f, -0.3f)),
-      kernel_green_((cv::Mat_<float>(3, 1) << 0.806f, 0.494f, -0.3f)),
-      kernel_red_((cv::Mat_<float>(3, 1) << 0.484f, 0.816f, -0.3f)) {}
+}  // namespace
 
 void CImageApplyDispersion::apply(std::vector<cv::Mat>&, bool) {}
 
-// One pass over the interleaved samples, in place: each channel gets its own
-// kernel from a repeating weight pattern, and the border row reflects without
-// repeating the edge (OpenCV's default border).
 void CImageApplyDispersion::apply(cv::Mat& page, int) {
-  if (page.empty() || page.channels() != 3 || page.depth() != CV_8U) return;
-  const int n = page.cols * 3;
-  std::vector<float> weights(static_cast<size_t>(n) * 3);
-  float* ka = weights.data();
+  dispersion_rows(page).correct_through(page.rows - 1);
+}
+
+// One pass over the interleaved samples: each channel gets its own kernel
+// from a repeating weight pattern, and the border row reflects without
+// repeating the edge (OpenCV's default border).
+dispersion_rows::dispersion_rows(const cv::Mat& page) : page_(page) {
+  if (page_.empty() || page_.channels() != 3 || page_.depth() != CV_8U) {
+    next_ = page_.rows;
+    return;
+  }
+  const int n = page_.cols * 3;
+  weights_.resize(static_cast<size_t>(n) * 3);
+  float* ka = weights_.data();
   float* ko = ka + n;
   float* kb = ko + n;
-  const cv::Mat* kernels[3] = {&kernel_blue_, &kernel_green_, &kernel_red_};
   for (int i = 0; i < n; ++i) {
-    const float* k = kernels[i % 3]->ptr<float>();
+    const float* k = channel_kernels[i % 3];
     ka[i] = k[0];
     ko[i] = k[1];
     kb[i] = k[2];
   }
-  std::vector<uchar> rows(static_cast<size_t>(n) * 2);
-  uchar* prev = rows.data();  // the original of the row above
-  uchar* cur = prev + n;      // the original of the row being written
-  std::copy_n(page.ptr<uchar>(0), n, cur);
-  const int last = page.rows - 1;
+  rows_.resize(static_cast<size_t>(n) * 2);
+  std::copy_n(page_.ptr<uchar>(0), n, rows_.data() + n);
+}
+
+void dispersion_rows::correct_through(int last) {
+  last = std::min(last, page_.rows - 1);
+  if (next_ > last) return;
+  const int n = page_.cols * 3;
+  const float* ka = weights_.data();
+  const float* ko = ka + n;
+  const float* kb = ko + n;
+  // The original of the row above (row 1 above the first row) and of the
+  // row being written.
+  uchar* prev = rows_.data() + (next_ % 2 ? n : 0);
+  uchar* cur = rows_.data() + (next_ % 2 ? 0 : n);
+  const int bottom = page_.rows - 1;
   const row_filter filter = pick_row_filter();
-  for (int y = 0; y <= last; ++y) {
-    const uchar* above = y > 0 ? prev : last > 0 ? page.ptr<uchar>(1) : cur;
-    const uchar* below = y < last ? page.ptr<uchar>(y + 1) : last > 0 ? prev : cur;
-    filter(above, cur, below, page.ptr<uchar>(y), ka, ko, kb, n);
+  for (int y = next_; y <= last; ++y) {
+    const uchar* above = y > 0 ? prev : bottom > 0 ? page_.ptr<uchar>(1) : cur;
+    const uchar* below = y < bottom ? page_.ptr<uchar>(y + 1) : bottom > 0 ? prev : cur;
+    filter(above, cur, below, page_.ptr<uchar>(y), ka, ko, kb, n);
     std::swap(prev, cur);
-    if (y < last) std::copy_n(page.ptr<uchar>(y + 1), n, cur);
+    if (y < bottom) std::copy_n(page_.ptr<uchar>(y + 1), n, cur);
   }
+  next_ = last + 1;
 }
 
 }  // namespace kx::imgproc

@@ -3,22 +3,36 @@
 
 #include "imgproc/image_apply.h"
 
+#include <vector>
+
 namespace kx::imgproc {
+
+// The fringe correction of a colour page done in place from the top down, as
+// far as a caller needs it: a warp that reads the page a band of rows at a
+// time corrects each row just before it reads it, while the row is still in
+// the processor's cache. The rows come out as the whole-page correction gives
+// them. Pages other than 8-bit three-channel are left alone.
+class dispersion_rows {
+ public:
+  explicit dispersion_rows(const cv::Mat& page);
+
+  // Corrects every row up to `last` (within the page) not corrected yet.
+  void correct_through(int last);
+
+ private:
+  cv::Mat page_;
+  int next_ = 0;                // the first row not corrected yet
+  std::vector<float> weights_;  // per sample: above, own, below, one block each
+  std::vector<uchar> rows_;     // the originals of the row above and of the next row
+};
 
 class CImageApplyDispersion : public CImageApply {
  public:
-  CImageApplyDispersion();
-
   // The fringe correction is applied to single pages only.
   void apply(std::vector<cv::Mat>& pages, bool duplex) override;
   // Filters each channel of a 3-channel page with its own vertical 3-tap
   // kernel; other pages are left alone.
   void apply(cv::Mat& page, int side) override;
-
- private:
-  cv::Mat kernel_blue_;
-  cv::Mat kernel_green_;
-  cv::Mat kernel_red_;
 };
 
 }  // namespace kx::imgproc

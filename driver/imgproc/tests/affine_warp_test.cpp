@@ -1,5 +1,6 @@
 // The one-pass bilinear colour warp against OpenCV's warpAffine, sample for sample.
 #include "imgproc/affine_warp.h"
+#include "imgproc/image_apply_dispersion.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,46 @@ TEST(AffineWarp, SameSamplesAsOpenCv) {
     cv::Mat frame = canvas.clone();
     frame(cv::Rect(3, 2, c.target.width, c.target.height)).setTo(cv::Scalar::all(7));
     EXPECT_EQ(cv::countNonZero(frame.reshape(1) != 7), 0) << "wrote outside the target";
+  }
+}
+
+// The crop corrects the fringes of a box of the page row by row as the warp
+// reaches them: the same target as correcting the box first, and in the end
+// the same page.
+TEST(AffineWarp, SourceRowsFinishedJustBeforeTheyAreRead) {
+  struct fused_case {
+    double angle;
+    cv::Rect box;  // the corrected part of a 240 x 180 source
+  };
+  const fused_case cases[] = {
+      {2.5, {10, 12, 220, 150}},  {-1.2, {0, 0, 240, 180}}, {-9.0, {30, 5, 200, 170}},
+      {44.0, {5, 20, 230, 140}},  {-46.0, {0, 40, 240, 1}}, {0.05, {7, 3, 226, 174}},
+      {178.0, {20, 20, 200, 140}},
+  };
+  cv::RNG rng(55);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle);
+    cv::Mat source(180, 240, CV_8UC3);
+    rng.fill(source, cv::RNG::UNIFORM, 0, 256);
+    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(120, 90), c.angle, 1.0);
+    cv::Mat corrected = source.clone();
+    cv::Mat box = corrected(c.box);
+    CImageApplyDispersion().apply(box, 0);
+    cv::Mat expected(170, 230, CV_8UC3);
+    warp_affine_linear(corrected, expected, m);
+
+    cv::Mat page = source.clone();
+    dispersion_rows fringes(page(c.box));
+    cv::Mat target(170, 230, CV_8UC3);
+    int previous = -1;
+    warp_affine_linear(page, target, m, [&](int last) {
+      EXPECT_GT(last, previous);
+      previous = last;
+      fringes.correct_through(last - c.box.y);
+    });
+    EXPECT_EQ(cv::norm(expected, target, cv::NORM_INF), 0);
+    fringes.correct_through(c.box.height - 1);
+    EXPECT_EQ(cv::norm(corrected, page, cv::NORM_INF), 0);
   }
 }
 
