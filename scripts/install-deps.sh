@@ -17,6 +17,8 @@ packages=(
   unpaper libleptonica-dev
   # outside programs that judge results in the tests
   sane-utils imagemagick libtiff-tools poppler-utils qpdf jq openssl file
+  # the installed desktop entry
+  desktop-file-utils
   # windows: Qt 5 settings interface and main program, FLTK fallback dialogs,
   # a font with Chinese glyphs, a virtual display for the window tests
   qtbase5-dev qttools5-dev-tools qttranslations5-l10n libqt5svg5-dev adwaita-icon-theme

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> source_folders() {
   const char* variable = getenv("TWAIN_DS_PATH");
-  const std::string list = variable && *variable ? variable : "/usr/local/lib/twain";
+  const std::string list = variable && *variable ? variable : KX_TWAIN_DS_DEFAULT;
   std::vector<std::string> folders;
   size_t start = 0;
   while (start <= list.size()) {

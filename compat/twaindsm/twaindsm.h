@@ -1,6 +1,7 @@
 // The TWAIN Data Source Manager stand-in libtwaindsm.so: DSM_Entry by name.
 // Sources are the *.ds files in the folders of $TWAIN_DS_PATH (colon
-// separated, searched recursively; default /usr/local/lib/twain).
+// separated, searched recursively; default <install prefix>/lib/twain, that
+// is /usr/local/lib/twain unless the build names another prefix).
 // $KX_TWAIN_DSM_LOG names a file that receives one line per triplet.
 #pragma once
 

@@ -2,6 +2,8 @@
 #include "module_identity.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include "sane_manager.h"
 
@@ -19,8 +21,11 @@ std::string& folder() {
 
 __attribute__((constructor)) void on_load() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&on_load), &info) && info.dli_fname)
-    set_module_identity(info.dli_fname);
+  if (!dladdr(reinterpret_cast<void*>(&on_load), &info) || !info.dli_fname) return;
+  // SANE may load us through a link in its backend folder: our own folder,
+  // where the libraries we load by name live, is the real file's.
+  char real[PATH_MAX];
+  set_module_identity(realpath(info.dli_fname, real) ? real : info.dli_fname);
 }
 
 // A host that unloads the library without sane_exit still gets the driver

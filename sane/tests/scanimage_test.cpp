@@ -443,7 +443,7 @@ TEST(SaneLibrary, ExportsExactlyItsInterfaceAndStaysLoaded) {
             "uninitialize ");
   const std::string dynamic = shell("readelf -d '" + library + "'", root()).output;
   EXPECT_TRUE(contains(dynamic, "Library soname: [libsane-rysane.so.1]")) << dynamic;
-  EXPECT_TRUE(contains(dynamic, "Library runpath: [$ORIGIN]")) << dynamic;
+  EXPECT_TRUE(contains(dynamic, "Library runpath: [$ORIGIN:$ORIGIN/../DornellScan]")) << dynamic;
   EXPECT_TRUE(contains(dynamic, "NODELETE")) << dynamic;
   EXPECT_TRUE(contains(dynamic, "SYMBOLIC")) << dynamic;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <limits.h>
 
 #include <cstdlib>
 #include <string>
@@ -23,7 +24,10 @@ inline bool display_present() {
 inline void* find_export(const void* address, const char* name) {
   Dl_info self{};
   if (dladdr(address, &self) == 0 || !self.dli_fname) return nullptr;
-  std::string path = self.dli_fname;
+  // Found through a link in the manager's source folder, the data source's
+  // own folder is the real file's.
+  char real[PATH_MAX];
+  std::string path = realpath(self.dli_fname, real) ? real : self.dli_fname;
   path = path.substr(0, path.rfind('/') + 1) + "libRyTwainUI.so";
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   return library ? dlsym(library, name) : nullptr;
