@@ -122,11 +122,16 @@ class MainWindow : public QMainWindow {
   void on_act_log_triggered();
   void on_act_clrCache_triggered();
   void on_act_feedback_triggered();
+  void on_act_device_log_triggered();
+  void on_act_driver_log_triggered();
+  void on_act_clearRoller_triggered();
   // The information menu's commands (MainWindow_info.cpp).
   void on_act_simpCN_triggered();
   void on_act_English_triggered();
   void on_act_about_triggered();
   void on_act_help_triggered();
+  // The update command (MainWindow_update.cpp).
+  void on_actionact_update_triggered();
   // Scanning (MainWindow_scan.cpp).
   void on_act_selectDevice_triggered();
   void on_act_scannerSettings_triggered();
@@ -205,6 +210,15 @@ class MainWindow : public QMainWindow {
   void addThumbnails();
   void on_itemCountChanged(int count);
   void on_itemSelectingChanged();
+  // The cache dialog removed the cache folder (MainWindow_admin.cpp).
+  void on_clearCache();
+  // What a device or driver log export gave: nothing, "Fail" or the file.
+  void showDeviceLog(const QString& result);
+  // The upgrade road from a version list: the dialog, the package (cached
+  // or downloaded) with its checks, and the launcher.
+  void upgradeFrom(KxVersionInfo* list, int count);
+  // Starts the upgrade program with package and closes the window without a question.
+  void upgradeApp(const QString& package);
   // Checks the chosen language's action; a new choice is stored for the next start.
   void chooseLanguage(const QString& language);
   // A thumbnail in the cache folder, or an edited picture.

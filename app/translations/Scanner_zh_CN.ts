@@ -1176,6 +1176,46 @@ Password length should between 8-20 charactors.</source>
     </message>
 </context>
 <context>
+    <name>Dialog_updateProgress</name>
+    <message>
+        <source>Dialog</source>
+        <translation>安装包下载中...</translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_upgrade</name>
+    <message>
+        <source> ,the current version is : </source>
+        <translation> ，当前版本为：</translation>
+    </message>
+    <message>
+        <source>Discover the new version : </source>
+        <translation>发现新版本：</translation>
+    </message>
+    <message>
+        <source>The current version is the latest!  The current version number is : </source>
+        <translation>当前为最新版本！版本号为：</translation>
+    </message>
+    <message>
+        <source>upgrade contents: 
+</source>
+        <translation>更新内容：
+</translation>
+    </message>
+    <message>
+        <source>upgrade online</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>upgrade the latest version</source>
+        <translation>升级到最新版本</translation>
+    </message>
+</context>
+<context>
     <name>GraphicsScene</name>
     <message>
         <source>SongTi</source>
@@ -1335,6 +1375,10 @@ Please finish scanning first.</source>
         <translation>打开图像</translation>
     </message>
     <message>
+        <source>Other versions not available</source>
+        <translation>没有其他可用版本</translation>
+    </message>
+    <message>
         <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
         <translation>请到“菜单栏-&gt;扫描”选择设备</translation>
     </message>
@@ -1345,6 +1389,14 @@ Please finish scanning first.</source>
     <message>
         <source>Question</source>
         <translation>询问</translation>
+    </message>
+    <message>
+        <source>Roller scanned count has been set to 0.</source>
+        <translation>滚轮扫描计数已清零。</translation>
+    </message>
+    <message>
+        <source>Roller scanned count reset failed.</source>
+        <translation>滚轮扫描计数清零失败。</translation>
     </message>
     <message>
         <source>Scanning stopped by a device fault (code %1).</source>
@@ -1361,6 +1413,14 @@ Please finish scanning first.</source>
     <message>
         <source>Scanning stopped: the scanner is offline.</source>
         <translation>扫描已停止：扫描仪已断开。</translation>
+    </message>
+    <message>
+        <source>The device does not support this operation</source>
+        <translation>设备不支持此操作</translation>
+    </message>
+    <message>
+        <source>The installation package could not be verified.</source>
+        <translation>无法验证安装包，未启动升级。</translation>
     </message>
     <message>
         <source>There are pictures that have not been saved.
@@ -1625,6 +1685,10 @@ Are you sure to close?</source>
         <translation>批量扫描文件夹无法写入：%1</translation>
     </message>
     <message>
+        <source>are you sure to clear the roller count?</source>
+        <translation>确定要清零滚轮计数吗？</translation>
+    </message>
+    <message>
         <source>auto save</source>
         <translation>自动保存</translation>
     </message>
@@ -1647,6 +1711,10 @@ Are you sure to close?</source>
     <message>
         <source>colorInfo enabled</source>
         <translation>色彩信息已开启</translation>
+    </message>
+    <message>
+        <source>confirm operation</source>
+        <translation>确认操作</translation>
     </message>
     <message>
         <source>default scheme</source>
@@ -1713,6 +1781,10 @@ Are you sure to close?</source>
         <translation>24位彩色</translation>
     </message>
     <message>
+        <source>start failed!</source>
+        <translation>启动安装程序失败！</translation>
+    </message>
+    <message>
         <source>statusBar displayed</source>
         <translation>状态栏已显示</translation>
     </message>
@@ -1727,6 +1799,10 @@ Are you sure to close?</source>
     <message>
         <source>thumbnailBar hidden</source>
         <translation>缩略图栏已隐藏</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
     </message>
     <message>
         <source>tips</source>

@@ -1175,6 +1175,46 @@ Password length should between 8-20 charactors.</translation>
     </message>
 </context>
 <context>
+    <name>Dialog_updateProgress</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Downloading installation package...</translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_upgrade</name>
+    <message>
+        <source> ,the current version is : </source>
+        <translation> , the current version is: </translation>
+    </message>
+    <message>
+        <source>Discover the new version : </source>
+        <translation>New version discovered: </translation>
+    </message>
+    <message>
+        <source>The current version is the latest!  The current version number is : </source>
+        <translation>Currently the latest version! The version number is: </translation>
+    </message>
+    <message>
+        <source>upgrade contents: 
+</source>
+        <translation>Update content: 
+</translation>
+    </message>
+    <message>
+        <source>upgrade online</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>upgrade the latest version</source>
+        <translation>Update to the latest version</translation>
+    </message>
+</context>
+<context>
     <name>GraphicsScene</name>
     <message>
         <source>SongTi</source>
@@ -1334,6 +1374,10 @@ Please finish scanning first.</translation>
         <translation>Open images</translation>
     </message>
     <message>
+        <source>Other versions not available</source>
+        <translation>No other version is available</translation>
+    </message>
+    <message>
         <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
         <translation>Please go to 'Menu Bar -&gt;Scan' to select a device</translation>
     </message>
@@ -1344,6 +1388,14 @@ Please finish scanning first.</translation>
     <message>
         <source>Question</source>
         <translation>Question</translation>
+    </message>
+    <message>
+        <source>Roller scanned count has been set to 0.</source>
+        <translation>The roller scan count has been set to 0.</translation>
+    </message>
+    <message>
+        <source>Roller scanned count reset failed.</source>
+        <translation>Failed to reset the roller scan count.</translation>
     </message>
     <message>
         <source>Scanning stopped by a device fault (code %1).</source>
@@ -1360,6 +1412,14 @@ Please finish scanning first.</translation>
     <message>
         <source>Scanning stopped: the scanner is offline.</source>
         <translation>Scanning stopped: the scanner is offline.</translation>
+    </message>
+    <message>
+        <source>The device does not support this operation</source>
+        <translation>The device does not support this operation</translation>
+    </message>
+    <message>
+        <source>The installation package could not be verified.</source>
+        <translation>The installation package could not be verified; it was not started.</translation>
     </message>
     <message>
         <source>There are pictures that have not been saved.
@@ -1624,6 +1684,10 @@ Are you sure to close?</translation>
         <translation>aquireinto folder limit:%1</translation>
     </message>
     <message>
+        <source>are you sure to clear the roller count?</source>
+        <translation>Are you sure to clear the roller count?</translation>
+    </message>
+    <message>
         <source>auto save</source>
         <translation>Auto save</translation>
     </message>
@@ -1646,6 +1710,10 @@ Are you sure to close?</translation>
     <message>
         <source>colorInfo enabled</source>
         <translation>Color information on</translation>
+    </message>
+    <message>
+        <source>confirm operation</source>
+        <translation>Confirm operation</translation>
     </message>
     <message>
         <source>default scheme</source>
@@ -1712,6 +1780,10 @@ Are you sure to close?</translation>
         <translation>Color</translation>
     </message>
     <message>
+        <source>start failed!</source>
+        <translation>Failed to start!</translation>
+    </message>
+    <message>
         <source>statusBar displayed</source>
         <translation>Status bar shown</translation>
     </message>
@@ -1726,6 +1798,10 @@ Are you sure to close?</translation>
     <message>
         <source>thumbnailBar hidden</source>
         <translation>Thumbnail bar hidden</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Prompt</translation>
     </message>
     <message>
         <source>tips</source>

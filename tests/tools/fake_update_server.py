@@ -7,11 +7,13 @@ scenario file is read again for every request, so a test can change the
 replies between calls:
   {"replies": {"/api/ver": {"status": 200, "body": "...", "chunks": 3,
                             "stall": 30}},
-   "files": {"pkg.zip": {"base64": "...", "no_length": false}}}
+   "files": {"pkg.zip": {"base64": "...", "no_length": false,
+                         "pieces": 50, "pace": 0.1}}}
 Paths without a reply answer {"code":1}. A reply or file with "flood" never
 ends: "body" sends an endless JSON text, "gzip" an endless gzip stream of
 zeros (Content-Encoding: gzip), "length" an endless body after a length of
-3 GB; a file with "flood" true sends endless bytes. Every request is appended to the log
+3 GB; a file with "flood" true sends endless bytes. A file with "pieces" is
+sent in that many writes, "pace" seconds apart (a slow download). Every request is appended to the log
 as one JSON line: method, path (with its query), headers in order, body
 (latin-1 text) and, for multipart bodies, the parts.
 """
@@ -123,7 +125,16 @@ class Handler(BaseHTTPRequestHandler):
         if not spec.get("no_length"):
             self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        self.wfile.write(data)
+        pieces = max(1, spec.get("pieces", 1))
+        step = max(1, -(-len(data) // pieces))
+        try:
+            for start in range(0, len(data), step):
+                self.wfile.write(data[start:start + step])
+                self.wfile.flush()
+                if pieces > 1:
+                    time.sleep(spec.get("pace", 0.05))
+        except OSError:
+            self.close_connection = True
 
     do_GET = answer
     do_POST = answer

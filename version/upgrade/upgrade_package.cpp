@@ -173,11 +173,59 @@ std::string pinned_public_key() {
     return key;
 }
 
+namespace {
+
+// The package mapped, when its size and MD5 are the entry's.
+std::unique_ptr<mapped_file> matching_package(const KxVersionInfo& entry, const std::string& file,
+                                              std::string& message) {
+    if (!announced_size(entry.size)) {
+        message = "the package has no size to check it by";
+        return nullptr;
+    }
+    auto data = std::make_unique<mapped_file>(file);
+    if (!data->ok() || data->size() != entry.size) {
+        message = "the package has the wrong size";
+        return nullptr;
+    }
+    if (md5_hex(*data) != (entry.md5 ? entry.md5 : "")) {
+        message = "the package is damaged (MD5 differs)";
+        return nullptr;
+    }
+    return data;
+}
+
+}  // namespace
+
+bool package_matches(const KxVersionInfo& entry, const std::string& file, std::string& message) {
+    return matching_package(entry, file, message) != nullptr;
+}
+
+bool package_verifies(const KxVersionInfo& entry, const std::string& file, const std::string& signature_text,
+                      const std::string& public_key, std::string& message) {
+    const std::vector<unsigned char> key = base64_decode(public_key);
+    if (key.size() != 32) {
+        message = "upgrades are off: no key to verify packages with";
+        return false;
+    }
+    const std::unique_ptr<mapped_file> data = matching_package(entry, file, message);
+    if (!data) {
+        return false;
+    }
+    std::vector<unsigned char> signature(signature_text.begin(), signature_text.end());
+    if (signature.size() != 64) {
+        signature = base64_decode(signature_text);
+    }
+    if (!signature_verifies(*data, signature, key)) {
+        message = "the package could not be verified";
+        return false;
+    }
+    return true;
+}
+
 bool fetch_verified_package(const KxVersionInfo& entry, const std::string& folder, const std::string& public_key,
                             const download_function& download, std::string& path, std::string& message) {
     path.clear();
-    const std::vector<unsigned char> key = base64_decode(public_key);
-    if (key.size() != 32) {
+    if (base64_decode(public_key).size() != 32) {
         message = "upgrades are off: no key to verify packages with";
         return false;
     }
@@ -203,25 +251,14 @@ bool fetch_verified_package(const KxVersionInfo& entry, const std::string& folde
     if (download(url.c_str(), file.c_str(), stop_beyond_size, &limit) != 0) {
         return refuse("the package could not be downloaded");
     }
-    const mapped_file data(file);
-    if (!data.ok() || data.size() != entry.size) {
-        return refuse("the package has the wrong size");
-    }
-    if (md5_hex(data) != (entry.md5 ? entry.md5 : "")) {
-        return refuse("the package is damaged (MD5 differs)");
-    }
     uint64_t signature_limit = 4096;
     if (download((url + ".sig").c_str(), signature_file.c_str(), stop_beyond_size, &signature_limit) != 0) {
         return refuse("the package could not be verified: no signature");
     }
-    const std::string signature_text = read_whole(signature_file);
+    const std::string signature = read_whole(signature_file);
     ::unlink(signature_file.c_str());
-    std::vector<unsigned char> signature(signature_text.begin(), signature_text.end());
-    if (signature.size() != 64) {
-        signature = base64_decode(signature_text);
-    }
-    if (!signature_verifies(data, signature, key)) {
-        return refuse("the package could not be verified");
+    if (!package_verifies(entry, file, signature, public_key, message)) {
+        return refuse(message);
     }
     path = file;
     return true;

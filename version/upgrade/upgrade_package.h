@@ -23,6 +23,18 @@ std::string pinned_public_key();
 using download_function =
     std::function<int(const char* url, const char* file, KxHttpDownloadFunc func, void* param)>;
 
+// Whether a package on disk is the one its version entry describes: the
+// entry's size and MD5 (the server's transfer check). False, with message
+// saying why, when not; the file is left as it is.
+bool package_matches(const KxVersionInfo& entry, const std::string& file, std::string& message);
+
+// Whether a package on disk may be started: it matches its entry, and
+// signature (the detached signature, 64 bytes raw or base64) verifies against
+// public_key. False, with message saying why, when not; the file is left as
+// it is.
+bool package_verifies(const KxVersionInfo& entry, const std::string& file, const std::string& signature,
+                      const std::string& public_key, std::string& message);
+
 // Downloads the entry's package into folder, then its detached signature from
 // the package URL + ".sig" (64 bytes, raw or base64), and accepts it only when
 // its size and MD5 are those of the entry and the signature verifies against

@@ -4,7 +4,10 @@
 #include "qt_printers.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -21,6 +24,7 @@
 #include "mainwindow/tests/main_window_probe.h"
 #include "modal_driver.h"
 #include "startup/language.h"
+#include "thumbnails/KxImgThumb.h"
 #include "update_server_fixture.h"
 
 namespace {
@@ -176,6 +180,43 @@ TEST_F(AdminCommands, AboutShowsTheVersionLineAndHelpWithoutItsManualWarns) {
                                 QMessageBox::Ok);
   action("act_help")->trigger();
   EXPECT_TRUE(apptest::modalsAnswered());
+}
+
+// Clearing the cache closes the thumbnails of cached scans and keeps those of saved files.
+TEST_F(AdminCommands, ClearingTheCacheRemovesOnlyTheCachedThumbnails) {
+  const QString cache = getCachePath();
+  ASSERT_TRUE(QDir().mkpath(cache));
+  auto picture = [](const QString& file) {
+    QImage image(20, 10, QImage::Format_RGB888);
+    image.fill(Qt::gray);
+    EXPECT_TRUE(image.save(file));
+    return file;
+  };
+  const QString saved = picture(QDir::homePath() + "/saved.png");
+  const QStringList cached = {picture(cache + "scan1.png"), picture(cache + "scan2.png")};
+  auto* thumbs = window->findChild<KxImgThumb*>();
+  thumbs->addItem(cached[0], false);
+  thumbs->addItem(saved, false);
+  thumbs->addItem(cached[1], false);
+  signIn("pelbrink");
+
+  apptest::onNextModal([](QWidget* dialog) {
+    apptest::answerNextMessageBox(
+        "Question",
+        "The main window holds temporary files; clearing the cache removes all of them.\n"
+            " Continue to clear?",
+        QMessageBox::Yes);
+    apptest::answerNextMessageBox("Information", "Cache cleared successfully.", QMessageBox::Ok);
+    QTimer::singleShot(0, dialog, [dialog] {
+      dialog->findChild<QPushButton*>("btn_clr")->click();
+      dialog->findChild<QPushButton*>("pbtn_cancel")->click();
+    });
+  });
+  action("act_clrCache")->trigger();
+  ASSERT_TRUE(apptest::modalsAnswered());
+  EXPECT_FALSE(QFileInfo::exists(cache));
+  EXPECT_EQ(MainWindowProbe::pages(*window), QStringList{saved});
+  EXPECT_TRUE(QFileInfo::exists(saved));
 }
 
 TEST(BuildNumber, YearAndDayOfTheYearOfTheBuildDate) {

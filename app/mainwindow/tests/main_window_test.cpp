@@ -108,7 +108,8 @@ void expectWindowFollowsTheRule(MainWindow& window) {
       ASSERT_NE(menu, nullptr);
       EXPECT_EQ(menu->menuAction()->isEnabled(), command.on);
     } else if (auto* action = window.findChild<QAction*>(command.name)) {
-      EXPECT_EQ(action->isEnabled(), command.on && isCommandBuilt(command.name));
+      // A hidden action (the edition hides some) never reports enabled.
+      EXPECT_EQ(action->isEnabled(), command.on && isCommandBuilt(command.name) && action->isVisible());
     } else if (command.name == "m_pageEdit") {
       EXPECT_EQ(MainWindowProbe::pageEditShown(window), command.on);
     } else if (command.name == "m_acquireIntoCfg") {
