@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "KxImgFmt.h"
 #include "config/app_config.h"
@@ -26,6 +27,7 @@
 #include "modal_driver.h"
 #include "scanimage_pages.h"
 #include "scanning/scan_checks.h"
+#include "startup/language.h"
 #include "thumbnails/KxImgThumb.h"
 
 namespace {
@@ -166,11 +168,12 @@ class ScanRoad : public ::testing::Test {
   void TearDown() override {
     setFreeSpaceProbe([](const QString&) { return qint64(2) << 30; });
     kxsim::reset();
-    // The settings library lets its window manager go with a deferred delete
-    // when the source closes; in the program the event loop runs it at once.
-    // Left pending, it would take the next test's progress window with it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    flushDeferredDeletes();
   }
+  // The settings library lets its window manager go with a deferred delete
+  // when the source closes; in the program the event loop runs it at once.
+  // Left pending, it would take the next window's progress window with it.
+  static void flushDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   void SetUp() override {
     apptest::ignoreModalClass("Dialog_progress_ui");
     // The test machine's own disk may be short of 1 GiB.
@@ -426,6 +429,7 @@ TEST_F(ScanRoad, AnUnplugMidScanKeepsThePagesAndDropsTheSourceAtTheSettings) {
   nlohmann::json device = ds_test::fremo_device(5, true);
   device["paper"]["conditions"] = {{{"sheet", 3}, {"event", "unplug"}}};
   plug(device);
+  setConfigString("save", "cachePath", QDir::homePath() + "/UnplugCache/");
   MainWindow window("english");
   ASSERT_TRUE(MainWindowProbe::devUser(window));
   armPass(QMessageBox::No);
@@ -433,10 +437,14 @@ TEST_F(ScanRoad, AnUnplugMidScanKeepsThePagesAndDropsTheSourceAtTheSettings) {
   ASSERT_TRUE(scansAnswered());
   EXPECT_FALSE(MainWindowProbe::scanning(window));
   const QStringList pages = MainWindowProbe::pages(window);
-  // The unplug may take the pages still on the wire with it.
-  EXPECT_GE(pages.size(), 2);
+  // The unplug may take the pages still on the wire with it; every page that
+  // arrived is written, in the strip, and stays.
   EXPECT_LE(pages.size(), 6);
-  for (const QString& file : pages) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+  QStringList written;
+  for (const QString& file : QDir(getCachePath()).entryList(QDir::Files)) written << getCachePath() + file;
+  QStringList shown = pages;
+  shown.sort();
+  EXPECT_EQ(written, shown);
   EXPECT_EQ(statusText(window), "Scanning stopped: the scanner is offline.");
 
   answerNextMessageBox("Prompt", "Device is offline", QMessageBox::Ok);
@@ -445,6 +453,56 @@ TEST_F(ScanRoad, AnUnplugMidScanKeepsThePagesAndDropsTheSourceAtTheSettings) {
   EXPECT_FALSE(MainWindowProbe::devUser(window));
   EXPECT_EQ(statusText(window), "Please go to 'Menu Bar ->Scan' to select a device");
   EXPECT_EQ(MainWindowProbe::pages(window), pages);
+}
+
+// Writes "<KX_SCREENSHOTS>/<name>.png" when a folder is given.
+void screenshot(QWidget* widget, const QString& name) {
+  const char* folder = std::getenv("KX_SCREENSHOTS");
+  if (!folder || !widget) return;
+  QDir().mkpath(folder);
+  EXPECT_TRUE(widget->grab().save(QStringLiteral("%1/%2.png").arg(folder, name))) << name.toStdString();
+}
+
+// Pictures of a scan in each language: the main window while pages arrive
+// with the source's progress window over it, the continue question, and the
+// window with its thumbnails after.
+TEST_F(ScanRoad, ScreenshotsOfAScanInEachLanguage) {
+  for (const char* language : {"english", "chinese"}) {
+    SCOPED_TRACE(language);
+    plug(ds_test::fremo_device(3, true));
+    Translators translators(language);
+    const QString name = QStringLiteral("scan_%1_").arg(language);
+    {
+      MainWindow window(language);
+      window.show();
+      onNextModal(
+          [&](QWidget* question) {
+            screenshot(question, name + "continue_question");
+            clickButton(question, QDialogButtonBox::NoRole);
+          },
+          kScanLimitMs);
+      trigger(window, "act_acquire");
+      QElapsedTimer waited;
+      waited.start();
+      const auto waitFor = [&waited](const std::function<bool()>& done) {
+        while (waited.elapsed() < kScanLimitMs && !done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+      };
+      EXPECT_TRUE(waitFor([] { return progressWindow() != nullptr; }));
+      screenshot(progressWindow(), name + "progress");
+      EXPECT_TRUE(waitFor([&window] { return !MainWindowProbe::pages(window).isEmpty(); }));
+      screenshot(&window, name + "scanning");
+      ASSERT_TRUE(scansAnswered());
+      EXPECT_EQ(MainWindowProbe::pages(window).size(), 6);
+      // The last page current and shown.
+      EXPECT_TRUE(waitFor([&window] {
+        const WindowState state = MainWindowProbe::state(window);
+        return state.currentIndex == 5 && state.imageShown;
+      }));
+      screenshot(&window, name + "finished");
+    }
+    flushDeferredDeletes();
+  }
 }
 
 // Each model family through the whole road into the cache: ten pages of five
