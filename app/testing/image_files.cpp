@@ -32,13 +32,14 @@ KxImage filledImage(QSize size, int r, int g, int b) {
 
 }  // namespace
 
-bool writeTiffPages(const QString& fileName, const QVector<QSize>& pages) {
+bool writeTiffPages(const QString& fileName, const QVector<QSize>& pages, uint32_t dpi) {
   KxTiffWriter writer = nullptr;
   if (KxImgFmt_OpenTiffWriter(toLocalStdString(fileName).c_str(), &writer) != 0) return false;
   bool ok = true;
   for (int i = 0; i < pages.size(); ++i) {
     const int grey = 40 + 60 * i;
     KxImage page = filledImage(pages[i], grey, grey, grey);
+    if (page && dpi) KxBase_SetImageDpi(page, dpi, dpi);
     ok = ok && page && KxImgFmt_SaveImageToTiffWriter(writer, page, nullptr) == 0;
     if (page) KxBase_DestroyImage(page);
   }

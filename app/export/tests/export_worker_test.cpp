@@ -60,8 +60,8 @@ void noProgress(int) {}
 // Two three-page TIFF files of 300 dpi pages (the helper's resolution).
 QStringList twoTiffs(const QString& folder) {
   const QStringList files{folder + "a.tif", folder + "b.tif"};
-  EXPECT_TRUE(apptest::writeTiffPages(files[0], {{200, 300}, {210, 310}, {220, 320}}));
-  EXPECT_TRUE(apptest::writeTiffPages(files[1], {{230, 330}, {240, 340}, {250, 350}}));
+  EXPECT_TRUE(apptest::writeTiffPages(files[0], {{200, 300}, {210, 310}, {220, 320}}, 300));
+  EXPECT_TRUE(apptest::writeTiffPages(files[1], {{230, 330}, {240, 340}, {250, 350}}, 150));
   return files;
 }
 
@@ -72,7 +72,8 @@ TEST(ExportWorker, TwoThreePageTiffsBecomeOneSixPagePdf) {
   const QString pdf = out + "joined.pdf";
   EXPECT_EQ(pdfPages(pdf), 6);
   run("qpdf", {"--check", pdf});
-  // Each page's picture keeps its size; pdfimages -list rows: page num type width height ...
+  // Each page's picture keeps its size and resolution; pdfimages -list rows:
+  // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
   const QStringList rows = run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
   ASSERT_EQ(rows.size(), 6);
   for (int i = 0; i < 6; ++i) {
@@ -80,6 +81,8 @@ TEST(ExportWorker, TwoThreePageTiffsBecomeOneSixPagePdf) {
     EXPECT_EQ(cols[0].toInt(), i + 1);
     EXPECT_EQ(cols[3].toInt(), 200 + 10 * i) << rows[i].toStdString();
     EXPECT_EQ(cols[4].toInt(), 300 + 10 * i) << rows[i].toStdString();
+    EXPECT_EQ(cols[12].toInt(), i < 3 ? 300 : 150) << rows[i].toStdString();
+    EXPECT_EQ(cols[13].toInt(), i < 3 ? 300 : 150) << rows[i].toStdString();
   }
 }
 
