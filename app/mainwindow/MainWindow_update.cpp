@@ -1,11 +1,13 @@
 // The main window's update command: the version list, the upgrade dialogs, the package's checks and the launcher.
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include <climits>
 #include <string>
+#include <thread>
 
 #include "KxBase.h"
 #include "admin/edition_settings.h"
@@ -32,12 +34,27 @@ std::string readSignature(const QString& file) {
   return in.read(4096).toStdString();
 }
 
+// The list is fetched on a thread of its own, so the window keeps painting
+// while the server answers (the library limits the call to 15 s); input waits
+// until the list is there.
+int fetchVersionList(VersionDll& versionDll, const QByteArray& oem, KxVersionInfo** list, int* count) {
+  int result = 1;
+  QEventLoop loop;
+  std::thread worker([&] {
+    result = versionDll.GetVersionList("Scanner", oem.constData(), list, count);
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  return result;
+}
+
 }  // namespace
 
 void MainWindow::on_actionact_update_triggered() {
   KxVersionInfo* list = nullptr;
   int count = 0;
-  const int result = m_versionDll.GetVersionList("Scanner", m_oemName.toUtf8().constData(), &list, &count);
+  const int result = fetchVersionList(m_versionDll, m_oemName.toUtf8(), &list, &count);
   if (result != 0) KxBase_WriteInfo(KXBASE_INFOTYPE_ERROR, "GetVersionList:%u", static_cast<unsigned>(result));
   if (list && count > 0)
     upgradeFrom(list, count);

@@ -267,6 +267,24 @@ TEST_F(UpgradeRoad, NothingUnverifiedIsStarted) {
   EXPECT_TRUE(apptest::modalsAnswered());
 }
 
+// A server slow to give the list leaves the window painting meanwhile.
+TEST_F(UpgradeRoad, AStalledVersionListLeavesTheWindowPainting) {
+  makeWindow("english");
+  reply("/api/ver", R"({"code":1,"data":[]})", R"("stall": 3)");
+  qint64 longest = 0;
+  QElapsedTimer sinceLast, waited;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] { longest = std::max(longest, sinceLast.restart()); });
+  sinceLast.start();
+  probe.start(10);
+  waited.start();
+  apptest::answerNextMessageBox("Prompt", "No other version is available", QMessageBox::Ok, 60000);
+  triggerUpdate();
+  ASSERT_TRUE(apptest::modalsAnswered(60000));
+  EXPECT_GE(waited.elapsed(), 2500) << "the server's answer was awaited";
+  EXPECT_LT(longest, 1000) << "the event loop stood still for " << longest << " ms";
+}
+
 // Stop in the middle of the download: the dialog closes, the partial file
 // goes and nothing starts. (Both languages: the dialogs' pictures are taken here.)
 class StopDownload : public UpgradeRoad, public ::testing::WithParamInterface<const char*> {};
