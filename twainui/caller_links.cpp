@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "dialog_progress_ui.h"
+#include "gui_host.h"
 #include "library_owned.h"
+#include "manager.h"
 
 caller_links& links() {
   // Kept to the end while report threads or the GUI thread may use it.
@@ -68,6 +70,11 @@ unsigned begin_setting_request(ui_result_callback on_result) {
   return ++links().setting_request;
 }
 
+bool setting_request_current(unsigned request) {
+  std::lock_guard<std::mutex> guard(links().lock);
+  return links().setting_request == request;
+}
+
 void report_setting_closed(unsigned request) {
   std::unique_lock<std::mutex> guard(links().lock);
   if (links().setting_request == request) call_setting_result(guard, UI_RESULT_CLOSE_SETTING);
@@ -85,24 +92,50 @@ void end_setting_reports() {
   links().setting_returned.wait(guard, [] { return links().setting_callers.empty(); });
 }
 
-void progress_ui_event(int event, void* data, int value) {
-  const char* text = static_cast<const char*>(data);
-  // The lock keeps the window from being deleted while a signal is queued.
-  std::lock_guard<std::mutex> guard(links().lock);
-  Dialog_progress_ui* dialog = links().progress;
-  if (!dialog) return;
+namespace {
+
+// GUI thread: the event reaches the window it was meant for, if that one is
+// still open.
+void show_progress_event(Dialog_progress_ui* dialog, int event, const QString& text, bool has_text, int value) {
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    if (links().progress != dialog) return;
+  }
   switch (event) {
     case 8:
       // An empty text: the window's own, in its language.
-      emit dialog->scan_status(text ? QString::fromUtf8(text) : QString(), true);
+      emit dialog->scan_status(has_text ? text : QString(), true);
       break;
     case 10:
       emit dialog->image_recived();
       break;
     case 12:
-      emit dialog->scan_finish(value, text ? QString::fromUtf8(text) : QString());
+      emit dialog->scan_finish(value, has_text ? text : QString());
       break;
     default:
       break;
   }
+}
+
+}  // namespace
+
+void progress_ui_event(int event, void* data, int value) {
+  if (event != 8 && event != 10 && event != 12) return;
+  const char* raw = static_cast<const char*>(data);
+  const bool has_text = raw != nullptr;
+  const QString text = has_text ? QString::fromUtf8(raw) : QString();
+  Dialog_progress_ui* dialog;
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    dialog = links().progress;
+  }
+  if (!dialog) return;
+  Manager* manager = twainui::existing_manager();
+  if (!manager) return;
+  // From a scan's thread the event goes through the Manager's queue, in
+  // order with the window's making and deleting.
+  if (manager->on_own_thread())
+    show_progress_event(dialog, event, text, has_text, value);
+  else
+    manager->post([=] { show_progress_event(dialog, event, text, has_text, value); });
 }

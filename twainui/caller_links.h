@@ -43,6 +43,8 @@ void setting_relay(ui_result result);
 // The settings request the caller just made (its callback in setting_result)
 // and its number.
 unsigned begin_setting_request(ui_result_callback on_result);
+// False once the request was closed or replaced: its window is not made.
+bool setting_request_current(unsigned request);
 // Without a display: the request's window counts as closed at once. Given
 // to the caller unless its window was closed or replaced since. Any thread.
 void report_setting_closed(unsigned request);

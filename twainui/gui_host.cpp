@@ -30,8 +30,10 @@ namespace {
 
 // How long a request waits for the private GUI thread to come up.
 constexpr auto start_limit = std::chrono::seconds(20);
-// How long the exit handler waits for the GUI thread to end.
-constexpr auto stop_limit = std::chrono::milliseconds(1000);
+// How long the exit handler waits for the GUI thread to end: past it, exit
+// goes on while that thread may still be deleting windows, so it allows for
+// a loaded machine.
+constexpr auto stop_limit = std::chrono::milliseconds(3000);
 
 struct gui_state {
   std::mutex lock;  // guards every field; never held while a window runs
@@ -39,6 +41,7 @@ struct gui_state {
   gui_mode mode = gui_mode::not_started;
   Manager* manager = nullptr;
   std::thread thread;
+  bool stopping = false;  // the exit handler asked the GUI thread to end
   bool thread_ended = false;
 };
 
@@ -86,7 +89,11 @@ void stop_gui_thread() {
   gui_state& s = state();
   std::unique_lock<std::mutex> guard(s.lock);
   if (!s.thread.joinable() || s.thread.get_id() == std::this_thread::get_id()) return;
-  QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
+  s.stopping = true;
+  // exit(), not quit(): every loop of the thread ends, nested ones too, and
+  // no window is asked to close (the settings window would write to the
+  // device from its close handler).
+  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   const bool ended = s.changed.wait_for(guard, stop_limit, [&s] { return s.thread_ended; });
   if (ended)
     s.thread.join();
@@ -199,7 +206,8 @@ Manager* start_gui() {
 Manager* existing_manager() {
   gui_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  return s.manager;
+  // A stopping GUI thread runs no more requests: none may wait for one.
+  return s.stopping ? nullptr : s.manager;
 }
 
 gui_mode current_mode() {
@@ -212,7 +220,7 @@ void post_to_manager(std::function<void(Manager*)> fn) {
   gui_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   if (Manager* manager = s.manager)
-    QMetaObject::invokeMethod(manager, [manager, fn = std::move(fn)] { fn(manager); }, Qt::QueuedConnection);
+    manager->post([manager, fn = std::move(fn)] { fn(manager); });
 }
 
 void release_shared_manager() {

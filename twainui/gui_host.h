@@ -21,7 +21,7 @@ enum class gui_mode {
 // Starts what is missing (the private GUI thread, or a Manager in a Qt
 // host) and returns the Manager; null when no window can be shown.
 Manager* start_gui();
-// The Manager if one exists; nothing is started.
+// The Manager if one exists and its thread is not stopping; nothing is started.
 Manager* existing_manager();
 gui_mode current_mode();
 

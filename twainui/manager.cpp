@@ -17,6 +17,7 @@
 #include "kx_settingdialog.h"
 #include "lang.h"
 #include "caller_links.h"
+#include "closure_event.h"
 
 namespace {
 
@@ -57,12 +58,12 @@ Manager::~Manager() {
 }
 
 void Manager::call(std::function<void()> fn, bool wait) {
-  if (wait && QThread::currentThread() == thread()) {
+  if (wait && on_own_thread()) {
     fn();
     return;
   }
   if (!wait) {
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    post(std::move(fn));
     return;
   }
   // The wait is on a standard mutex and condition, which the thread checker
@@ -85,11 +86,21 @@ void Manager::call(std::function<void()> fn, bool wait) {
     }
   };
   auto end = std::make_shared<ender>(&shared);
-  QMetaObject::invokeMethod(this, [fn = std::move(fn), end]() mutable { fn(); }, Qt::QueuedConnection);
+  post([fn = std::move(fn), end]() mutable { fn(); });
   end.reset();
   std::unique_lock<std::mutex> guard(shared.lock);
   shared.changed.wait(guard, [&shared] { return shared.done; });
 }
+
+void Manager::post(std::function<void()> fn) {
+  twainui::closure_event::post(this, new twainui::closure_event(std::move(fn)));
+}
+
+void Manager::customEvent(QEvent* event) {
+  twainui::closure_event::deliver(event);
+}
+
+bool Manager::on_own_thread() const { return QThread::currentThread() == thread(); }
 
 void Manager::load_catalogues(int code_page) {
   register_catalogues();

@@ -34,6 +34,9 @@ class Manager : public QObject {
   // there, else waits for it; otherwise always queued, so a window is never
   // deleted inside its own handler.
   void call(std::function<void()> fn, bool wait);
+  // Queues fn on the Manager's thread, whatever thread this is.
+  void post(std::function<void()> fn);
+  bool on_own_thread() const;
 
   // Picks the catalogues for the code page of the language library.
   void on_init();
@@ -46,6 +49,9 @@ class Manager : public QObject {
   void on_deleteSettingUi();
   void on_deleteProgressUi();
   void on_deleteMessageBoxUi();
+
+ protected:
+  void customEvent(QEvent* event) override;
 
  private:
   void load_catalogues(int code_page);

@@ -24,7 +24,14 @@ TWAINUI_EXPORT int show_setting_ui(SANE_Handle device, host_window_handle parent
   }
   const sane_api_table table = *api;
   const std::string name = device_name ? device_name : "";
-  manager->call([=] { manager->on_createSettingUi(device, parent, table, name, with_scan); }, false);
+  manager->call(
+      [=] {
+        // Closed before it came up (the caller may have let the device go),
+        // or the process is ending: the window is not made.
+        if (setting_request_current(request) && twainui::existing_manager())
+          manager->on_createSettingUi(device, parent, table, name, with_scan);
+      },
+      false);
   return 0;
 }
 
@@ -60,7 +67,14 @@ TWAINUI_EXPORT int close_ui(int flags) {
   if (flags & UI_CLOSE_SETTING) end_setting_reports();
   if (Manager* manager = twainui::existing_manager()) {
     if (flags & UI_CLOSE_PROGRESS) manager->call([manager] { manager->on_deleteProgressUi(); }, false);
-    if (flags & UI_CLOSE_SETTING) manager->call([manager] { manager->on_deleteSettingUi(); }, false);
+    // The settings window reads the caller's option descriptors and calls
+    // its table: closed from another thread, it is gone when this returns,
+    // since the caller may close the device and unload its library next. On
+    // the GUI thread it goes after the handler that closed it. Our private
+    // GUI thread never waits for a caller; a Qt host's thread may, so there
+    // the close stays queued.
+    const bool wait = !manager->on_own_thread() && twainui::current_mode() == twainui::gui_mode::private_thread;
+    if (flags & UI_CLOSE_SETTING) manager->call([manager] { manager->on_deleteSettingUi(); }, wait);
     if (flags & UI_CLOSE_MESSAGE_BOX) manager->call([manager] { manager->on_deleteMessageBoxUi(); }, false);
   }
   if (flags == -1) {

@@ -51,12 +51,23 @@ struct application {
 // The tables, guarded by one lock that is never held while a source or a
 // callback runs: a source calls back into DSM_Entry from inside DS_Entry.
 std::mutex table_lock;
-std::map<TW_UINT32, application> applications;
-std::vector<twaindsm::source_file> sources;
-std::map<std::pair<TW_UINT32, TW_UINT32>, std::shared_ptr<session>> sessions;  // (application, source)
-TW_UINT32 last_id = 0;
-TW_UINT32 default_source = 0;
-TW_UINT16 orphan_condition = TWCC_SUCCESS;  // status of calls without a known application
+struct manager_tables {
+  std::map<TW_UINT32, application> applications;
+  std::vector<twaindsm::source_file> sources;
+  std::map<std::pair<TW_UINT32, TW_UINT32>, std::shared_ptr<session>> sessions;  // (application, source)
+  TW_UINT32 last_id = 0;
+  TW_UINT32 default_source = 0;
+  TW_UINT16 orphan_condition = TWCC_SUCCESS;  // status of calls without a known application
+};
+
+// Made at the first call, not by the library's start-up code: two threads
+// that load the manager at once both call it, and the start-up code's work
+// is handed to the other thread only by the loader's own lock, which the
+// thread checker cannot see.
+manager_tables& tables() {
+  static manager_tables made;
+  return made;
+}
 
 // The opens and closes of sources, one at a time, taken before table_lock:
 // one application's entry-point handshake and open never meet another's
@@ -64,13 +75,13 @@ TW_UINT16 orphan_condition = TWCC_SUCCESS;  // status of calls without a known a
 // handshake, and a failed open's status is asked before any other open.
 std::mutex open_close_lock;
 
-TW_UINT32 next_id_locked() { return ++last_id; }
+TW_UINT32 next_id_locked() { return ++tables().last_id; }
 
 TW_UINT16 fail(application* app, TW_UINT16 condition) {
   if (app)
     app->condition = condition;
   else
-    orphan_condition = condition;
+    tables().orphan_condition = condition;
   return TWRC_FAILURE;
 }
 
@@ -91,7 +102,7 @@ TW_UINT16 parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
     bool scan = false;
     {
       std::lock_guard<std::mutex> lock(table_lock);
-      scan = applications.empty() && sessions.empty();
+      scan = tables().applications.empty() && tables().sessions.empty();
     }
     // Probing loads the sources: done without the lock.
     std::vector<twaindsm::source_file> found;
@@ -101,40 +112,40 @@ TW_UINT16 parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
         return next_id_locked();
       });
     std::lock_guard<std::mutex> lock(table_lock);
-    if (scan) sources = std::move(found);
+    if (scan) tables().sources = std::move(found);
     application app;
     origin->Id = next_id_locked();
     if (origin->SupportedGroups & DF_APP2) origin->SupportedGroups |= DF_DSM2;
     app.identity = *origin;
     app.parent = data ? *static_cast<TW_MEMREF*>(data) : nullptr;
-    applications[origin->Id] = app;
+    tables().applications[origin->Id] = app;
     twaindsm::log_line("application %u (%.34s) opened the manager", origin->Id, origin->ProductName);
     return TWRC_SUCCESS;
   }
   std::lock_guard<std::mutex> lock(table_lock);
-  auto it = applications.find(origin->Id);
-  if (msg != MSG_CLOSEDSM) return fail(it == applications.end() ? nullptr : &it->second, TWCC_BADPROTOCOL);
-  if (it == applications.end()) return fail(nullptr, TWCC_SEQERROR);
-  for (const auto& s : sessions)
+  auto it = tables().applications.find(origin->Id);
+  if (msg != MSG_CLOSEDSM) return fail(it == tables().applications.end() ? nullptr : &it->second, TWCC_BADPROTOCOL);
+  if (it == tables().applications.end()) return fail(nullptr, TWCC_SEQERROR);
+  for (const auto& s : tables().sessions)
     if (s.first.first == origin->Id) return fail(&it->second, TWCC_SEQERROR);
-  applications.erase(it);
+  tables().applications.erase(it);
   twaindsm::log_line("application %u closed the manager", origin->Id);
   return TWRC_SUCCESS;
 }
 
 const twaindsm::source_file* find_source_locked(const TW_IDENTITY& wanted) {
-  for (const auto& s : sources)
+  for (const auto& s : tables().sources)
     if (wanted.Id != 0 && s.identity.Id == wanted.Id) return &s;
   if (wanted.ProductName[0]) {
-    for (const auto& s : sources)
+    for (const auto& s : tables().sources)
       if (strncmp(s.identity.ProductName, wanted.ProductName, sizeof(TW_STR32)) == 0) return &s;
     // A source the application named and that is not here is no source at
     // all, never the default one in its place.
     return nullptr;
   }
-  for (const auto& s : sources)
-    if (s.identity.Id == default_source) return &s;
-  return sources.empty() ? nullptr : &sources.front();
+  for (const auto& s : tables().sources)
+    if (s.identity.Id == tables().default_source) return &s;
+  return tables().sources.empty() ? nullptr : &tables().sources.front();
 }
 
 TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
@@ -144,10 +155,10 @@ TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UIN
 // them, while the libraries the sources use all still stand.
 void close_left_sources() {
   std::lock_guard<std::mutex> opening(open_close_lock);
-  decltype(sessions) left;
+  decltype(tables().sessions) left;
   {
     std::lock_guard<std::mutex> lock(table_lock);
-    left.swap(sessions);
+    left.swap(tables().sessions);
   }
   for (auto& entry : left) {
     session& s = *entry.second;
@@ -162,8 +173,7 @@ void close_left_sources() {
 // Registered at the first open after the manager loaded, after the sources'
 // libraries have set up their own state: exit() runs it before their
 // destructors, so the sources an application leaves open at its exit are
-// disabled and closed while everything under them still stands. An unload
-// of the manager runs it too.
+// disabled and closed while everything under them still stands.
 bool exit_hook_set = false;  // under open_close_lock
 
 void close_left_sources_at_exit(void*) { close_left_sources(); }
@@ -176,17 +186,41 @@ void hook_exit() {
   __cxa_atexit(&close_left_sources_at_exit, nullptr, &__dso_handle);
 }
 
+// While a source is open the manager holds a reference to its own library,
+// so an application that unloads it in the middle of a scan does not run the
+// closing of the sources from the library's destructor: that runs under the
+// dynamic loader's lock, which the threads the closing waits for (the scan's,
+// the settings windows' GUI thread loading a Qt plugin) may need. The
+// sources then stay open to the exit handler above. The hold goes when the
+// last source is closed by an application, which holds its own reference
+// while it calls.
+void* own_library = nullptr;  // under open_close_lock
+
+void hold_own_library() {
+  if (own_library) return;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&DSM_Entry), &info) && info.dli_fname)
+    own_library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+// Lock held, table_lock too.
+void release_own_library_locked() {
+  if (!own_library || !tables().sessions.empty()) return;
+  dlclose(own_library);
+  own_library = nullptr;
+}
+
 TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
   std::lock_guard<std::mutex> opening(open_close_lock);
   auto opened = std::make_shared<session>();
   {
     std::lock_guard<std::mutex> lock(table_lock);
-    application& app = applications[origin->Id];
+    application& app = tables().applications[origin->Id];
     const twaindsm::source_file* file = find_source_locked(*wanted);
     if (!file) return fail(&app, TWCC_NODS);
     // A source this application has open is not opened twice; the source's
     // own status stays as it was.
-    if (sessions.count({origin->Id, file->identity.Id})) return fail(&app, TWCC_SEQERROR);
+    if (tables().sessions.count({origin->Id, file->identity.Id})) return fail(&app, TWCC_SEQERROR);
     opened->path = file->path;
     opened->source = file->identity;
     opened->app = app.identity;
@@ -196,7 +230,7 @@ TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
   if (!opened->entry) {
     twaindsm::log_line("source %s does not load: %s", opened->path.c_str(), dlerror());
     std::lock_guard<std::mutex> lock(table_lock);
-    return fail(&applications[origin->Id], TWCC_OPERATIONERROR);
+    return fail(&tables().applications[origin->Id], TWCC_OPERATIONERROR);
   }
   // A TWAIN 2 source learns the manager's entry point before every open.
   if (opened->source.SupportedGroups & DF_DS2) {
@@ -206,7 +240,7 @@ TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
     twaindsm::log_line("entry point handed to %s: %u", opened->source.ProductName, rc);
     if (rc != TWRC_SUCCESS) {
       std::lock_guard<std::mutex> lock(table_lock);
-      return fail(&applications[origin->Id], TWCC_OPERATIONERROR);
+      return fail(&tables().applications[origin->Id], TWCC_OPERATIONERROR);
     }
   }
   TW_IDENTITY source = opened->source;
@@ -217,15 +251,16 @@ TW_UINT16 open_source(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
     TW_STATUS status{TWCC_BUMMER, 0};
     opened->entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
     std::lock_guard<std::mutex> lock(table_lock);
-    applications[origin->Id].condition = status.ConditionCode;
+    tables().applications[origin->Id].condition = status.ConditionCode;
     return rc;
   }
   {
     std::lock_guard<std::mutex> lock(table_lock);
-    sessions[{origin->Id, opened->source.Id}] = opened;
+    tables().sessions[{origin->Id, opened->source.Id}] = opened;
     *wanted = opened->source;
   }
   hook_exit();
+  hold_own_library();
   return rc;
 }
 
@@ -237,14 +272,14 @@ TW_UINT16 close_source(TW_IDENTITY* origin, TW_IDENTITY* source) {
   std::shared_ptr<session> open;
   {
     std::lock_guard<std::mutex> lock(table_lock);
-    auto it = sessions.find({origin->Id, source->Id});
-    if (it == sessions.end()) return rc;  // the manager refused it and keeps its own reason
+    auto it = tables().sessions.find({origin->Id, source->Id});
+    if (it == tables().sessions.end()) return rc;  // the manager refused it and keeps its own reason
     open = it->second;
   }
   TW_STATUS status{TWCC_BUMMER, 0};
   open->entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
   std::lock_guard<std::mutex> lock(table_lock);
-  applications[origin->Id].condition = status.ConditionCode;
+  tables().applications[origin->Id].condition = status.ConditionCode;
   return rc;
 }
 
@@ -257,8 +292,8 @@ TW_UINT16 user_select(TW_IDENTITY* origin, TW_IDENTITY* data) {
   TW_MEMREF parent = nullptr;
   {
     std::lock_guard<std::mutex> lock(table_lock);
-    application& app = applications[origin->Id];
-    for (const auto& s : sources) listed.push_back(s.identity);
+    application& app = tables().applications[origin->Id];
+    for (const auto& s : tables().sources) listed.push_back(s.identity);
     TW_IDENTITY named{};
     memcpy(named.ProductName, data->ProductName, sizeof named.ProductName);
     const twaindsm::source_file* file = find_source_locked(named);
@@ -269,12 +304,12 @@ TW_UINT16 user_select(TW_IDENTITY* origin, TW_IDENTITY* data) {
   TW_IDENTITY chosen{};
   const twaindsm::choice answer = twaindsm::choose_source(listed, preselected, parent, chosen);
   std::lock_guard<std::mutex> lock(table_lock);
-  application& app = applications[origin->Id];
+  application& app = tables().applications[origin->Id];
   if (answer == twaindsm::choice::cancelled) return TWRC_CANCEL;
   const twaindsm::source_file* file = find_source_locked(chosen);
   if (!file) return fail(&app, TWCC_NODS);
   *data = file->identity;
-  default_source = file->identity.Id;
+  tables().default_source = file->identity.Id;
   return TWRC_SUCCESS;
 }
 
@@ -284,14 +319,14 @@ TW_UINT16 identity_without_source(TW_IDENTITY* origin, TW_UINT16 msg, TW_IDENTIT
   // The standard form names the source in the data, as MSG_OPENDS does.
   if (msg == MSG_CLOSEDS) return close_source(origin, data);
   std::lock_guard<std::mutex> lock(table_lock);
-  application& app = applications[origin->Id];
+  application& app = tables().applications[origin->Id];
   switch (msg) {
     case MSG_GETFIRST:
       app.next_source = 0;
       [[fallthrough]];
     case MSG_GETNEXT:
-      if (app.next_source >= sources.size()) return TWRC_ENDOFLIST;
-      *data = sources[app.next_source++].identity;
+      if (app.next_source >= tables().sources.size()) return TWRC_ENDOFLIST;
+      *data = tables().sources[app.next_source++].identity;
       return TWRC_SUCCESS;
     case MSG_GETDEFAULT: {
       // The source chosen last, else the first.
@@ -313,8 +348,8 @@ TW_UINT16 notification(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT16 msg) {
   TW_IDENTITY source{}, app{};
   {
     std::lock_guard<std::mutex> lock(table_lock);
-    auto it = sessions.find({dest->Id, origin->Id});
-    if (it == sessions.end()) return fail(nullptr, TWCC_BADPROTOCOL);
+    auto it = tables().sessions.find({dest->Id, origin->Id});
+    if (it == tables().sessions.end()) return fail(nullptr, TWCC_BADPROTOCOL);
     if (msg != MSG_XFERREADY && msg != MSG_CLOSEDSREQ && msg != MSG_CLOSEDSOK && msg != MSG_DEVICEEVENT)
       return fail(nullptr, TWCC_BADPROTOCOL);
     session& s = *it->second;
@@ -341,10 +376,10 @@ TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UIN
   std::shared_ptr<session> s;
   {
     std::lock_guard<std::mutex> lock(table_lock);
-    auto app = applications.find(origin->Id);
-    if (app == applications.end()) return fail(nullptr, TWCC_SEQERROR);
-    auto it = sessions.find({origin->Id, dest->Id});
-    if (it == sessions.end()) return fail(&app->second, TWCC_SEQERROR);
+    auto app = tables().applications.find(origin->Id);
+    if (app == tables().applications.end()) return fail(nullptr, TWCC_SEQERROR);
+    auto it = tables().sessions.find({origin->Id, dest->Id});
+    if (it == tables().sessions.end()) return fail(&app->second, TWCC_SEQERROR);
     s = it->second;
     if (dg == DG_CONTROL && (dat == DAT_CALLBACK || dat == DAT_CALLBACK2)) {
       if (msg != MSG_REGISTER_CALLBACK) return fail(&app->second, TWCC_BADPROTOCOL);
@@ -369,8 +404,9 @@ TW_UINT16 to_source(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UIN
   const TW_UINT16 rc = s->entry(origin, dg, dat, msg, data);
   if (closing && rc == TWRC_SUCCESS) {
     std::lock_guard<std::mutex> lock(table_lock);
-    sessions.erase({origin->Id, dest->Id});
+    tables().sessions.erase({origin->Id, dest->Id});
     // The session's last owner unloads the source.
+    release_own_library_locked();
   }
   return rc;
 }
@@ -379,8 +415,8 @@ TW_UINT16 to_manager(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16
   if (dg == DG_CONTROL && dat == DAT_PARENT) return parent(origin, msg, data);
   {
     std::lock_guard<std::mutex> lock(table_lock);
-    auto app = applications.find(origin->Id);
-    if (app == applications.end()) return fail(nullptr, TWCC_SEQERROR);
+    auto app = tables().applications.find(origin->Id);
+    if (app == tables().applications.end()) return fail(nullptr, TWCC_SEQERROR);
     if (dg != DG_CONTROL || !data) return fail(&app->second, dg != DG_CONTROL ? TWCC_BADPROTOCOL : TWCC_BADVALUE);
     if (dat == DAT_STATUS) {
       if (msg != MSG_GET) return fail(&app->second, TWCC_BADPROTOCOL);

@@ -123,8 +123,8 @@ TEST_P(LeavingWithoutClosing, EndsWithinFiveSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(States, LeavingWithoutClosing,
                          ::testing::Values(leave_case{"4", "exit"}, leave_case{"5", "exit"}, leave_case{"6", "exit"},
-                                           leave_case{"7", "exit"}, leave_case{"6", "unload"},
-                                           leave_case{"7", "unload"}),
+                                           leave_case{"7", "exit"}, leave_case{"5", "unload"},
+                                           leave_case{"6", "unload"}, leave_case{"7", "unload"}),
                          [](const ::testing::TestParamInfo<leave_case>& info) {
                            return std::string(info.param.ending) + "_in_state_" + info.param.state;
                          });

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "RyTwainUI.h"
+#include "closure_event.h"
 
 namespace host {
 
@@ -62,21 +63,31 @@ struct library {
   }
 };
 
+// Receives the closures on_gui posts, on the library's GUI thread.
+class gui_receiver : public QObject {
+ protected:
+  void customEvent(QEvent* event) override {
+    twainui::closure_event::deliver(event);
+  }
+};
+
 // Runs fn on the library's GUI thread and waits for it, on a standard
-// mutex the thread checker sees.
+// mutex the thread checker sees; posted as the library posts its own calls.
 inline void on_gui(const std::function<void()>& fn) {
+  static QObject* receiver = [] {
+    auto* made = new gui_receiver;
+    made->moveToThread(qApp->thread());
+    return made;
+  }();
   std::mutex lock;
   std::condition_variable changed;
   bool done = false;
-  QMetaObject::invokeMethod(
-      qApp,
-      [&] {
-        fn();
-        std::lock_guard<std::mutex> guard(lock);
-        done = true;
-        changed.notify_all();
-      },
-      Qt::QueuedConnection);
+  twainui::closure_event::post(receiver, new twainui::closure_event([&] {
+    fn();
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+    changed.notify_all();
+  }));
   std::unique_lock<std::mutex> guard(lock);
   changed.wait(guard, [&] { return done; });
 }
