@@ -1,7 +1,9 @@
 // Thumbnails per second of the strip's loader on A4 300 dpi JPEG pages, beside ImageMagick's convert on the same files.
 //
-//   QT_QPA_PLATFORM=offscreen app_thumbnail_bench [folder] [pages]
+//   QT_QPA_PLATFORM=offscreen app_thumbnail_bench [folder] [pages] [strip]
 //
+// With "strip" it makes one strip run only and reports the process's memory
+// with every thumbnail held (the strip after a long scan).
 // Writes the pages (text lines and a photo block, quality 85) into the folder
 // (default a new temporary one), then times whole runs: the strip from
 // addItems until the last thumbnail is stored, and ImageMagick making 120 x
@@ -60,6 +62,15 @@ bool writePage(const QString& path, unsigned seed) {
   return rc == 0;
 }
 
+// A line of /proc/self/status ("VmRSS", "VmHWM") in MB, -1 when missing.
+double statusMb(const char* key) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+  return -1;
+}
+
 // Seconds for one whole run of a program, or -1 when it failed.
 double runProgram(const QString& program, const QStringList& arguments) {
   QElapsedTimer timer;
@@ -82,6 +93,7 @@ int main(int argc, char** argv) {
   QTemporaryDir temporary;
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
   const int count = argc > 2 ? std::atoi(argv[2]) : 40;
+  const bool stripOnly = argc > 3 && QByteArray(argv[3]) == "strip";
   QDir().mkpath(folder);
   QStringList pages;
   for (int i = 0; i < count; ++i) {
@@ -114,7 +126,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(scale[2]));
   }
 
-  for (int run = 0; run < 3; ++run) {
+  std::printf("before the strip: resident %.0f MB\n", statusMb("VmRSS"));
+  for (int run = 0; run < (stripOnly ? 1 : 3); ++run) {
     auto strip = std::make_unique<KxImgThumb>();
     strip->resize(200, 600);
     int stored = 0;
@@ -127,7 +140,9 @@ int main(int argc, char** argv) {
     const double seconds = timer.elapsed() / 1000.0;
     std::printf("strip, run %d: addItems %lld ms, all %d thumbnails in %.2f s: %.1f thumbnails/s\n", run + 1,
                 static_cast<long long>(added), count, seconds, count / seconds);
+    std::printf("strip of %d pages: resident %.0f MB, peak %.0f MB\n", count, statusMb("VmRSS"), statusMb("VmHWM"));
   }
+  if (stripOnly) return 0;
 
   const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
   const QString mogrify = QStandardPaths::findExecutable(QStringLiteral("mogrify"));
@@ -144,7 +159,8 @@ int main(int argc, char** argv) {
   std::printf("%s\n", qPrintable(version));
   QTemporaryDir out;
   for (const bool hint : {false, true}) {
-    for (int run = 0; run < 3; ++run) {
+    std::printf("before the strip: resident %.0f MB\n", statusMb("VmRSS"));
+  for (int run = 0; run < (stripOnly ? 1 : 3); ++run) {
       QStringList arguments{QStringLiteral("-path"), out.path()};
       if (hint) arguments << QStringLiteral("-define") << QStringLiteral("jpeg:size=240x240");
       arguments << QStringLiteral("-thumbnail") << QStringLiteral("120x120") << pages;

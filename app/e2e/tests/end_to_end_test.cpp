@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 #include "config/app_config.h"
@@ -169,8 +171,13 @@ TEST_F(EndToEnd, ScanFiveDuplexSheetsExportOnePdfAndCloseWithCachedPages) {
   watch.start(20);
   apptest::answerNextMessageBox("Prompt", "This scan is complete. Do you want to continue scanning?", QMessageBox::No,
                                 kScanLimitMs);
+  QElapsedTimer scan;
+  scan.start();
   program.trigger("act_acquire");
   ASSERT_TRUE(apptest::modalsAnswered(kScanLimitMs));
+  // The figure bench/README.md keeps beside scanimage on the same scenario.
+  std::printf("end to end: %d pages in %.1f s, %.0f pages per minute\n", int(MainWindowProbe::pages(window).size()),
+              scan.elapsed() / 1000.0, MainWindowProbe::pages(window).size() * 60000.0 / scan.elapsed());
   watch.stop();
   EXPECT_FALSE(MainWindowProbe::scanning(window));
   EXPECT_TRUE(shotScanning);
