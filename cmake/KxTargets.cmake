@@ -1,5 +1,15 @@
 # Helpers shared by every folder.
 
+# Programs and libraries link with gold (part of binutils, like the default
+# linker): a test program links the driver's whole archive with its debug
+# information, which gold does about three times faster, and a build of the
+# tests is mostly links once the compiler cache is warm.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold KX_LINKER_GOLD)
+if(KX_LINKER_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
+
 # Our own code compiles with warnings as errors.
 function(kx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -84,11 +94,14 @@ function(kx_label_tests)
   endif()
 endfunction()
 
-# kx_test(NAME <test> SOURCES ... [LINK ...] [LABELS ...])
+# kx_test(NAME <test> SOURCES ... [LINK ...] [LABELS ...] [COST seconds])
 # A GoogleTest program run by CTest inside a fresh folder of its own: HOME, the
 # XDG folders, TMPDIR and the registry file all point there, LANG=C.
+# COST: about how many seconds the test takes in its slowest pass on two cores.
+# Without timings of its own (a fresh clone) CTest starts the costliest tests
+# first, so that a long one does not start last and run on alone.
 function(kx_test)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS;ARGS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;TIMEOUT;COST" "SOURCES;LINK;LABELS;ARGS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   kx_pass_labels(${A_NAME} A_LABELS)
   kx_warnings(${A_NAME})
@@ -108,6 +121,9 @@ function(kx_test)
     set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT OPENCV_FOR_THREADS_NUM=1)
   endif()
   set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  if(A_COST)
+    set_tests_properties(${A_NAME} PROPERTIES COST ${A_COST})
+  endif()
 endfunction()
 
 find_package(Threads REQUIRED)
