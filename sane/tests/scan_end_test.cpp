@@ -44,9 +44,9 @@ std::string batch_end(size_t pages) {
 // The scenario entry of one device of a family, with its paper stack.
 // `extra`: more fields of the entry, each followed by a comma.
 std::string device(const std::string& family, int sheets, const std::string& conditions = "[]",
-                   const std::string& extra = "") {
-  const std::string paper = extra + R"("paper": {"sheets": )" + std::to_string(sheets) +
-                            R"(, "size": "A4", "duplex": true, "conditions": )" + conditions + "}";
+                   const std::string& extra = "", const std::string& size = "A4") {
+  const std::string paper = extra + R"("paper": {"sheets": )" + std::to_string(sheets) + R"(, "size": ")" + size +
+                            R"(", "duplex": true, "conditions": )" + conditions + "}";
   if (family == "fremo")
     return R"({"id": "fremo1", "model": "fremo", "vendor_id": "0x3a7d", "product_id": "0x0501", "bus": 73,
                "ports": [2], "serial": "DN500SIM00000073", "firmware": "GT303C0601DN00000001", )" +
@@ -111,12 +111,13 @@ class ScanEnds : public ::testing::Test {
     return shell(environment(time_scale) + " timeout 300 scanimage " + args);
   }
 
-  // Pages p1.png... of a batch; each must carry the next side of the next
-  // sheet (duplex), so no page is lost or repeated.
-  int pages_in_order(const std::string& family) const {
+  // Pages p1.png... (or p1.pnm...) of a batch; each must carry the next side
+  // of the next sheet (duplex), so no page is lost or repeated.
+  int pages_in_order(const std::string& family, const std::string& extension = "png") const {
     int pages = 0;
     for (;; ++pages) {
-      const std::string bytes = sane_test::read_file(folder_ + "p" + std::to_string(pages + 1) + ".png");
+      const std::string bytes =
+          sane_test::read_file(folder_ + "p" + std::to_string(pages + 1) + "." + extension);
       if (bytes.empty()) break;
       const std::vector<uint8_t> encoded(bytes.begin(), bytes.end());
       int sheet = 0, side = 0;
@@ -146,8 +147,9 @@ TEST_F(ScanEnds, ABatchThatStopsEarlyEndsWithItsFailureAfterThePagesRead) {
     const char* told;     // the fault in the driver's words on stderr, if any
     int pages;            // -1: fewer than all
   } rows[] = {
-      // Bulk reads failing for good in the middle of a batch: the stack is long
-      // enough that even a quiet machine is still reading it when they fail.
+      // Bulk reads failing for good in the middle of a batch: the sheets are
+      // fed slowly enough (below) that even a quiet machine is still reading
+      // the stack when they fail.
       {"stall", "fremo", 100, "[]", R"([{"at_ms": 20000, "command": "stall fremo1 0x86 always"}])", 9,
        "Error during device I/O", nullptr, -1},
       {"timeout_real", "fremo", 100, "[]", R"([{"at_ms": 20000, "command": "timeout_real fremo1 0x86 always"}])",
@@ -174,12 +176,18 @@ TEST_F(ScanEnds, ABatchThatStopsEarlyEndsWithItsFailureAfterThePagesRead) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.family) + " " + r.name);
-    shell("rm -f p*.png");
-    set_scenario(device(r.family, r.sheets, r.conditions), r.steps);
+    shell("rm -f p*.pnm");
+    // Small pages written as they come: what ends the batch does not depend
+    // on the page's size or file format, and a sanitizer build pays for
+    // every pixel the emulator draws and the driver handles. The long stacks
+    // are fed at 30 ms a sheet: more than 3 s for the whole stack.
+    const std::string pace = r.sheets > 50 ? R"("timing": {"feed_ms": 300}, )" : "";
+    set_scenario(device(r.family, r.sheets, r.conditions, pace, "A6"), r.steps);
     // Cindra's loop polls the device against its own limits, which a shortened
     // clock on a loaded machine can run out: it scans at its own pace.
     const char* time_scale = std::string(r.family) == "cindra" ? "1" : "0.1";
-    const result scan = scanimage("-d rysane --duplex=yes --format=png --batch=p%d.png", time_scale);
+    const result scan =
+        scanimage("-d rysane --duplex=yes --resolution 100 --format=pnm --batch=p%d.pnm", time_scale);
     EXPECT_EQ(scan.code, r.code) << scan.output;
     EXPECT_TRUE(contains(scan.output, std::string("sane_start: ") + r.message)) << scan.output;
     if (r.told) {
@@ -187,7 +195,7 @@ TEST_F(ScanEnds, ABatchThatStopsEarlyEndsWithItsFailureAfterThePagesRead) {
     }
     // Every fault is told once; a batch that ends well tells nothing.
     EXPECT_EQ(sane_test::told_faults(scan.output), r.code ? 1 : 0) << scan.output;
-    const int pages = pages_in_order(r.family);
+    const int pages = pages_in_order(r.family, "pnm");
     if (r.pages >= 0) {
       EXPECT_EQ(pages, r.pages) << scan.output;
     } else {
@@ -253,10 +261,10 @@ TEST_F(ScanEnds, ASecondProcessIsToldTheDeviceIsBusyAndTheFirstScansOn) {
   // The first scanimage holds the device while it waits at its prompt before
   // each page; the second opens the same emulated device meanwhile.
   const int sheets = 2;
-  set_scenario(device("fremo", sheets));
+  set_scenario(device("fremo", sheets, "[]", "", "A6"));
   const result r = shell(
       "mkfifo keys; (" + environment("0.1") +
-      " timeout 300 scanimage -d rysane --duplex=yes --format=png --batch=p%d.png --batch-prompt"
+      " timeout 300 scanimage -d rysane --duplex=yes --resolution 100 --format=pnm --batch=p%d.pnm --batch-prompt"
       " < keys > first.txt 2>&1; echo $? > first-code.txt) & "
       "exec 3> keys; "
       "for i in $(seq 2400); do grep -q 'Place document no. 1' first.txt && break; sleep 0.05; done; " +
@@ -269,7 +277,7 @@ TEST_F(ScanEnds, ASecondProcessIsToldTheDeviceIsBusyAndTheFirstScansOn) {
 
   const std::string first = sane_test::read_file(folder_ + "first.txt");
   EXPECT_EQ(atoi(sane_test::read_file(folder_ + "first-code.txt").c_str()), 0) << first;
-  EXPECT_EQ(pages_in_order("fremo"), 2 * sheets) << first;
+  EXPECT_EQ(pages_in_order("fremo", "pnm"), 2 * sheets) << first;
   EXPECT_TRUE(contains(first, batch_end(2 * sheets))) << first;
 }
 
@@ -283,11 +291,11 @@ TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
   // The keys follow the signal at once: scanimage takes it before its prompt
   // returns, which under ThreadSanitizer's runtime is not before a key comes.
   const int sheets = 8;
-  set_scenario(device("fremo", sheets, "[]", R"("timing": {"feed_ms": 2000}, )"));
+  set_scenario(device("fremo", sheets, "[]", R"("timing": {"feed_ms": 2000}, )", "A6"));
   const std::string wait_for = "for i in $(seq 2400); do grep -q \"$0\" scan.txt && break; sleep 0.05; done";
   const result r = shell(
       "mkfifo keys; (" + environment("1") +
-      " timeout 300 scanimage -d rysane --duplex=yes --format=png --batch=p%d.png --batch-prompt"
+      " timeout 300 scanimage -d rysane --duplex=yes --resolution 100 --format=pnm --batch=p%d.pnm --batch-prompt"
       " < keys > scan.txt 2>&1 & echo $! > pid; wait $!; echo $? > code.txt) & "
       "exec 3> keys; "
       "sh -c '" + wait_for + "' 'Place document no. 1'; echo >&3; "
@@ -301,7 +309,7 @@ TEST_F(ScanEnds, AScanAfterACancelGetsNoPageOfTheCancelledOne) {
 
   std::vector<std::pair<int, int>> read;  // sheet and side of p1.png, p2.png...
   for (;;) {
-    const std::string bytes = sane_test::read_file(folder_ + "p" + std::to_string(read.size() + 1) + ".png");
+    const std::string bytes = sane_test::read_file(folder_ + "p" + std::to_string(read.size() + 1) + ".pnm");
     if (bytes.empty()) break;
     int sheet = 0, side = 0;
     EXPECT_TRUE(kxsim::fremo::read_page_marker(std::vector<uint8_t>(bytes.begin(), bytes.end()), sheet, side));
