@@ -52,8 +52,8 @@ TEST_P(brelo_sheets, every_page_in_order_then_success) {
 
 INSTANTIATE_TEST_SUITE_P(sheets, brelo_sheets,
                          ::testing::Values(sheets_case{1, false}, sheets_case{2, false},
-                                           sheets_case{50, false}, sheets_case{1, true},
-                                           sheets_case{2, true}, sheets_case{50, true}),
+                                           sheets_case{long_stack(50), false}, sheets_case{1, true},
+                                           sheets_case{2, true}, sheets_case{long_stack(50), true}),
                          [](const auto& info) {
                            return std::to_string(info.param.sheets) +
                                   (info.param.duplex ? "_duplex" : "_simplex");

@@ -85,7 +85,8 @@ TEST_F(device_test, scans_deliver_every_sheet_in_order_and_count_them) {
     int expected;
   };
   for (const scan_case& c : {scan_case{1, true, 65535, 1}, scan_case{2, false, 65535, 2},
-                             scan_case{50, true, 65535, 50}, scan_case{5, true, 3, 3}}) {
+                             scan_case{long_stack(50), true, 65535, long_stack(50)},
+                             scan_case{5, true, 3, 3}}) {
     SCOPED_TRACE(c.sheets);
     kxsim::reset();
     ASSERT_TRUE(h_.plug({{"feed_ms", 1},

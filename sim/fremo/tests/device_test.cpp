@@ -642,14 +642,15 @@ TEST_F(fremo_device, calibration_sends_its_texts_the_last_with_code_4) {
 }
 
 TEST_F(fremo_device, fifty_sheet_duplex_scan_with_full_size_pages) {
-  host& h = plug({{"paper", {{"sheets", 50}, {"size", "A4"}}}, {"timing", {{"feed_ms", 1}, {"process_ms", 1}}}});
+  const int sheets = long_stack(50);
+  host& h = plug({{"paper", {{"sheets", sheets}, {"size", "A4"}}}, {"timing", {{"feed_ms", 1}, {"process_ms", 1}}}});
   const auto t0 = std::chrono::steady_clock::now();
   auto r = scan(h);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  ASSERT_EQ(r.pages.size(), 100u);
+  ASSERT_EQ(r.pages.size(), size_t(2 * sheets));
   for (size_t i = 0; i < r.pages.size(); ++i)
     EXPECT_EQ(r.pages[i], std::make_pair(int(i / 2) + 1, int(i % 2)));
-  std::printf("fremo emulator: 100 A4 colour pages at 200 dpi in %.2f s\n", seconds);
+  std::printf("fremo emulator: %d A4 colour pages at 200 dpi in %.2f s\n", 2 * sheets, seconds);
   h.with([](fremo_model& m) {
     // Colour A4 at 200 dpi goes past 512 KiB: the host reads it in pieces.
     size_t largest = 0;
