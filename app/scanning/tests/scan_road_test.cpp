@@ -89,20 +89,6 @@ QString addEarlierPage(MainWindow& window) {
 
 QString statusText(MainWindow& window) { return window.findChild<QLabel*>("lbl_devSts")->text(); }
 
-// The program's page file as top-down RGB rows.
-page loadPage(const QString& file) {
-  KxImage image = nullptr;
-  if (KxImgFmt_LoadImage(file.toUtf8().constData(), 0, nullptr, KXBASE_IMGTYPE_RGB, KXBASE_IMGORIGIN_TOP, &image))
-    return {};
-  KxImageInfo info{};
-  uint8_t* data = nullptr;
-  KxBase_GetImageInfo(image, &info);
-  KxBase_GetImageData(image, &data);
-  const std::vector<uint8_t> rows(data, data + static_cast<size_t>(info.widthStep) * info.height);
-  KxBase_DestroyImage(image);
-  return ds_test::from_rows(rows, static_cast<int>(info.width), static_cast<int>(info.height), 3, info.widthStep);
-}
-
 // Every page of a multi-page file, as top-down RGB rows.
 std::vector<page> loadPages(const QString& file) {
   std::vector<page> pages;
@@ -124,6 +110,12 @@ std::vector<page> loadPages(const QString& file) {
   }
   KxImgFmt_CloseImageReader(reader);
   return pages;
+}
+
+// The program's page file (its first page) as top-down RGB rows.
+page loadPage(const QString& file) {
+  const std::vector<page> pages = loadPages(file);
+  return pages.empty() ? page{} : pages.front();
 }
 
 // The page as the cache keeps it: JPEG at quality 100, read back.
