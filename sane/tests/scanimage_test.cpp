@@ -263,26 +263,27 @@ TEST_F(Scanimage, ColourGreyAndLineartFiles) {
 
 TEST_F(Scanimage, DuplexBatchGivesEveryPageOnceInOrder) {
   set_paper(device_entry(3));
+  // PNM: scanimage's PNG encoding would cost more than the scan of a page.
   for (const char* read_to_end : {"0", "1"}) {
     set_config(std::string("[read_eof]\nscanimage=") + read_to_end + "\n");
-    tool("rm -f p*.png");
-    const result r = scanimage("-d rysane --duplex=yes --batch=p%03d.png --format=png");
+    tool("rm -f p*.pnm");
+    const result r = scanimage("-d rysane --duplex=yes --batch=p%03d.pnm --format=pnm");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(contains(r.output, "Batch terminated, 6 pages scanned")) << r.output;
     for (int page = 1; page <= 6; ++page) {
       char name[16];
-      snprintf(name, sizeof(name), "p%03d.png", page);
+      snprintf(name, sizeof(name), "p%03d.pnm", page);
       EXPECT_EQ(tool(std::string("identify -format '%wx%h' ") + name).output, "1654x2339") << name;
       int sheet = 0, side = 0;
       ASSERT_TRUE(marker(name, sheet, side)) << name << " read-to-end " << read_to_end;
       EXPECT_EQ(sheet, (page + 1) / 2) << name;
       EXPECT_EQ(side, (page - 1) % 2) << name;
     }
-    EXPECT_EQ(tool("ls p007.png").code, 2);
+    EXPECT_EQ(tool("ls p007.pnm").code, 2);
   }
-  tool("rm -f p*.png");
+  tool("rm -f p*.pnm");
   set_paper(device_entry(3));
-  const result simplex = scanimage("-d rysane --duplex=no --batch=p%03d.png --format=png");
+  const result simplex = scanimage("-d rysane --duplex=no --batch=p%03d.pnm --format=pnm");
   EXPECT_TRUE(contains(simplex.output, "Batch terminated, 3 pages scanned")) << simplex.output;
 }
 
