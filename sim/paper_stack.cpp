@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <fstream>
 
 namespace kxsim {
 
@@ -45,9 +46,11 @@ bool paper_stack::load(const nlohmann::json& paper, std::string* error) {
     base.duplex = paper.value("duplex", true);
     base.skew_deg = paper.value("skew", 0.0);
     base.frame_mm = paper.value("frame_mm", 0.0);
+    base.picture_dpi = paper.value("picture_dpi", 300);
     if (base.frame_mm < 0 || std::abs(base.skew_deg) > 45) return fail("bad skew or frame");
     int count = paper.value("sheets", 0);
-    if (count < 0 || count > 100000 || base.dpi <= 0) return fail("bad sheet count or dpi");
+    if (count < 0 || count > 100000 || base.dpi <= 0 || base.picture_dpi <= 0)
+      return fail("bad sheet count or dpi");
     for (int i = 1; i <= count; ++i) {
       sheet s = base;
       s.number = i;
@@ -58,6 +61,15 @@ bool paper_stack::load(const nlohmann::json& paper, std::string* error) {
         int n = c.at("sheet").get<int>();
         if (n < 1 || n > count) return fail("condition for a missing sheet");
         sheets_[size_t(n - 1)].event = c.at("event").get<std::string>();
+      }
+    }
+    if (paper.contains("pictures")) {
+      const auto& pictures = paper.at("pictures");
+      if (!pictures.is_array() || pictures.size() > size_t(count)) return fail("pictures for missing sheets");
+      for (size_t i = 0; i < pictures.size(); ++i) {
+        const std::string file = pictures[i].get<std::string>();
+        if (!std::ifstream(file)) return fail("cannot read picture " + file);
+        sheets_[i].picture = file;
       }
     }
   } catch (const nlohmann::json::exception& e) {

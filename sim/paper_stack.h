@@ -1,7 +1,8 @@
 // The sheets an emulated scanner holds, from the scenario's "paper" entry:
 //   "paper": {"sheets": 3, "size": "A4", "dpi": 200, "color": true,
 //             "duplex": true, "skew": 4.0, "frame_mm": 8,
-//             "conditions": [{"sheet": 2, "event": "jam"}]}
+//             "conditions": [{"sheet": 2, "event": "jam"}],
+//             "pictures": ["sheet-1.png", ...], "picture_dpi": 300}
 // Sheets are numbered from 1. Events a family may act on: "jam",
 // "double_feed", "no_paper", "cover_open", "unplug" (after that sheet).
 #pragma once
@@ -28,6 +29,10 @@ struct sheet {
   double skew_deg = 0;
   double frame_mm = 0;
   std::string event;  // empty: a plain sheet
+  // What is printed on each side (an image file drawn at picture_dpi;
+  // families that print it: Fremo); empty: the family's own pattern.
+  std::string picture;
+  int picture_dpi = 300;
 };
 
 class KXSIM_API paper_stack {

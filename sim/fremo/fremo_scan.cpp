@@ -164,6 +164,8 @@ void fremo_model::sheet_done(const sheet& s, uint32_t code, bool end_after, uint
   for (int side = 0; side < (duplex ? 2 : 1); ++side) {
     r.side = side;
     r.blank = side == 1 && s.event == "blank_back";
+    r.picture = s.picture;
+    r.picture_scale = dpi / s.picture_dpi;
     if (r.blank && block_.discard_blank()) continue;
     std::vector<uint8_t> bytes = renderer_.render(r);
     if (bytes.empty()) continue;  // an area outside the page leaves nothing of this side

@@ -60,6 +60,20 @@ cv::Scalar level_in(image_format format, int level) {
   return cv::Scalar(level);
 }
 
+// The sheet's picture, scaled to the page's resolution, in the page's format,
+// its top left corner at `at`, cut at the page's edges.
+void print_picture(cv::Mat& page, const page_request& r, cv::Point at) {
+  cv::Mat gray = cv::imread(r.picture, cv::IMREAD_GRAYSCALE);
+  if (gray.empty()) return;
+  if (r.picture_scale != 1) cv::resize(gray, gray, cv::Size(), r.picture_scale, r.picture_scale, cv::INTER_AREA);
+  cv::Mat printed = gray;
+  if (r.format == image_format::jpeg_color) tint(gray, printed);
+  if (r.format == image_format::png_bilevel) to_bilevel(gray, printed);
+  const cv::Rect place = cv::Rect(at, printed.size()) & cv::Rect(0, 0, page.cols, page.rows);
+  if (place.empty()) return;
+  printed(cv::Rect(0, 0, place.width, place.height)).copyTo(page(place));
+}
+
 }  // namespace
 
 page_renderer::page_renderer() : cache_(std::make_unique<cache>()) {}
@@ -97,12 +111,16 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
       cv::Rect c(g.x + (i % 4) * cell, g.y + (i / 4) * cell, cell, cell);
       cv::rectangle(page, c, one ? dark_level : light_level, cv::FILLED);
     }
-    // Text bars below the grid, their count depending on the sheet.
     const int bar = std::max(2, r.height / 120);
-    for (int y = g.y + g.height + 2 * bar, n = 0; y + bar < r.height - 2 * bar; y += 3 * bar, ++n) {
-      const int len = r.width * (50 + (n * 37 + r.sheet * 11) % 40) / 100;
-      cv::rectangle(page, cv::Rect(r.width / 10, y, std::min(len, r.width * 8 / 10), bar),
-                    bar_level, cv::FILLED);
+    if (!r.picture.empty()) {
+      print_picture(page, r, cv::Point(r.width / 10, g.y + g.height + 2 * bar));
+    } else {
+      // Text bars below the grid, their count depending on the sheet.
+      for (int y = g.y + g.height + 2 * bar, n = 0; y + bar < r.height - 2 * bar; y += 3 * bar, ++n) {
+        const int len = r.width * (50 + (n * 37 + r.sheet * 11) % 40) / 100;
+        cv::rectangle(page, cv::Rect(r.width / 10, y, std::min(len, r.width * 8 / 10), bar),
+                      bar_level, cv::FILLED);
+      }
     }
   }
   if (r.area[2] > 0 && r.area[3] > 0) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kxsim::fremo {
@@ -26,6 +27,10 @@ struct page_request {
   // The part of the page to deliver (x, y, width, height in pixels); the
   // whole page when width or height is 0.
   int area[4] = {0, 0, 0, 0};
+  // Printed on the page below the marker in place of the text bars, scaled
+  // by picture_scale (page dpi / picture dpi); none when empty.
+  std::string picture;
+  double picture_scale = 1;
 };
 
 // Renders and encodes pages; keeps the texture of the last page size.
