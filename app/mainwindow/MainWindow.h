@@ -12,6 +12,7 @@
 
 #include "admin/AdminCredential.h"
 #include "mainwindow/command_states.h"
+#include "saving/OcrQueue.h"
 #include "saving/image_saving.h"
 #include "scanning/ScanIntake.h"
 #include "update/VersionDll.h"
@@ -302,6 +303,7 @@ class MainWindow : public QMainWindow {
   int32_t m_lastAddedIndex = -1;
   AquireIntoParam m_aquireIntoParam;  // startIndex -1 until the first acquire-into run
   ScanIntake m_intake;
+  OcrQueue m_ocrQueue;  // runs during a pass of a scheme with OCR
   QStringList m_insertedFiles;
   std::atomic<int> m_currScanCount{0};
 };

@@ -227,6 +227,7 @@ void MainWindow::on_act_insertFromScanner_triggered() {
 void MainWindow::on_scanWorkingEvent() {
   m_scanning = true;
   updateCommandStates();
+  if (m_aquireIntoParam.ocr && (m_scanMode == 3 || m_scanMode == 4)) m_ocrQueue.start(this);
 }
 
 void MainWindow::on_newImage(void* image) {
@@ -250,6 +251,8 @@ void MainWindow::on_post_new_image(const QString& fileName) {
     if (m_scanMode == 4 && m_intake.run().insertMode) m_insertedFiles << name;
   }
   ++m_currScanCount;
+  // Refused, and nothing done, when no OCR queue runs.
+  m_ocrQueue.post(fileName);
 }
 
 void MainWindow::on_scanFinishEvent() {
@@ -257,6 +260,7 @@ void MainWindow::on_scanFinishEvent() {
   updateCommandStates();
   const QString lastFile = m_intake.closeOpenFile();
   if (!lastFile.isEmpty()) on_post_new_image(lastFile);
+  m_ocrQueue.stop();
   const uint32_t condition = m_devUser ? m_devUser->endCondition() : 0;
   const int failed = m_intake.takeFailedPages();
   QStringList problems;

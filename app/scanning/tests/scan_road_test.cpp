@@ -25,6 +25,7 @@
 #include "main_window_probe.h"
 #include "mainwindow/MainWindow.h"
 #include "modal_driver.h"
+#include "scan_road.h"
 #include "scanimage_pages.h"
 #include "scanning/scan_checks.h"
 #include "startup/language.h"
@@ -37,45 +38,7 @@ using apptest::clickButton;
 using apptest::modalsAnswered;
 using apptest::onNextModal;
 using ds_test::page;
-
-constexpr int kScanLimitMs = 240000;
-const QString kContinue = "This scan is complete. Do you want to continue scanning?";
-
-void trigger(MainWindow& window, const char* action) {
-  QAction* a = window.findChild<QAction*>(action);
-  ASSERT_TRUE(a) << action;
-  a->setEnabled(true);
-  a->trigger();
-}
-
-// The end of a scan pass: the continue question. (The source's progress
-// window comes and closes itself; the tests leave it alone.)
-void armPass(QMessageBox::StandardButton continueAnswer) {
-  answerNextMessageBox("Prompt", kContinue, continueAnswer, kScanLimitMs);
-}
-
-// The source's progress window while it is shown.
-QWidget* progressWindow() {
-  for (QWidget* w : QApplication::allWidgets())
-    if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String("Dialog_progress_ui")) return w;
-  return nullptr;
-}
-
-// Waits until every armed answer was used. A scan that ended by a fault
-// leaves the source's progress window open with the fault's text until the
-// user closes it (only then does the scan end): that is done here.
-bool scansAnswered() {
-  QElapsedTimer waited;
-  waited.start();
-  bool answered = false;
-  while (!(answered = modalsAnswered(20)) && waited.elapsed() < kScanLimitMs) {
-    QWidget* progress = progressWindow();
-    QPushButton* close = progress ? progress->findChild<QPushButton*>("pbtn_close") : nullptr;
-    if (!close || !close->isVisible()) continue;
-    close->click();
-  }
-  return answered;
-}
+using namespace scanroad;
 
 // A page already in the strip before a scan.
 QString addEarlierPage(MainWindow& window) {
@@ -148,30 +111,6 @@ QString run(const QString& program, const QStringList& arguments) {
   p.waitForFinished(60000);
   return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
-
-// Every test opens a fresh window over a freshly plugged emulated scanner.
-class ScanRoad : public ::testing::Test {
- protected:
-  void plug(const nlohmann::json& device) {
-    ds_test::prepare_environment("");
-    kxsim::reset();
-    ASSERT_TRUE(kxsim::plug(device));
-  }
-  void TearDown() override {
-    setFreeSpaceProbe([](const QString&) { return qint64(2) << 30; });
-    kxsim::reset();
-    flushDeferredDeletes();
-  }
-  // The settings library lets its window manager go with a deferred delete
-  // when the source closes; in the program the event loop runs it at once.
-  // Left pending, it would take the next window's progress window with it.
-  static void flushDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-  void SetUp() override {
-    apptest::ignoreModalClass("Dialog_progress_ui");
-    // The test machine's own disk may be short of 1 GiB.
-    setFreeSpaceProbe([](const QString&) { return qint64(2) << 30; });
-  }
-};
 
 TEST_F(ScanRoad, ACancelledSourceListLeavesNoSource) {
   plug(ds_test::fremo_device(1, false));
