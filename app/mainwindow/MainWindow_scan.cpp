@@ -63,7 +63,7 @@ void MainWindow::initScanning() {
   m_aquireIntoParam.startIndex = -1;
   connect(m_acquireInto2, &QAction::triggered, this, &MainWindow::on_AcquireInto2);
   connect(this, &MainWindow::post_new_image, this, &MainWindow::on_post_new_image);
-  m_devMgr = std::make_unique<DeviceUserMgr>(deviceCredential(), this);
+  m_devMgr = std::make_unique<DeviceUserMgr>(this);
   // No box at start-up when there is no source: the status text tells it.
   std::unique_ptr<DeviceUser> device(m_devMgr->createDefaultDS(false));
   if (!device || device->openDS() != 0) return;

@@ -5,9 +5,9 @@
 #include <QWidget>
 
 #include "config/app_config.h"
+#include "scanning/device_credential.h"
 
-DeviceUser::DeviceUser(QWidget* window, KxTwainDS ds, const DeviceCredential& credential)
-    : m_window(window), m_ds(ds), m_credential(credential) {}
+DeviceUser::DeviceUser(QWidget* window, KxTwainDS ds) : m_window(window), m_ds(ds) {}
 
 DeviceUser::~DeviceUser() {
   KxTwain_CloseDS(m_ds);
@@ -21,7 +21,8 @@ KxTwainWindow DeviceUser::nativeWindow() const {
 int DeviceUser::openDS() { return KxTwain_OpenDS(m_ds); }
 
 int DeviceUser::loginDS() {
-  return KxTwain_LoginDS(m_ds, m_credential.user.constData(), m_credential.password.constData());
+  const DeviceCredential credential = deviceCredential();
+  return KxTwain_LoginDS(m_ds, credential.user.constData(), credential.password.constData());
 }
 
 int DeviceUser::logoutDS() { return KxTwain_LogoutDS(m_ds); }

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "KxTwain.h"
-#include "scanning/device_credential.h"
 
 class QWidget;
 
@@ -19,11 +18,11 @@ class DeviceUser : public QObject {
   Q_OBJECT
 
  public:
-  DeviceUser(QWidget* window, KxTwainDS ds, const DeviceCredential& credential);
+  DeviceUser(QWidget* window, KxTwainDS ds);
   ~DeviceUser() override;
 
   int openDS();
-  // Logs in with the edition's device account.
+  // Logs in with the edition's device account, read for this login only.
   int loginDS();
   int logoutDS();
   int clearDSRollerCount();
@@ -55,6 +54,5 @@ class DeviceUser : public QObject {
 
   QWidget* m_window;
   KxTwainDS m_ds;
-  DeviceCredential m_credential;
   std::atomic<uint32_t> m_endCondition{0};
 };

@@ -6,8 +6,7 @@
 
 #include "scanning/DeviceUser.h"
 
-DeviceUserMgr::DeviceUserMgr(const DeviceCredential& credential, QWidget* window)
-    : m_window(window), m_credential(credential) {
+DeviceUserMgr::DeviceUserMgr(QWidget* window) : m_window(window) {
   KxTwain_CreateDSM(reinterpret_cast<KxTwainWindow>(window->window()->winId()), &m_dsm);
 }
 
@@ -23,7 +22,7 @@ DeviceUser* DeviceUserMgr::createDefaultDS(bool tellWhenNone) {
     if (tellWhenNone) tellNotFound();
     return nullptr;
   }
-  return new DeviceUser(m_window, ds, m_credential);
+  return new DeviceUser(m_window, ds);
 }
 
 DeviceUser* DeviceUserMgr::createSelectedDS() {
@@ -34,5 +33,5 @@ DeviceUser* DeviceUserMgr::createSelectedDS() {
     tellNotFound();
     return nullptr;
   }
-  return new DeviceUser(m_window, ds, m_credential);
+  return new DeviceUser(m_window, ds);
 }

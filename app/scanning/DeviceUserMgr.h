@@ -4,7 +4,6 @@
 #include <QObject>
 
 #include "KxTwain.h"
-#include "scanning/device_credential.h"
 
 class DeviceUser;
 class QWidget;
@@ -15,7 +14,7 @@ class DeviceUserMgr : public QObject {
   Q_OBJECT
 
  public:
-  DeviceUserMgr(const DeviceCredential& credential, QWidget* window);
+  explicit DeviceUserMgr(QWidget* window);
   ~DeviceUserMgr() override;
 
   // The source remembered in "config.ini", else the first listed; null when
@@ -29,6 +28,5 @@ class DeviceUserMgr : public QObject {
   void tellNotFound();
 
   QWidget* m_window;
-  DeviceCredential m_credential;
   KxTwainDSM m_dsm = nullptr;
 };
