@@ -19,8 +19,10 @@ using ModalHandler = std::function<void(QWidget* modal)>;
 // within timeoutMs (of event processing) or the test fails. Answers are used
 // in the order they were armed. A modal that appears while no answer is
 // armed fails the test and is rejected, so a question nobody expected never
-// hangs a test. Arm before the action that opens the modal.
-void onNextModal(ModalHandler handler, int timeoutMs = 5000);
+// hangs a test. Arm before the action that opens the modal. The default
+// limits allow for a loaded two-core machine where a command's work on the
+// scanning road comes before its question; a passing test never waits them out.
+void onNextModal(ModalHandler handler, int timeoutMs = 30000);
 
 // Like onNextModal for a modal that may close by itself before the driver
 // sees it: the answer is dropped without a failure when no modal came
@@ -30,10 +32,10 @@ void onModalIfShown(ModalHandler handler, int timeoutMs);
 // The next modal must be a message box with this title and text; the button
 // of that standard kind is clicked.
 void answerNextMessageBox(const QString& title, const QString& text,
-                          QMessageBox::StandardButton button, int timeoutMs = 5000);
+                          QMessageBox::StandardButton button, int timeoutMs = 30000);
 
 // Processes events until every armed answer was used; false after the limit.
-bool modalsAnswered(int timeoutMs = 5000);
+bool modalsAnswered(int timeoutMs = 30000);
 
 // Clicks the first button of a role in the dialog's button box (or, in a
 // message box, among its buttons); a test failure when there is none.

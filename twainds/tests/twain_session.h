@@ -177,7 +177,17 @@ class session {
     if (module_) entry_ = reinterpret_cast<DSMENTRYPROC>(dlsym(module_, "DSM_Entry"));
   }
   ~session() {
-    if (source_open_) close_source();
+    // A source left enabled or mid-transfer refuses the close: its transfers
+    // are ended and it is disabled first (calls out of state just fail). The
+    // manager keeps a source that stays open to the process's exit.
+    if (source_open_ && close_source() != TWRC_SUCCESS) {
+      TW_PENDINGXFERS pending{};
+      call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+      call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+      TW_USERINTERFACE ui{};
+      call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+      close_source();
+    }
     if (manager_open_) {
       TW_MEMREF parent = nullptr;
       entry_(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent);
