@@ -153,6 +153,8 @@ bool MainWindow::askClearBeforeScan() {
 // Modes 3 and 4: the scheme of the run, from the dialog or the stored current scheme.
 bool MainWindow::takeOverScheme(bool showDialog) {
   Dialog_AquireInto dialog(showDialog ? m_aquireIntoParam.startIndex : -1, this);
+  // Schemes made, renamed or deleted in the dialog show in the tool bar's list at once.
+  connect(&dialog, &Dialog_AquireInto::reloadAcquireIntoCfg, this, &MainWindow::on_reloadAcquireIntoCfg);
   if (showDialog && dialog.exec() != QDialog::Accepted) return false;
   m_aquireIntoParam = dialog.getParam();
   if (m_aquireIntoParam.subFolderByTime)
