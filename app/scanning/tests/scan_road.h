@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 
+#include "KxImgFmt.h"
 #include "mainwindow/MainWindow.h"
 #include "modal_driver.h"
+#include "page_images.h"
 #include "scanning/scan_checks.h"
 #include "twain_session.h"
 
@@ -18,6 +20,29 @@ namespace scanroad {
 constexpr int kScanLimitMs = 240000;
 inline const QString kContinue = "This scan is complete. Do you want to continue scanning?";
 
+// Every page of a multi-page file, as top-down RGB rows.
+inline std::vector<ds_test::page> loadPages(const QString& file) {
+  std::vector<ds_test::page> pages;
+  KxImgFmtReader reader = nullptr;
+  if (KxImgFmt_OpenImageReader(file.toUtf8().constData(), 0, &reader)) return pages;
+  uint32_t count = 0;
+  KxImgFmt_GetImagePageCount(reader, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    KxImage image = nullptr;
+    if (KxImgFmt_LoadImageFromReader(reader, i, nullptr, KXBASE_IMGTYPE_RGB, KXBASE_IMGORIGIN_TOP, &image)) break;
+    KxImageInfo info{};
+    uint8_t* data = nullptr;
+    KxBase_GetImageInfo(image, &info);
+    KxBase_GetImageData(image, &data);
+    const std::vector<uint8_t> rows(data, data + static_cast<size_t>(info.widthStep) * info.height);
+    pages.push_back(ds_test::from_rows(rows, static_cast<int>(info.width), static_cast<int>(info.height), 3,
+                                       info.widthStep));
+    KxBase_DestroyImage(image);
+  }
+  KxImgFmt_CloseImageReader(reader);
+  return pages;
+}
+
 inline void trigger(MainWindow& window, const char* action) {
   QAction* a = window.findChild<QAction*>(action);
   ASSERT_TRUE(a) << action;
@@ -25,10 +50,13 @@ inline void trigger(MainWindow& window, const char* action) {
   a->trigger();
 }
 
-// The end of a scan pass: the continue question. (The source's progress
-// window comes and closes itself; the tests leave it alone.)
+// The end of a scan pass: the continue question, in the language of the
+// installed catalogue. (The source's progress window comes and closes
+// itself; the tests leave it alone.)
 inline void armPass(QMessageBox::StandardButton continueAnswer) {
-  apptest::answerNextMessageBox("Prompt", kContinue, continueAnswer, kScanLimitMs);
+  apptest::answerNextMessageBox(QCoreApplication::translate("MainWindow", "Prompt"),
+                                QCoreApplication::translate("MainWindow", kContinue.toUtf8().constData()),
+                                continueAnswer, kScanLimitMs);
 }
 
 // The source's progress window while it is shown.

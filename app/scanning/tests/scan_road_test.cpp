@@ -52,29 +52,6 @@ QString addEarlierPage(MainWindow& window) {
 
 QString statusText(MainWindow& window) { return window.findChild<QLabel*>("lbl_devSts")->text(); }
 
-// Every page of a multi-page file, as top-down RGB rows.
-std::vector<page> loadPages(const QString& file) {
-  std::vector<page> pages;
-  KxImgFmtReader reader = nullptr;
-  if (KxImgFmt_OpenImageReader(file.toUtf8().constData(), 0, &reader)) return pages;
-  uint32_t count = 0;
-  KxImgFmt_GetImagePageCount(reader, &count);
-  for (uint32_t i = 0; i < count; ++i) {
-    KxImage image = nullptr;
-    if (KxImgFmt_LoadImageFromReader(reader, i, nullptr, KXBASE_IMGTYPE_RGB, KXBASE_IMGORIGIN_TOP, &image)) break;
-    KxImageInfo info{};
-    uint8_t* data = nullptr;
-    KxBase_GetImageInfo(image, &info);
-    KxBase_GetImageData(image, &data);
-    const std::vector<uint8_t> rows(data, data + static_cast<size_t>(info.widthStep) * info.height);
-    pages.push_back(ds_test::from_rows(rows, static_cast<int>(info.width), static_cast<int>(info.height), 3,
-                                       info.widthStep));
-    KxBase_DestroyImage(image);
-  }
-  KxImgFmt_CloseImageReader(reader);
-  return pages;
-}
-
 // The program's page file (its first page) as top-down RGB rows.
 page loadPage(const QString& file) {
   const std::vector<page> pages = loadPages(file);
