@@ -150,7 +150,7 @@ TEST_P(Flows, ScanIntoAnAcquireIntoSchemeAsMultiPageTiff) {
 
 // A sheet printed with known words is scanned into the cache and its page
 // saved as "OCR->PDF" through the save-as dialog: the document's text layer
-// holds the words.
+// holds its English and Chinese words.
 TEST_P(Flows, SaveAScannedPageOfKnownWordsAsRecognisedPdf) {
   dialogtest::removeConfig();
   nlohmann::json device = ds_test::fremo_device(1, true);
@@ -188,7 +188,10 @@ TEST_P(Flows, SaveAScannedPageOfKnownWordsAsRecognisedPdf) {
   const QString check = run("qpdf", {"--check", pdf}, &code);
   EXPECT_EQ(code, 0) << check.toStdString();
   const QString text = run("pdftotext", {pdf, "-"});
-  for (const char* word : {"quick", "brown", "lazy", "river"}) EXPECT_TRUE(text.contains(word)) << text.toStdString();
+  // Recognised Chinese comes with blanks between its words.
+  const QString joined = QString(text).remove(QRegularExpression("\\s"));
+  for (const char* word : {"quick", "brown", "lazy", "river", "扫描仪", "识别"})
+    EXPECT_TRUE(joined.contains(QString::fromUtf8(word))) << text.toStdString();
   EXPECT_EQ(MainWindowProbe::pages(window).size(), 2) << "the strip keeps the cached pages";
   shoot(shotName("ocr_document"));
 }
