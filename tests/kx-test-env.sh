@@ -28,6 +28,18 @@ export MAGICK_THREAD_LIMIT=1 OMP_WAIT_POLICY=PASSIVE
 unset LANGUAGE KX_USB_BACKEND KX_SIM_SCENARIO KX_SIM_CONTROL KX_TIME_SCALE
 here=$(cd "$(dirname "$0")" && pwd)
 export TSAN_OPTIONS="suppressions=$here/tsan.supp ${TSAN_OPTIONS:-}"
+# A program that runs Qt's windows sets KX_TSAN_QT_HOST=1. Qt, and the X and
+# GLib libraries under it, are not built for ThreadSanitizer and hand memory
+# between their own threads (posted events, the xcb event reader) through
+# futexes it cannot see. With the option, what calls from a library that is
+# not instrumented do to memory (free, memcpy, ...) is not checked; their
+# pthread locks still order ours, and every access our code makes itself is
+# still checked. libstdc++ is such a library too: a race on one of our
+# std::string objects would pass unseen, so the option is not for every
+# program.
+if [ "${KX_TSAN_QT_HOST:-}" = 1 ]; then
+  TSAN_OPTIONS="$TSAN_OPTIONS ignore_noninstrumented_modules=1"
+fi
 export LSAN_OPTIONS="suppressions=$here/lsan.supp ${LSAN_OPTIONS:-}"
 cd "$root"
 # The program runs as a child, between two stamps kept beside the test

@@ -93,7 +93,12 @@ void stop_gui_thread() {
   // exit(), not quit(): every loop of the thread ends, nested ones too, and
   // no window is asked to close (the settings window would write to the
   // device from its close handler).
-  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  // Through the Manager, whose posting the thread checker sees; a thread
+  // that did not come up in time has none yet.
+  if (s.manager)
+    s.manager->post([] { QCoreApplication::exit(0); });
+  else
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   const bool ended = s.changed.wait_for(guard, stop_limit, [&s] { return s.thread_ended; });
   if (ended)
     s.thread.join();
