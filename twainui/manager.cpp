@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "config_store.h"
 #include "dialog_progress_ui.h"
@@ -26,6 +27,23 @@ constexpr int code_page_english = 20127;
 // The language library calls this on the thread that changed the language.
 void language_changed(int code_page) {
   twainui::post_to_manager([code_page](Manager* manager) { manager->on_languageChanged(code_page); });
+}
+
+// In a Qt host a released Manager may still wait for its deletion while a
+// newer one runs, and the language library keeps one registration per
+// function: the notice is held by every Manager that initialised, and
+// withdrawn when the last of them goes. It always reaches the current one.
+std::mutex language_notice_lock;
+int language_notice_holders = 0;
+
+void hold_language_notice() {
+  std::lock_guard<std::mutex> guard(language_notice_lock);
+  if (language_notice_holders++ == 0) register_language_changed_notify(&language_changed, 1, nullptr);
+}
+
+void release_language_notice() {
+  std::lock_guard<std::mutex> guard(language_notice_lock);
+  if (--language_notice_holders == 0) register_language_changed_notify(&language_changed, 0, nullptr);
 }
 
 }  // namespace
@@ -47,10 +65,9 @@ Manager::Manager(bool qt) : qt_(qt) {
 }
 
 Manager::~Manager() {
-  register_language_changed_notify(&language_changed, 0, nullptr);
+  if (holds_language_notice_) release_language_notice();
   on_deleteMessageBoxUi();
-  on_deleteProgressUi();
-  on_deleteSettingUi();
+  delete_own_windows();
   if (installed_) {
     QCoreApplication::removeTranslator(&own_catalogue_);
     QCoreApplication::removeTranslator(&qt_catalogue_);
@@ -123,7 +140,8 @@ void Manager::load_catalogues(int code_page) {
 
 void Manager::on_init() {
   load_catalogues(lang_get_cur_code_page());
-  register_language_changed_notify(&language_changed, 1, nullptr);
+  if (!holds_language_notice_) hold_language_notice();
+  holds_language_notice_ = true;
 }
 
 void Manager::on_languageChanged(int code_page) {
@@ -144,6 +162,7 @@ void Manager::on_createSettingUi(SANE_Handle device, host_window_handle parent, 
     dialog = new kx_settingdialog(this, device, &api, with_scan, name.c_str(), store.get(), &setting_relay,
                                   twainui::parent_widget(parent));
     twainui::attach_to_host(dialog, parent);
+    setting_made_ = dialog;
     std::lock_guard<std::mutex> guard(links().lock);
     links().setting = dialog;
   }
@@ -180,6 +199,7 @@ void Manager::on_createProgressUi(host_window_handle parent) {
     // Over an open settings dialog, whatever the caller passed.
     dialog = new Dialog_progress_ui(this, &progress_relay, notify, setting ? setting : twainui::parent_widget(parent));
     twainui::attach_to_host(dialog, setting ? nullptr : parent);
+    progress_made_ = dialog;
     std::lock_guard<std::mutex> guard(links().lock);
     links().progress = dialog;
   } else {
@@ -211,6 +231,24 @@ void Manager::on_deleteProgressUi() {
   if (!dialog) return;
   dialog->detach();
   delete dialog;
+}
+
+void Manager::delete_own_windows() {
+  Dialog_progress_ui* progress = nullptr;
+  kx_settingdialog* setting = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(links().lock);
+    if (progress_made_ && links().progress == progress_made_.data()) std::swap(progress, links().progress);
+    if (setting_made_ && links().setting == setting_made_.data()) std::swap(setting, links().setting);
+  }
+  if (progress) {
+    progress->detach();
+    delete progress;
+  }
+  if (setting) {
+    setting->detach();
+    delete setting;
+  }
 }
 
 void Manager::on_deleteMessageBoxUi() { delete message_box_.data(); }

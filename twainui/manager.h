@@ -18,7 +18,9 @@
 
 #include "twain_ui_api.h"
 
+class Dialog_progress_ui;
 class QMessageBox;
+class kx_settingdialog;
 
 class Manager : public QObject {
   Q_OBJECT
@@ -55,11 +57,16 @@ class Manager : public QObject {
 
  private:
   void load_catalogues(int code_page);
+  // The open windows this Manager made, not those of a newer one.
+  void delete_own_windows();
 
   bool qt_;
   QTranslator own_catalogue_;
   QTranslator qt_catalogue_;
   int code_page_ = 0;
   bool installed_ = false;
+  bool holds_language_notice_ = false;
   QPointer<QMessageBox> message_box_;
+  QPointer<kx_settingdialog> setting_made_;
+  QPointer<Dialog_progress_ui> progress_made_;
 };

@@ -203,6 +203,27 @@ TEST_F(progress_window, a_close_of_the_window_within_the_delay_reports_nothing) 
   EXPECT_EQ(0u, results.count());
 }
 
+// In a Qt host close_ui(-1) lets the Manager go, deleted when the host's loop
+// gets there, and the next request makes a new one meanwhile: the old one's
+// end leaves the new one's window and its language notice alone.
+TEST_F(progress_window, a_released_manager_leaves_its_successor_whole) {
+  close_ui(-1);
+  // The close's queued deletes run; the old Manager's own deletion waits.
+  QCoreApplication::sendPostedEvents();
+  ASSERT_TRUE(settle([] {
+    std::lock_guard<std::mutex> guard(links().lock);
+    return links().progress == nullptr;
+  }));
+  ASSERT_EQ(0, show_progress_ui(nullptr, [this](ui_result r) { results.add(r); }, &notify));
+  ASSERT_TRUE(settle([this] { return (dialog = window()) != nullptr; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(dialog, window()) << "the new Manager's window outlives the old Manager";
+  lang_set_code_page(LANG_CP_ENGLISH);
+  EXPECT_TRUE(settle([this] { return child<QPushButton>("pbtn_close")->text() == "Finish Scan"; }))
+      << "the new Manager still hears of language changes";
+  lang_set_code_page(LANG_CP_CHINESE);
+}
+
 TEST_F(progress_window, english_texts_follow_the_language_library) {
   lang_set_code_page(LANG_CP_ENGLISH);
   ASSERT_TRUE(settle([this] { return child<QPushButton>("pbtn_close")->text() == "Finish Scan"; }));
