@@ -153,7 +153,7 @@ TEST_P(Flows, ScanIntoAnAcquireIntoSchemeAsMultiPageTiff) {
 // holds its English and Chinese words.
 TEST_P(Flows, SaveAScannedPageOfKnownWordsAsRecognisedPdf) {
   dialogtest::removeConfig();
-  nlohmann::json device = ds_test::fremo_device(1, true);
+  nlohmann::json device = ds_test::fremo_device(1, true, "A5");
   const std::string words = ocr_fixture::work_path("known-words.png");
   ocr_fixture::render_page(words);
   device["paper"]["pictures"] = {words};
