@@ -70,6 +70,7 @@ usb_manager::~usb_manager() {
     queue_quit_ = true;
   }
   queue_cv_.notify_all();
+  handled_cv_.notify_all();
   pnp_thread_.join();
   libusb_exit(ctx_);
   log_printf(LOG_LEVEL_DEBUG, "usb_manager(%s) destroying and free context(%s)\n",
@@ -92,9 +93,14 @@ void usb_manager::register_hotplug(usb_event_handler handler, void* user_data) {
     monitor_thread_ = std::thread([this] { monitor_loop(); });
     // As libusb enumerates at registration: the devices already plugged in
     // reach the handler before this returns, so a front end that lists the
-    // devices right after start-up finds them on a busy machine too. The
-    // limit keeps a back end that never answers from holding up the start.
+    // devices right after start-up finds them on a busy machine too. On a
+    // slow start those reports come after the first second and go through
+    // the PnP thread: they are waited for as well. The limit keeps a back
+    // end that never answers from holding up the start.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     ctx_->wait_monitoring(std::chrono::seconds(5));
+    std::unique_lock<std::mutex> lock(queue_lock_);
+    handled_cv_.wait_until(lock, limit, [this] { return unhandled_ == 0 || queue_quit_; });
   }
 }
 
@@ -116,6 +122,7 @@ int usb_manager::on_usb_event(libusb_context* ctx, libusb_device* dev, int event
       return 0;
     }
     self->queue_.push_back(e);
+    ++self->unhandled_;
   }
   self->queue_cv_.notify_all();
   self->wake_.notify();
@@ -166,6 +173,11 @@ void usb_manager::pnp_loop() {
           std::chrono::steady_clock::now() - e.reported < std::chrono::milliseconds(50))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       notify_usb_event(e);
+      {
+        std::lock_guard<std::mutex> lock(queue_lock_);
+        --unhandled_;
+      }
+      handled_cv_.notify_all();
     }
   }
 }

@@ -71,9 +71,11 @@ class usb_manager {
   bool registered_ = false;
   std::chrono::steady_clock::time_point created_;
 
-  std::mutex queue_lock_;  // the event queue
+  std::mutex queue_lock_;  // the event queue and the count of events not yet handled
   std::condition_variable queue_cv_;
+  std::condition_variable handled_cv_;
   std::deque<usb_event> queue_;
+  int unhandled_ = 0;  // queued events whose handler has not returned yet
   bool queue_quit_ = false;
   platform_event wake_;
 };

@@ -36,6 +36,19 @@ TEST_F(usb_manager_test, device_present_at_start_is_seen_at_once) {
   EXPECT_EQ(usb_manager::instance()->init_result(), 0);
 }
 
+TEST_F(usb_manager_test, devices_present_at_a_slow_start_reach_the_handler_before_registration_returns) {
+  // A loaded machine may take more than a second from the manager's creation
+  // to the first registration: the start-up reports then go through the PnP
+  // thread, and a front end listing devices right after must still see them.
+  ASSERT_TRUE(kxsim::plug(registers_entry("dev")));
+  auto created = std::chrono::steady_clock::now();
+  usb_manager::instance();
+  std::this_thread::sleep_until(created + 1200ms);
+  usb_manager::instance()->register_hotplug(&record_usb_event, &log_);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_.events()[0].code, USB_EVENT_DEVICE_ARRIVED);
+}
+
 TEST_F(usb_manager_test, early_events_on_the_reporting_thread_later_ones_on_the_pnp_thread) {
   auto created = std::chrono::steady_clock::now();
   usb_manager::instance()->register_hotplug(&record_usb_event, &log_);
