@@ -16,6 +16,7 @@
 #include "RyTwainUI.h"
 #include "caller_links.h"
 #include "dialog_progress_ui.h"
+#include "gui_host.h"
 #include "lang.h"
 #include "qt_test_support.h"
 
@@ -60,6 +61,9 @@ class progress_window : public ::testing::Test {
       std::lock_guard<std::mutex> guard(links().lock);
       return links().progress == nullptr;
     }));
+    // A close report already past its delay may still be on its way into
+    // results, which goes with the fixture: its thread ends first.
+    EXPECT_TRUE(twainui::join_report_threads(10000));
   }
   static QWidget* window() { return uitest::visible_window("Dialog_progress_ui"); }
   template <class T>
