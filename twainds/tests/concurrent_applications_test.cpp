@@ -1,8 +1,13 @@
-// Two applications of one process, each on its own thread, opening and
-// closing the source at once through our manager over one emulated scanner:
-// one of them holds the scanner, the other's open is refused with a
-// condition code, and neither ever finds the source or its driver gone.
+// Callers of the source on several threads, through our manager over the
+// emulated scanners. Two applications of one process, each on its own thread,
+// opening and closing the source at once over one scanner: one of them holds
+// the scanner, the other's open is refused with a condition code, and neither
+// ever finds the source or its driver gone. One application on two threads, a
+// window thread beside a transfer thread: each thread is told the condition
+// of its own calls.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -70,6 +75,110 @@ TEST(ConcurrentApplications, OpenAndCloseAtOnceOverOneScanner) {
   session s;
   ASSERT_EQ(s.open_manager("after"), TWRC_SUCCESS);
   ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  EXPECT_EQ(s.close_source(), TWRC_SUCCESS);
+  kxsim::reset();
+}
+
+// The window thread of an application: every window message goes to the
+// source as MSG_PROCESSEVENT, a timer's every millisecond and those posted.
+class window_thread {
+ public:
+  explicit window_thread(session& s) : s_(s), thread_([this] { run(); }) {}
+  ~window_thread() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  // Posts a message and waits until the source has been handed it.
+  bool post_and_wait() {
+    std::unique_lock<std::mutex> hold(lock_);
+    const int mine = ++posted_;
+    wake_.notify_all();
+    return handled_cv_.wait_for(hold, std::chrono::seconds(30), [&] { return handled_ >= mine; });
+  }
+  int messages() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return messages_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!done_) {
+      wake_.wait_for(hold, std::chrono::milliseconds(1));
+      const int posted = posted_;
+      hold.unlock();
+      TW_EVENT event{};
+      s_.call(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+      hold.lock();
+      ++messages_;
+      handled_ = posted;
+      handled_cv_.notify_all();
+    }
+  }
+
+  session& s_;
+  std::mutex lock_;
+  std::condition_variable wake_, handled_cv_;
+  int posted_ = 0, handled_ = 0, messages_ = 0;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// One application on two threads, as a windowed application has them: its
+// window thread hands window messages to the source while its transfer
+// thread works. The condition of a refused call, and a jam's, reach the
+// transfer thread's DAT_STATUS, even when a window message came in between.
+TEST(OneApplicationsThreads, EachThreadIsToldTheConditionOfItsOwnCalls) {
+  prepare_environment("");
+  kxsim::reset();
+  nlohmann::json device = fremo_device(5, true);
+  device["paper"]["conditions"] = {{{"sheet", 3}, {"event", "jam"}}};
+  ASSERT_TRUE(kxsim::plug(device));
+  session s;
+  ASSERT_TRUE(s.loaded());
+  ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+  ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS) << s.status();
+  ASSERT_TRUE(s.events.wait_for(MSG_XFERREADY));
+  {
+    window_thread window(s);
+    for (int i = 0; i < 5; ++i) {
+      TW_IMAGELAYOUT layout{};
+      EXPECT_EQ(s.call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_FAILURE);
+      ASSERT_TRUE(window.post_and_wait());
+      EXPECT_EQ(s.status(), TWCC_SEQERROR) << "refusal " << i;
+    }
+    // The batch: both sides of two sheets, then the jam.
+    int pages = 0;
+    TW_UINT16 failed = TWCC_SUCCESS;
+    for (int guard = 0; guard < 10; ++guard) {
+      TW_IMAGEINFO info{};
+      TW_HANDLE h = nullptr;
+      if (s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS ||
+          s.call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &h) != TWRC_XFERDONE) {
+        ASSERT_TRUE(window.post_and_wait());
+        failed = s.status();
+        break;
+      }
+      s.free_handle(h);
+      ++pages;
+      TW_PENDINGXFERS pending{};
+      if (s.call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
+        ASSERT_TRUE(window.post_and_wait());
+        failed = s.status();
+        break;
+      }
+    }
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(failed, TWCC_PAPERJAM);
+    EXPECT_GT(window.messages(), 5);
+  }
+  EXPECT_TRUE(s.events.wait_for(MSG_CLOSEDSREQ, std::chrono::seconds(10)));
+  EXPECT_EQ(s.disable(), TWRC_SUCCESS);
   EXPECT_EQ(s.close_source(), TWRC_SUCCESS);
   kxsim::reset();
 }

@@ -16,6 +16,7 @@
 #include "identity.h"
 #include "memory.h"
 #include "result.h"
+#include "thread_status.h"
 
 namespace Twpp {
 
@@ -222,7 +223,7 @@ class SourceFromThis {
                              TW_MEMREF data) {
     if (!entryPoints().dsmEntry) return failure(TWCC_BUMMER);
     const Result result = instance.guardedCall(origin, dg, dat, msg, data);
-    instance.m_status = result.status;
+    instance.m_status.store(result.status);
     const bool closed = msg == MSG_CLOSEDS && result.rc == TWRC_SUCCESS;
     // Only an instance that never opened goes with a failed open: a second
     // open of an open source must not end its session.
@@ -322,7 +323,7 @@ class SourceFromThis {
       }
       case DAT_STATUS:
         if (msg != MSG_GET) return badProtocol();
-        *static_cast<TW_STATUS*>(data) = m_status;
+        *static_cast<TW_STATUS*>(data) = m_status.current();
         return success();
       case DAT_USERINTERFACE:
         return userInterface(origin, msg, *static_cast<TW_USERINTERFACE*>(data));
@@ -534,7 +535,7 @@ class SourceFromThis {
 
   TW_IDENTITY m_identity{};
   TW_IDENTITY m_appIdentity{};
-  TW_STATUS m_status{TWCC_BUMMER, 0};
+  ThreadStatus m_status;
   // Written by notifications from the driver's threads too.
   std::atomic<TW_UINT16> m_state{Closed};
 };
