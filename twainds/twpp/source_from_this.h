@@ -150,6 +150,12 @@ class SourceFromThis {
   virtual Result imageNativeXferGet(const TW_IDENTITY&, TW_HANDLE&) { return badProtocol(); }
 
   void setState(TW_UINT16 s) { m_state.store(s); }
+  // A transfer's or an enable's change of state, from the state the call
+  // found: an application may disable the source from one thread while
+  // another transfers, and the driver's threads send close requests, so the
+  // change is made only when no other one came in between. A disable or a
+  // close sets its state whatever it was.
+  void advance(TW_UINT16 from, TW_UINT16 to) { m_state.compare_exchange_strong(from, to); }
 
  private:
   // Listed message and state checks: a message the DAT does not list is a
@@ -401,13 +407,13 @@ class SourceFromThis {
         if (!in(s, XferReady, Xferring)) return wrongState();
         Result r = pendingXfersEnd(origin, record);
         // The transfer group is always DG_IMAGE here.
-        if (r.rc == TWRC_SUCCESS) setState(record.Count != 0 ? XferReady : Enabled);
+        if (r.rc == TWRC_SUCCESS) advance(s, record.Count != 0 ? XferReady : Enabled);
         return r;
       }
       case MSG_RESET: {
         if (s != XferReady) return wrongState();
         Result r = pendingXfersReset(origin, record);
-        if (r.rc == TWRC_SUCCESS) setState(Enabled);
+        if (r.rc == TWRC_SUCCESS) advance(s, Enabled);
         return r;
       }
       case MSG_STOPFEEDER:
@@ -443,7 +449,7 @@ class SourceFromThis {
       case MSG_ENABLEDSUIONLY: {
         if (state() != Open) return wrongState();
         Result r = userInterfaceEnableUiOnly(origin, ui);
-        if (r.rc == TWRC_SUCCESS) setState(Enabled);
+        if (r.rc == TWRC_SUCCESS) advance(Open, Enabled);
         return r;
       }
       default:
@@ -477,21 +483,21 @@ class SourceFromThis {
         if (msg != MSG_GET) return badProtocol();
         if (!in(s, XferReady, Xferring)) return wrongState();
         Result r = imageMemXferGet(origin, *static_cast<TW_IMAGEMEMXFER*>(data));
-        if (r.rc == TWRC_SUCCESS || r.rc == TWRC_XFERDONE) setState(Xferring);
+        if (r.rc == TWRC_SUCCESS || r.rc == TWRC_XFERDONE) advance(s, Xferring);
         return r;
       }
       case DAT_IMAGENATIVEXFER: {
         if (msg != MSG_GET) return badProtocol();
         if (s != XferReady) return wrongState();
         Result r = imageNativeXferGet(origin, *static_cast<TW_HANDLE*>(data));
-        if (r.rc == TWRC_XFERDONE) setState(Xferring);
+        if (r.rc == TWRC_XFERDONE) advance(s, Xferring);
         return r;
       }
       case DAT_IMAGEFILEXFER: {
         if (msg != MSG_GET) return badProtocol();
         if (s != XferReady) return wrongState();
         Result r = imageFileXferGet(origin);
-        if (r.rc == TWRC_XFERDONE) setState(Xferring);
+        if (r.rc == TWRC_XFERDONE) advance(s, Xferring);
         return r;
       }
       case DAT_EXTIMAGEINFO:
