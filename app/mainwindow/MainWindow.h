@@ -57,8 +57,9 @@ class MainWindow : public QMainWindow {
   static void crashFunc(void* faultAddress, void* param);
 
  signals:
-  // A scanned page's file is complete (queued from the transfer thread).
-  void post_new_image(const QString& fileName);
+  // Scanned pages' files are complete (from the transfer thread; the names
+  // wait in the intake).
+  void post_new_image();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

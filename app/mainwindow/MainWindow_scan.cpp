@@ -62,7 +62,10 @@ class StepTiming {
 void MainWindow::initScanning() {
   m_aquireIntoParam.startIndex = -1;
   connect(m_acquireInto2, &QAction::triggered, this, &MainWindow::on_AcquireInto2);
-  connect(this, &MainWindow::post_new_image, this, &MainWindow::on_post_new_image);
+  // Queued: the names are taken from the intake on the GUI thread.
+  connect(this, &MainWindow::post_new_image, this, [this] {
+    for (const QString& file : m_intake.takeFinishedFiles()) on_post_new_image(file);
+  });
   m_devMgr = std::make_unique<DeviceUserMgr>(this);
   // No box at start-up when there is no source: the status text tells it.
   std::unique_ptr<DeviceUser> device(m_devMgr->createDefaultDS(false));
@@ -234,8 +237,8 @@ void MainWindow::on_scanWorkingEvent() {
 
 void MainWindow::on_newImage(void* image) {
   const StepTiming timing("on_newImage", m_currScanCount);
-  const QString file = m_intake.takePage(static_cast<KxImage>(image));
-  if (!file.isEmpty()) emit post_new_image(file);
+  m_intake.takePage(static_cast<KxImage>(image));
+  emit post_new_image();
 }
 
 void MainWindow::on_post_new_image(const QString& fileName) {

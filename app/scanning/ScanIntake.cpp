@@ -36,7 +36,22 @@ KxImgFmtSaveInfo ScanIntake::schemeSaveInfo(const AquireIntoParam& param, uint32
   return {static_cast<uint32_t>(param.jpegQuality), compression, static_cast<uint32_t>(param.tiffQuality)};
 }
 
-QString ScanIntake::takePage(KxImage image) {
+void ScanIntake::takePage(KxImage image) {
+  const QString name = writePage(image);
+  // Taken after every page, a file finished or not: it hands the state the
+  // page changed over to the GUI thread.
+  const std::lock_guard<std::mutex> lock(m_handOverLock);
+  if (!name.isEmpty()) m_finishedFiles << name;
+}
+
+QStringList ScanIntake::takeFinishedFiles() {
+  const std::lock_guard<std::mutex> lock(m_handOverLock);
+  QStringList files;
+  files.swap(m_finishedFiles);
+  return files;
+}
+
+QString ScanIntake::writePage(KxImage image) {
   KxImageInfo info{};
   KxBase_GetImageInfo(image, &info);
   if (m_run.scanMode == 1 || m_run.scanMode == 2) return takeCachePage(image, info.type);
@@ -129,7 +144,11 @@ QString ScanIntake::takeSinglePage(KxImage image, uint32_t imageType) {
   return name;
 }
 
-QString ScanIntake::closeOpenFile() { return m_writer ? finishFile() : QString(); }
+QString ScanIntake::closeOpenFile() {
+  // What the last page wrote is handed over here.
+  const std::lock_guard<std::mutex> lock(m_handOverLock);
+  return m_writer ? finishFile() : QString();
+}
 
 void ScanIntake::pageFailed(const char* what, const QString& name, int code, int pages) {
   m_failedPages += pages;

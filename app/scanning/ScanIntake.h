@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "KxBase.h"
 #include "KxImgFmt.h"
@@ -22,8 +24,11 @@ struct IntakeRun {
 
 // The state of a scan's intake. The GUI thread sets it before the source is
 // enabled and reads or closes it after the end of the scan was reported;
-// between the two only the transfer thread touches it, so no lock is needed
-// (the library's end event orders the two). Pages that could not be written
+// between the two only the transfer thread touches it. Finished files go to
+// the GUI thread through a list under a lock of its own, which the transfer
+// thread takes after every page: the GUI thread takes it too before it reads
+// the intake, so what the transfer thread wrote is handed over by that lock,
+// not only by the order of Qt's event queue. Pages that could not be written
 // are logged and counted.
 class ScanIntake {
  public:
@@ -36,12 +41,15 @@ class ScanIntake {
   void beginRun(const IntakeRun& run);
   // A new scheme run: the record, fresh batch state, page filter and writer count.
   void beginScheme(const AquireIntoParam& param);
+  // Read after closeOpenFile() at the end of a pass.
   AquireIntoParam& param() { return m_param; }
   const IntakeRun& run() const { return m_run; }
 
-  // Transfer thread: writes the page (lent for this call only). Gives the name
-  // of a file finished by this page, else empty.
-  QString takePage(KxImage image);
+  // Transfer thread: writes the page (lent for this call only). A file this
+  // page finished is handed over to takeFinishedFiles().
+  void takePage(KxImage image);
+  // GUI thread, during a scan too: the files finished since the last call, in order.
+  QStringList takeFinishedFiles();
 
   // GUI thread at the end of a pass: closes a multi-page file still open;
   // its name, or empty when none was open or it could not be finished.
@@ -54,6 +62,7 @@ class ScanIntake {
   static KxImgFmtSaveInfo schemeSaveInfo(const AquireIntoParam& param, uint32_t imageType);
 
  private:
+  QString writePage(KxImage image);
   QString takeCachePage(KxImage image, uint32_t imageType);
   QString takeMultiPage(KxImage image, uint32_t imageType);
   QString takeSinglePage(KxImage image, uint32_t imageType);
@@ -71,4 +80,6 @@ class ScanIntake {
   KxImgFmtWriter m_writer = nullptr;
   QString m_outputFile;
   std::atomic<int> m_failedPages{0};
+  std::mutex m_handOverLock;
+  QStringList m_finishedFiles;  // under m_handOverLock
 };

@@ -75,10 +75,10 @@ void throughTheProgram() {
   const auto sinceOrigin = [origin] {
     return std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - origin).count();
   };
-  // On the transfer thread, as the page's file is complete.
+  // On the transfer thread, after each page was taken (into the cache: its file is complete).
   QObject::connect(
       &window, &MainWindow::post_new_image, &window,
-      [&](const QString&) {
+      [&] {
         lastWritten = sinceOrigin();
         ++written;
       },

@@ -3,12 +3,8 @@
 // the scheme's values still reach the device. Through our manager, the data
 // source, the SANE library, the settings library's scheme export and the
 // driver on an emulated scanner.
-#include <cstdio>
-
 #include "container_reader.h"
-#include "sane_config_schm.h"
-#include "scanner_cfg.h"
-#include "scheme_paths.h"
+#include "saved_scheme.h"
 #include "twain_session.h"
 
 namespace {
@@ -19,22 +15,9 @@ constexpr TW_UINT16 CAP_LANGUAGE = 0x102C;
 
 // A current scheme for the emulated DS-500 holding gray pages and a language.
 void write_scheme(const char* language) {
-  const std::string folder = gb::scheme_config_folder();
-  ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
   const unsigned pid = static_cast<unsigned>(fremo_device(1, true)["product_id"].get<int>());
-  const std::string file = folder + gb::scheme_file_stem("Dornell DS-500", pid) + ".cfg";
-  if (!language) {
-    remove(file.c_str());
-    return;
-  }
-  gb::ref_ptr<gb::scanner_cfg> store(new gb::scanner_cfg());
-  auto* scheme = new gb::sane_config_schm();
-  scheme->set_config("mode", "256级灰度", strlen("256级灰度"), false);
-  scheme->set_config("language", language, strlen(language), false);
-  store->add_scheme(scheme, "saved");
-  scheme->release();
-  store->select_scheme("saved");
-  ASSERT_EQ(0, store->save(file.c_str()));
+  if (!language) return write_saved_scheme(pid, {});
+  write_saved_scheme(pid, {{"mode", "256级灰度"}, {"language", language}});
 }
 
 TW_UINT16 current(session& s, TW_UINT16 id) {

@@ -64,7 +64,7 @@ inline page from_rows(const std::vector<uint8_t>& rows, int width, int height, i
   return p;
 }
 
-// P6 or P5 with maxval 255.
+// P6 or P5 with maxval 255, or P4 (one bit a pixel, 1 black) as gray 0 and 255.
 inline page from_pnm(const std::string& bytes) {
   page p;
   size_t at = 0;
@@ -83,13 +83,23 @@ inline page from_pnm(const std::string& bytes) {
     return bytes.substr(start, at - start);
   };
   const std::string magic = token();
-  if (magic != "P6" && magic != "P5") return p;
+  if (magic != "P6" && magic != "P5" && magic != "P4") return p;
   p.channels = magic == "P6" ? 3 : 1;
   p.width = std::stoi(token());
   p.height = std::stoi(token());
-  token();
+  if (magic != "P4") token();
   ++at;
-  p.pixels.assign(bytes.begin() + static_cast<long>(at), bytes.end());
+  if (magic != "P4") {
+    p.pixels.assign(bytes.begin() + static_cast<long>(at), bytes.end());
+    return p;
+  }
+  const size_t stride = (static_cast<size_t>(p.width) + 7) / 8;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const size_t byte = at + y * stride + x / 8;
+      const bool black = byte < bytes.size() && (static_cast<uint8_t>(bytes[byte]) >> (7 - x % 8)) & 1;
+      p.pixels.push_back(black ? 0 : 255);
+    }
   return p;
 }
 

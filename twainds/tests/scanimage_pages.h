@@ -29,10 +29,12 @@ inline shell_result shell(const std::string& command) {
   return r;
 }
 
-// Scans the device with scanimage's default options into PNM files and reads
-// back the expected number of pages. Run before the test process itself opens
-// the device: it serves one process at a time.
-inline std::vector<page> scanimage_pages(const nlohmann::json& device, int pages, const std::string& time_scale = "0.05") {
+// Scans the device with scanimage's default options, or those given (as
+// "--mode Lineart"), into PNM files and reads back the expected number of
+// pages. Run before the test process itself opens the device: it serves one
+// process at a time.
+inline std::vector<page> scanimage_pages(const nlohmann::json& device, int pages, const std::string& time_scale = "0.05",
+                                         const std::string& options = "") {
   std::vector<page> out;
   const std::string folder = test_root() + "/scanimage/";
   shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "sane.d'");
@@ -46,7 +48,7 @@ inline std::vector<page> scanimage_pages(const nlohmann::json& device, int pages
   const shell_result r = shell("cd '" + folder + "' && env SANE_CONFIG_DIR='" + folder + "sane.d' LD_LIBRARY_PATH='" +
                                program_folder() + "' KX_USB_BACKEND=sim KX_SIM_SCENARIO='" + folder +
                                "scenario.json' KX_TIME_SCALE=" + time_scale + preload +
-                               " timeout 300 scanimage -d rysane --batch=p%d.pnm --format=pnm");
+                               " timeout 300 scanimage -d rysane " + options + " --batch=p%d.pnm --format=pnm");
   EXPECT_EQ(r.code, 0) << r.output;
   for (int i = 1; i <= pages; ++i) out.push_back(from_pnm(read_file(folder + "p" + std::to_string(i) + ".pnm")));
   return out;

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -46,17 +47,21 @@ Image page(uint32_t type, bool blank = false) {
 }
 
 // The pages handed over on a thread of their own, as the library's transfer
-// thread does; the names of the files finished, in order.
+// thread does, the finished files taken meanwhile as the GUI thread takes
+// them; their names, in order.
 QStringList scan(ScanIntake& intake, const std::vector<Image>& pages) {
-  QStringList files;
+  std::atomic<bool> done{false};
   std::thread transfer([&] {
-    for (const Image& p : pages) {
-      const QString name = intake.takePage(p.get());
-      if (!name.isEmpty()) files << name;
-    }
+    for (const Image& p : pages) intake.takePage(p.get());
+    done = true;
   });
+  QStringList files;
+  while (!done) {
+    files << intake.takeFinishedFiles();
+    std::this_thread::yield();
+  }
   transfer.join();
-  return files;
+  return files << intake.takeFinishedFiles();
 }
 
 std::vector<Image> pages(int n, uint32_t type = KXBASE_IMGTYPE_RGB) {

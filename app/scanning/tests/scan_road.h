@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 
@@ -13,6 +14,7 @@
 #include "modal_driver.h"
 #include "page_images.h"
 #include "scanning/scan_checks.h"
+#include "scheme_paths.h"
 #include "twain_session.h"
 
 namespace scanroad {
@@ -94,6 +96,8 @@ class ScanRoad : public ::testing::Test {
     setFreeSpaceProbe([](const QString&) { return qint64(2) << 30; });
     kxsim::reset();
     flushDeferredDeletes();
+    // The devices' saved schemes a test wrote: the next test's device starts from its defaults.
+    QDir(QString::fromStdString(gb::scheme_config_folder())).removeRecursively();
   }
   // The settings library lets its window manager go with a deferred delete
   // when the source closes; in the program the event loop runs it at once.

@@ -25,6 +25,7 @@
 #include "main_window_probe.h"
 #include "mainwindow/MainWindow.h"
 #include "modal_driver.h"
+#include "saved_scheme.h"
 #include "scan_road.h"
 #include "scanimage_pages.h"
 #include "scanning/scan_checks.h"
@@ -80,6 +81,14 @@ double rmse(const page& a, const page& b) {
     sum += d * d;
   }
   return std::sqrt(sum / double(a.pixels.size()));
+}
+
+// The page as gray levels, its first sample of each pixel (a page read back as RGB).
+page asGray(const page& p) {
+  if (p.channels == 1) return p;
+  page gray{p.width, p.height, 1, {}};
+  for (size_t i = 0; i < p.pixels.size(); i += size_t(p.channels)) gray.pixels.push_back(p.pixels[i]);
+  return gray;
 }
 
 QString run(const QString& program, const QStringList& arguments) {
@@ -309,6 +318,47 @@ TEST_F(ScanRoad, AcquireIntoMultiPageFilesNumberOnAcrossAContinuedPass) {
   EXPECT_EQ(MainWindowProbe::schemeFiles(window), files);
 }
 
+// Black and white pages (the device's saved scheme) into two-page TIFF files
+// with Group 4, as the save parameters choose for them: the odd pages of five
+// duplex sheets give files of 2, 2 and 1 pages, each scanimage's page in
+// lineart exactly.
+TEST_F(ScanRoad, AcquireIntoBlackAndWhitePagesAsGroup4Tiffs) {
+  const nlohmann::json device = ds_test::fremo_device(5, true);
+  const std::vector<page> expected = ds_test::scanimage_pages(device, 10, "0.05", "--mode Lineart");
+  ASSERT_EQ(expected.size(), 10u);
+  plug(device);
+  ds_test::write_saved_scheme(static_cast<unsigned>(device["product_id"].get<int>()), {{"mode", "黑白"}});
+  AquireIntoScheme scheme;
+  scheme.aquireIntoPath = QDir::homePath() + "/IntoBlackAndWhite/";
+  scheme.format = 6;  // TIFF
+  scheme.evenOdd = 1;
+  scheme.multiFile = true;
+  scheme.multiAll = false;
+  scheme.multiCustom = true;
+  scheme.multiPages = 2;
+  saveAquireIntoScheme("aquire", scheme);
+  setConfigInt("saveParam", "tiffCompBW", 2);  // the second choice: Group 4
+  MainWindow window("english");
+  armPass(QMessageBox::No);
+  MainWindowProbe::acquireInto2(window);
+  ASSERT_TRUE(scansAnswered());
+  const QString folder = scheme.aquireIntoPath;
+  const QStringList files{folder + "RyScan001.tif", folder + "RyScan002.tif", folder + "RyScan003.tif"};
+  EXPECT_EQ(MainWindowProbe::pages(window), files);
+  const std::vector<std::vector<size_t>> kept{{0, 2}, {4, 6}, {8}};
+  for (int f = 0; f < files.size(); ++f) {
+    SCOPED_TRACE(files[f].toStdString());
+    const QString info = run("tiffinfo", {files[f]});
+    EXPECT_EQ(info.count("TIFF Directory at offset"), int(kept[f].size())) << info.toStdString();
+    EXPECT_EQ(info.count("Compression Scheme: CCITT Group 4"), int(kept[f].size())) << info.toStdString();
+    EXPECT_EQ(info.count("Bits/Sample: 1"), int(kept[f].size())) << info.toStdString();
+    const std::vector<page> pages = loadPages(files[f]);
+    ASSERT_EQ(pages.size(), kept[f].size());
+    for (size_t i = 0; i < pages.size(); ++i)
+      EXPECT_TRUE(asGray(pages[i]) == expected[kept[f][i]]) << "page " << kept[f][i] + 1 << " of scanimage's";
+  }
+}
+
 // A blank back side ends a batch: the next page that is not blank opens the
 // next batch folder.
 TEST_F(ScanRoad, ABlankPageClosesItsBatch) {
@@ -414,15 +464,32 @@ TEST_F(ScanRoad, ScreenshotsOfAScanInEachLanguage) {
 }
 
 // Each model family through the whole road into the cache: ten pages of five
-// duplex sheets, each as scanimage gives it for the same scenario.
-class Families : public ScanRoad, public ::testing::WithParamInterface<const char*> {};
+// duplex sheets, each as scanimage gives it for the same scenario, in the
+// device's default colour and in black and white, which the user chose in the
+// settings window of an earlier session (the device's saved scheme, applied
+// when the source opens).
+struct FamilyScan {
+  const char* family;
+  bool blackAndWhite;
+};
+
+class Families : public ScanRoad, public ::testing::WithParamInterface<FamilyScan> {};
 
 TEST_P(Families, ScanPutsEveryPageIntoTheCache) {
-  const nlohmann::json device = ds_test::family_device(GetParam(), 5);
-  const std::vector<page> expected = ds_test::scanimage_pages(device, 10, ds_test::scan_time_scale(GetParam()));
+  const FamilyScan& row = GetParam();
+  const nlohmann::json device = ds_test::family_device(row.family, 5);
+  const std::string timeScale = ds_test::scan_time_scale(row.family);
+  const std::vector<page> expected =
+      ds_test::scanimage_pages(device, 10, timeScale, row.blackAndWhite ? "--mode Lineart" : "");
   ASSERT_EQ(expected.size(), 10u);
   plug(device);
-  setenv("KX_TIME_SCALE", ds_test::scan_time_scale(GetParam()).c_str(), 1);
+  const auto productId = static_cast<unsigned>(device["product_id"].get<int>());
+  if (row.blackAndWhite) {
+    ds_test::write_saved_scheme(productId, {{"mode", "黑白"}});
+  } else {
+    ds_test::write_saved_scheme(productId, {});
+  }
+  setenv("KX_TIME_SCALE", timeScale.c_str(), 1);
   MainWindow window("english");
   armPass(QMessageBox::No);
   trigger(window, "act_acquire");
@@ -431,13 +498,26 @@ TEST_P(Families, ScanPutsEveryPageIntoTheCache) {
   ASSERT_EQ(pages.size(), 10);
   const QString cache = QDir::homePath() + "/Documents/" + QCoreApplication::applicationName() + "/Cache/";
   EXPECT_EQ(getCachePath(), cache);
-  const QRegularExpression uuidName("^" + QRegularExpression::escape(cache) + "[0-9a-f]{32}\\.jpg$");
+  const QString suffix = row.blackAndWhite ? "bmp" : "jpg";
+  const QRegularExpression uuidName("^" + QRegularExpression::escape(cache) + "[0-9a-f]{32}\\." + suffix + "$");
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(pages[i].toStdString());
     EXPECT_TRUE(uuidName.match(pages[i]).hasMatch());
     const page p = loadPage(pages[i]);
-    const QString size = run("identify", {"-format", "%w %h %x", pages[i]});
-    EXPECT_EQ(size, QString("%1 %2 %3").arg(expected[i].width).arg(expected[i].height).arg(200)) << size.toStdString();
+    // BMP keeps its resolution per centimetre.
+    const QString size = run("identify", {"-units", "PixelsPerInch", "-format", "%w %h %x %z", pages[i]});
+    EXPECT_EQ(size, QString("%1 %2 %3 %4")
+                        .arg(expected[i].width)
+                        .arg(expected[i].height)
+                        .arg(200)
+                        .arg(row.blackAndWhite ? 1 : 8))
+        << size.toStdString();
+    if (row.blackAndWhite) {
+      // One bit a pixel kept as it came: scanimage's page exactly, black
+      // where it is black (an inverted palette or a flip is far off).
+      EXPECT_TRUE(asGray(p) == expected[i]) << "against scanimage's page: " << rmse(asGray(p), expected[i]);
+      continue;
+    }
     // JPEG alone costs scanimage's own page a few levels on colour edges; the
     // program's page must be that same page (a swap or a flip is far off).
     const page reference = asCacheJpeg(expected[i], QDir::homePath() + "/reference.jpg");
@@ -447,7 +527,12 @@ TEST_P(Families, ScanPutsEveryPageIntoTheCache) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, Families, ::testing::Values("fremo", "brelo", "cindra"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Families, Families,
+                         ::testing::Values(FamilyScan{"fremo", false}, FamilyScan{"fremo", true},
+                                           FamilyScan{"brelo", false}, FamilyScan{"brelo", true},
+                                           FamilyScan{"cindra", false}, FamilyScan{"cindra", true}),
+                         [](const ::testing::TestParamInfo<FamilyScan>& info) {
+                           return std::string(info.param.family) + (info.param.blackAndWhite ? "_black_and_white" : "");
+                         });
 
 }  // namespace
