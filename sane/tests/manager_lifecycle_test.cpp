@@ -5,6 +5,7 @@
 #include <csignal>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "manager_fixture.h"
 #include "sane_manager.h"
@@ -18,6 +19,18 @@ int thread_count() {
   while (dirent* e = readdir(tasks))
     if (e->d_name[0] != '.') ++count;
   closedir(tasks);
+  return count;
+}
+
+// The thread count once it settles at `expected`, or after 5 s: a joined
+// thread has ended, but the kernel may list it a moment longer.
+int thread_count_settled(int expected) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int count = thread_count();
+  while (count != expected && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = thread_count();
+  }
   return count;
 }
 
@@ -106,7 +119,7 @@ TEST(SaneLifecycle, ExitLeavesNoThreadBehind) {
     sane_rysane_cancel(h);
     sane_rysane_close(h);
     sane_rysane_exit();
-    EXPECT_EQ(thread_count(), before) << "round " << round;
+    EXPECT_EQ(thread_count_settled(before), before) << "round " << round;
     EXPECT_EQ(sane_manager::existing(), nullptr);
   }
 }
