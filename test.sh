@@ -8,7 +8,10 @@ build=${KX_BUILD_DIR:-$root/build}
 # Tests run in folders of their own; the real home folder must not change.
 marker=$(mktemp)
 status=0
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=$?
+# One test more than cores: many tests spend part of their time waiting on an
+# emulated device's clock, a display or a child process.
+jobs=$(( $(nproc) + 1 ))
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=$?
 
 # A sanitizer pass: configures a build folder with the sanitizer, builds only
 # the tests that carry the pass's label (and what they need), runs them.
@@ -19,7 +22,7 @@ sanitizer_pass() {
    cmake -S "$root" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE="$1" \
          -DKX_BUILD_BENCH=OFF >/dev/null &&
    cmake --build "$2" --parallel "$(nproc)" --target "$3_tests") || return 1
-  (cd "$2" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -L "^$3\$")
+  (cd "$2" && ctest --output-on-failure -j "$jobs" --timeout 900 -L "^$3\$")
 }
 
 # CI then runs the tests that exercise threads or read outside input (label
