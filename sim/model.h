@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ class device_port {
   // message: a host read takes at most the rest of the front message (a
   // short packet ends a transfer). On an interrupt endpoint it is one packet.
   virtual void send(uint8_t endpoint, std::vector<uint8_t> bytes) = 0;
+  // The same with bytes the model keeps as well (an image it may have to
+  // send again): queued as they are, without a copy.
+  virtual void send(uint8_t endpoint, std::shared_ptr<const std::vector<uint8_t>> bytes) = 0;
   // Bytes queued and not yet read on an IN endpoint.
   virtual size_t pending(uint8_t endpoint) const = 0;
   virtual void clear(uint8_t endpoint) = 0;

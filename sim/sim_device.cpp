@@ -331,16 +331,16 @@ int sim_device::read_in(uint64_t gen, transfer_kind kind, uint8_t endpoint, uint
   int rc = wait_locked(lock, gen, deadline, [&queue] { return !queue.empty(); });
   if (rc != 0) return rc;
   message& front = queue.front();
-  size_t available = front.bytes.size() - front.offset;
+  size_t available = front.bytes->size() - front.offset;
   if (kind == transfer_kind::interrupt && available > size_t(length)) {
     // A packet larger than the host's buffer: the host sees an overflow.
     queue.pop_front();
     return LIBUSB_ERROR_OVERFLOW;
   }
   size_t n = std::min(available, limit);
-  if (n) std::memcpy(data, front.bytes.data() + front.offset, n);
+  if (n) std::memcpy(data, front.bytes->data() + front.offset, n);
   front.offset += n;
-  if (front.offset >= front.bytes.size()) queue.pop_front();
+  if (front.offset >= front.bytes->size()) queue.pop_front();
   *transferred = int(n);
   return then_timeout ? LIBUSB_ERROR_TIMEOUT : 0;
 }
@@ -409,6 +409,10 @@ void sim_device::with_model(const std::function<void(model&)>& fn) {
 }
 
 void sim_device::send(uint8_t endpoint, std::vector<uint8_t> bytes) {
+  send(endpoint, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+}
+
+void sim_device::send(uint8_t endpoint, std::shared_ptr<const std::vector<uint8_t>> bytes) {
   {
     std::lock_guard<std::mutex> lock(io_lock_);
     if (!plugged_) return;
@@ -422,7 +426,7 @@ size_t sim_device::pending(uint8_t endpoint) const {
   auto it = queues_.find(endpoint);
   if (it == queues_.end()) return 0;
   size_t n = 0;
-  for (const auto& m : it->second) n += m.bytes.size() - m.offset;
+  for (const auto& m : it->second) n += m.bytes->size() - m.offset;
   return n;
 }
 

@@ -53,6 +53,7 @@ class sim_device final : public device_port,
 
   // device_port
   void send(uint8_t endpoint, std::vector<uint8_t> bytes) override;
+  void send(uint8_t endpoint, std::shared_ptr<const std::vector<uint8_t>> bytes) override;
   size_t pending(uint8_t endpoint) const override;
   void clear(uint8_t endpoint) override;
   void schedule(std::chrono::milliseconds delay, std::function<void()> task) override;
@@ -64,7 +65,7 @@ class sim_device final : public device_port,
 
  private:
   struct message {
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
     size_t offset = 0;
   };
   struct task {

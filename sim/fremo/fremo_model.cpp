@@ -61,9 +61,14 @@ void fremo_model::on_attach(device_port& port) {
     page_request r;
     r.sheet = 0x7FFF;
     r.width = r.height = 64;
-    images_.push_back({0, 0, renderer_.render(r)});
+    images_.push_back({0, 0, std::make_shared<const std::vector<uint8_t>>(renderer_.render(r))});
   }
   for (int i = 0; i < s_.leftover_packets; ++i) send_packet(packet::image_ready, 0, uint32_t(i));
+}
+
+const std::vector<uint8_t>& fremo_model::last_delivered_bytes() const {
+  static const std::vector<uint8_t> none;
+  return last_delivered_ ? *last_delivered_ : none;
 }
 
 answer fremo_model::on_control(const setup_packet& s, std::vector<uint8_t>& data) {
@@ -157,8 +162,8 @@ answer fremo_model::write_register(uint16_t r, uint32_t v) {
       }
       if (images_.front().sent) {
         image_record& taken = images_.front();
-        delivered_.push_back({taken.sheet, taken.side, taken.bytes.size()});
-        last_delivered_.swap(taken.bytes);
+        delivered_.push_back({taken.sheet, taken.side, taken.bytes->size()});
+        last_delivered_ = std::move(taken.bytes);
       }
       images_.pop_front();
       if (images_.empty() && ending_) maybe_stopscan();
@@ -296,7 +301,7 @@ answer fremo_model::read_register(uint16_t r, uint32_t& v) {
       return answer::ok;
     case reg::image_size:
       v = images_.empty() || images_.front().size_unknown ? 0xFFFFFFFFu
-                                                          : uint32_t(images_.front().bytes.size());
+                                                          : uint32_t(images_.front().bytes->size());
       return answer::ok;
     case reg::distortion_read:
     case reg::distortion200_read:

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ namespace kxsim::fremo {
 struct image_record {
   int sheet = 0;
   int side = 0;
-  std::vector<uint8_t> bytes;
+  // Shared with the endpoint's queue while it is being sent.
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
   bool sent = false;  // the host asked for it (register 8)
   bool size_unknown = false;  // register 9 answers -1 for it
 };
@@ -66,7 +68,7 @@ class KXSIM_API fremo_model final : public model {
   size_t images_waiting() const { return images_.size(); }
   // Images taken by the host (register 8), in order, and the bytes of the latest.
   const std::vector<delivered_image>& delivered() const { return delivered_; }
-  const std::vector<uint8_t>& last_delivered_bytes() const { return last_delivered_; }
+  const std::vector<uint8_t>& last_delivered_bytes() const;
   int starts() const { return starts_; }
   int stops() const { return stops_; }
   int wakes() const { return wakes_; }
@@ -132,7 +134,7 @@ class KXSIM_API fremo_model final : public model {
   // Images waiting in the device.
   std::deque<image_record> images_;
   std::vector<delivered_image> delivered_;
-  std::vector<uint8_t> last_delivered_;
+  std::shared_ptr<const std::vector<uint8_t>> last_delivered_;
   int next_index_ = 0;
 
   // Scan state.

@@ -169,7 +169,8 @@ void fremo_model::sheet_done(const sheet& s, uint32_t code, bool end_after, uint
     if (r.blank && block_.discard_blank()) continue;
     std::vector<uint8_t> bytes = renderer_.render(r);
     if (bytes.empty()) continue;  // an area outside the page leaves nothing of this side
-    made.push_back({s.number, side, std::move(bytes)});
+    made.push_back(
+        {s.number, side, std::make_shared<const std::vector<uint8_t>>(std::move(bytes))});
     made.back().size_unknown = s.event == "size_unknown";
   }
   if (block_.switch_front_back() && made.size() == 2) std::swap(made[0], made[1]);

@@ -1,6 +1,8 @@
 // Rendering the pages the emulated Fremo device captures, with their sheet markers.
 #include "page_render.h"
 
+#include "page_jpeg.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -21,28 +23,65 @@ cv::Rect grid_rect(int width, int height) {
 
 }  // namespace
 
-// The blank page of each format, made once per page size: the gray paper,
-// its tinted colour form (blue at 15/16) and its black-and-white form
-// (thresholded at 128). Every mark is one gray level, so drawing it into a
-// form in that form's own value is the same as drawing it on gray paper and
-// converting the whole page afterwards, without a pass over every pixel.
+// The gray paper is made once per page size. A page of another format is
+// that paper in the format's own form: tinted for colour (blue at 15/16),
+// thresholded at 128 for black and white. Every mark is one gray level, so
+// drawing it into a page in that form's own value is the same as drawing it
+// on gray paper and converting the whole page afterwards.
 struct page_renderer::cache {
   int width = 0;
   int height = 0;
   cv::Mat texture;  // 8-bit gray paper with noise
-  cv::Mat colour;
-  cv::Mat bilevel;
+  // The page drawn last, kept for the next one: making the blank paper again
+  // under its marks alone costs far less than a whole page in fresh memory.
+  cv::Mat page;
+  int page_format = -1;         // the format `page` is in; -1 before the first
+  std::vector<cv::Rect> marks;  // where it differs from the blank paper
+  std::vector<uint8_t> encoded;  // the JPEG encoder's output, kept for its memory
 };
 
 namespace {
 
+// Blue at 15/16 of the gray, rounded as an 8-bit scaling rounds it.
+struct blue_table {
+  uint8_t blue[256];
+  blue_table() {
+    cv::Mat levels(1, 256, CV_8UC1), scaled;
+    for (int v = 0; v < 256; ++v) levels.at<uint8_t>(0, v) = uint8_t(v);
+    levels.convertTo(scaled, CV_8U, 15.0 / 16.0);
+    for (int v = 0; v < 256; ++v) blue[v] = scaled.at<uint8_t>(0, v);
+  }
+};
+
+// `colour` (created when its size or type differs, else written where it
+// lies, a part of a larger page included) as the tinted form of `gray`.
 void tint(const cv::Mat& gray, cv::Mat& colour) {
-  cv::Mat blue;
-  gray.convertTo(blue, CV_8U, 15.0 / 16.0);
-  cv::merge(std::vector<cv::Mat>{blue, gray, gray}, colour);
+  static const blue_table table;
+  colour.create(gray.size(), CV_8UC3);
+  for (int y = 0; y < gray.rows; ++y) {
+    const uint8_t* in = gray.ptr<uint8_t>(y);
+    uint8_t* out = colour.ptr<uint8_t>(y);
+    for (int x = 0; x < gray.cols; ++x, out += 3) {
+      out[0] = table.blue[in[x]];
+      out[1] = out[2] = in[x];
+    }
+  }
 }
 
 void to_bilevel(const cv::Mat& gray, cv::Mat& bw) { cv::threshold(gray, bw, 128, 255, cv::THRESH_BINARY); }
+
+// The blank paper under `area` of `page`, in the format's form.
+void blank_paper(const cv::Mat& texture, image_format format, const cv::Rect& area, cv::Mat& page) {
+  if (area.empty()) return;
+  cv::Mat out = page(area);
+  if (format == image_format::jpeg_color) {
+    tint(texture(area), out);
+  } else if (format == image_format::png_bilevel) {
+    to_bilevel(texture(area), out);
+  } else {
+    texture(area).copyTo(out);
+  }
+}
 
 // A gray level as the format's blank page holds it.
 cv::Scalar level_in(image_format format, int level) {
@@ -61,17 +100,24 @@ cv::Scalar level_in(image_format format, int level) {
 }
 
 // The sheet's picture, scaled to the page's resolution, in the page's format,
-// its top left corner at `at`, cut at the page's edges.
-void print_picture(cv::Mat& page, const page_request& r, cv::Point at) {
+// its top left corner at `at`, cut at the page's edges; the place it covers.
+cv::Rect print_picture(cv::Mat& page, const page_request& r, cv::Point at) {
   cv::Mat gray = cv::imread(r.picture, cv::IMREAD_GRAYSCALE);
-  if (gray.empty()) return;
+  if (gray.empty()) return {};
   if (r.picture_scale != 1) cv::resize(gray, gray, cv::Size(), r.picture_scale, r.picture_scale, cv::INTER_AREA);
   cv::Mat printed = gray;
   if (r.format == image_format::jpeg_color) tint(gray, printed);
   if (r.format == image_format::png_bilevel) to_bilevel(gray, printed);
   const cv::Rect place = cv::Rect(at, printed.size()) & cv::Rect(0, 0, page.cols, page.rows);
-  if (place.empty()) return;
+  if (place.empty()) return {};
   printed(cv::Rect(0, 0, place.width, place.height)).copyTo(page(place));
+  return place;
+}
+
+// A filled rectangle, noted among the page's marks.
+void mark(cv::Mat& page, const cv::Rect& r, const cv::Scalar& level, std::vector<cv::Rect>& marks) {
+  cv::rectangle(page, r, level, cv::FILLED);
+  marks.push_back(r & cv::Rect(0, 0, page.cols, page.rows));
 }
 
 }  // namespace
@@ -86,18 +132,22 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
     cache_->texture.create(r.height, r.width, CV_8UC1);
     cv::RNG rng(0x5eed);
     rng.fill(cache_->texture, cv::RNG::NORMAL, 236, 5);
-    cache_->colour.release();
-    cache_->bilevel.release();
+    cache_->page_format = -1;
   }
-  cv::Mat* blank = &cache_->texture;
-  if (r.format == image_format::jpeg_color) {
-    if (cache_->colour.empty()) tint(cache_->texture, cache_->colour);
-    blank = &cache_->colour;
-  } else if (r.format == image_format::png_bilevel) {
-    if (cache_->bilevel.empty()) to_bilevel(cache_->texture, cache_->bilevel);
-    blank = &cache_->bilevel;
+  // The kept page becomes the blank paper again: wholly when it was in
+  // another format, else under the last page's marks alone.
+  cv::Mat& page = cache_->page;
+  const int type = r.format == image_format::jpeg_color ? CV_8UC3 : CV_8UC1;
+  if (cache_->page_format != int(r.format) || page.size() != cache_->texture.size() ||
+      page.type() != type) {
+    page.create(cache_->texture.size(), type);
+    blank_paper(cache_->texture, r.format, cv::Rect(0, 0, page.cols, page.rows), page);
+    cache_->page_format = int(r.format);
+  } else {
+    for (const cv::Rect& m : cache_->marks) blank_paper(cache_->texture, r.format, m, page);
   }
-  cv::Mat page = blank->clone();
+  std::vector<cv::Rect>& marks = cache_->marks;
+  marks.clear();
   if (!r.blank) {
     const cv::Scalar light_level = level_in(r.format, light);
     const cv::Scalar dark_level = level_in(r.format, dark);
@@ -105,7 +155,8 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
     const cv::Rect g = grid_rect(r.width, r.height);
     const uint32_t code = (uint32_t(r.sheet) & 0x7FFF) << 1 | uint32_t(r.side & 1);
     const int cell = g.width / 4;
-    cv::rectangle(page, g, light_level, cv::FILLED);
+    mark(page, g, light_level, marks);
+    // The cells lie inside the grid's mark.
     for (int i = 0; i < marker_bits; ++i) {
       const bool one = (code >> (marker_bits - 1 - i)) & 1;
       cv::Rect c(g.x + (i % 4) * cell, g.y + (i / 4) * cell, cell, cell);
@@ -113,32 +164,33 @@ std::vector<uint8_t> page_renderer::render(const page_request& r) {
     }
     const int bar = std::max(2, r.height / 120);
     if (!r.picture.empty()) {
-      print_picture(page, r, cv::Point(r.width / 10, g.y + g.height + 2 * bar));
+      marks.push_back(print_picture(page, r, cv::Point(r.width / 10, g.y + g.height + 2 * bar)));
     } else {
       // Text bars below the grid, their count depending on the sheet.
       for (int y = g.y + g.height + 2 * bar, n = 0; y + bar < r.height - 2 * bar; y += 3 * bar, ++n) {
         const int len = r.width * (50 + (n * 37 + r.sheet * 11) % 40) / 100;
-        cv::rectangle(page, cv::Rect(r.width / 10, y, std::min(len, r.width * 8 / 10), bar),
-                      bar_level, cv::FILLED);
+        mark(page, cv::Rect(r.width / 10, y, std::min(len, r.width * 8 / 10), bar), bar_level,
+             marks);
       }
     }
   }
+  cv::Mat delivered = page;
   if (r.area[2] > 0 && r.area[3] > 0) {
     // Clipped to the page; nothing at all when no pixel is left.
     const long long left = std::max(0, r.area[0]), top = std::max(0, r.area[1]);
     const long long right = std::min<long long>(r.width, (long long)r.area[0] + r.area[2]);
     const long long bottom = std::min<long long>(r.height, (long long)r.area[1] + r.area[3]);
     if (right <= left || bottom <= top) return {};
-    page = page(cv::Rect(int(left), int(top), int(right - left), int(bottom - top)));
+    delivered = page(cv::Rect(int(left), int(top), int(right - left), int(bottom - top)));
   }
   std::vector<uint8_t> out;
   switch (r.format) {
     case image_format::jpeg_gray:
     case image_format::jpeg_color:
-      cv::imencode(".jpg", page, out, {cv::IMWRITE_JPEG_QUALITY, r.quality});
+      encode_jpeg(delivered, r.quality, cache_->encoded, out);
       break;
     case image_format::png_bilevel:
-      cv::imencode(".png", page, out, {cv::IMWRITE_PNG_BILEVEL, 1});
+      cv::imencode(".png", delivered, out, {cv::IMWRITE_PNG_BILEVEL, 1});
       break;
   }
   return out;

@@ -1,7 +1,14 @@
-// The device's own reading of the image-settings block, and the page marker.
+// The device's own reading of the image-settings block, the page marker and the rendered pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "image_settings.h"
 #include "page_render.h"
@@ -85,6 +92,54 @@ TEST(page_marker, survives_encoding_and_tells_sheet_and_side) {
   int sheet = 0, side = 0;
   EXPECT_FALSE(kxsim::fremo::read_page_marker(r.render(blank), sheet, side));
   EXPECT_FALSE(kxsim::fremo::read_page_marker(std::vector<uint8_t>{1, 2, 3}, sheet, side));
+}
+
+// The renderer keeps the last page to draw the next one on: whatever came
+// before, every page is the one a fresh renderer makes.
+TEST(page_renderer, pages_do_not_depend_on_the_ones_before) {
+  using kxsim::fremo::image_format;
+  const std::string picture = testing::TempDir() + "/renderer_picture.png";
+  cv::Mat art(90, 300, CV_8UC1);
+  cv::randu(art, 0, 256);
+  ASSERT_TRUE(cv::imwrite(picture, art));
+  struct step {
+    int sheet, side, width, height;
+    image_format format;
+    bool blank;
+    int area[4];
+    bool with_picture;
+  };
+  const step steps[] = {
+      {7, 0, 640, 900, image_format::jpeg_color, false, {0, 0, 0, 0}, false},
+      // Other bars and cells than the page before.
+      {8, 1, 640, 900, image_format::jpeg_color, false, {0, 0, 0, 0}, false},
+      {9, 0, 640, 900, image_format::jpeg_color, true, {0, 0, 0, 0}, false},
+      {10, 0, 640, 900, image_format::jpeg_color, false, {0, 0, 0, 0}, true},
+      {11, 1, 640, 900, image_format::jpeg_color, false, {0, 0, 0, 0}, false},
+      {12, 0, 640, 900, image_format::jpeg_gray, false, {0, 0, 0, 0}, false},
+      {13, 1, 640, 900, image_format::png_bilevel, false, {0, 0, 0, 0}, false},
+      {14, 0, 640, 900, image_format::jpeg_color, false, {100, 50, 300, 400}, false},
+      {15, 0, 640, 900, image_format::jpeg_color, false, {0, 0, 0, 0}, false},
+      {16, 0, 500, 700, image_format::jpeg_color, false, {0, 0, 0, 0}, false},
+      {17, 1, 640, 900, image_format::jpeg_color, false, {0, 0, 0, 0}, false},
+  };
+  kxsim::fremo::page_renderer kept;
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.sheet);
+    kxsim::fremo::page_request q;
+    q.sheet = s.sheet;
+    q.side = s.side;
+    q.width = s.width;
+    q.height = s.height;
+    q.format = s.format;
+    q.blank = s.blank;
+    std::copy(std::begin(s.area), std::end(s.area), q.area);
+    if (s.with_picture) q.picture = picture;
+    const std::vector<uint8_t> page = kept.render(q);
+    ASSERT_FALSE(page.empty());
+    kxsim::fremo::page_renderer fresh;
+    EXPECT_TRUE(page == fresh.render(q));
+  }
 }
 
 }  // namespace
