@@ -13,10 +13,13 @@ namespace {
 
 // Blocks below this go to malloc as usual: the heap recycles them well.
 constexpr size_t smallest_pooled = 1u << 20;
-// A steady scan has a page or two in the stages and as many waiting to be
-// read; blocks beyond that, freed after a burst, go back to the system, so
-// a long batch ends with no more memory than a short one.
-constexpr size_t max_kept_blocks = 4;
+// A steady duplex scan has up to seven pages out at once (being decoded, in
+// the stages, waiting in the final queue, being read): a block dropped for
+// want of room comes back as fresh memory a moment later, whose first
+// writes cost about as much as decoding the page into it. Blocks beyond
+// that, freed after a burst, go back to the system, so a long batch ends
+// with no more memory than a short one.
+constexpr size_t max_kept_blocks = 8;
 constexpr size_t max_kept_bytes = size_t{768} << 20;
 
 class pool_allocator : public cv::MatAllocator {
