@@ -8,7 +8,9 @@
 # KX_BENCH_MODE picks the mode (default '24-bit colour'; 'Black and white').
 # KX_BENCH_SIM, a folder holding a libkxsim.so, makes every build scan from
 # that one emulator (the driver loads it from its own folder), so that the
-# builds differ in the driver alone.
+# builds differ in the driver alone. The emulated device's lock lives in a
+# temporary folder of the run's own, so another run on the machine cannot
+# hold it.
 set -euo pipefail
 sheets=$1 dpi=$2 rounds=$3
 shift 3
@@ -42,7 +44,7 @@ for ((round = 0; round < rounds; ++round)); do
   for i in "${!builds[@]}"; do
     bin=${builds[$i]}
     SANE_CONFIG_DIR="$work/sane.d" LD_LIBRARY_PATH="$bin" KX_USB_BACKEND=sim \
-      KX_SIM_SCENARIO="$work/scenario.json" KX_TIME_SCALE=0.05 HOME="$work" \
+      KX_SIM_SCENARIO="$work/scenario.json" KX_TIME_SCALE=0.05 HOME="$work" TMPDIR="$work" \
       XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
       /usr/bin/time -f '%e %M' -o "$work/time" \
       scanimage -d rysane --duplex=yes --resolution "$dpi" --mode "$mode" \

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -59,7 +60,22 @@ struct bare_decoder {
   }
 };
 
+// Wall time, or with --cpu the thread's processor time: on a machine shared
+// many ways the latter leaves out the waits for a processor.
+bool thread_time = false;
+
+double thread_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double ms_of(const std::function<void()>& f) {
+  if (thread_time) {
+    const double start = thread_ms();
+    f();
+    return thread_ms() - start;
+  }
   const auto start = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -85,6 +101,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s PAGE_SET [--mode color] [--dpi 300] [--runs 5] [--threads 1] [--hash]\n"
+                 "          [--cpu]\n"
                  "       %s --one PAGE.jpg\n",
                  argv[0], argv[0]);
     return 2;
@@ -106,6 +123,7 @@ int main(int argc, char** argv) {
     else if (a == "--dpi" && i + 1 < argc) dpi = std::atoi(argv[++i]);
     else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (a == "--hash") hashes = true;
+    else if (a == "--cpu") thread_time = true;
     else if (a == "--threads" && i + 1 < argc) cv::setNumThreads(std::atoi(argv[++i]));
   }
   std::ifstream in(folder + "/truth.json");
@@ -140,9 +158,9 @@ int main(int argc, char** argv) {
     ratios.push_back(ours_ms.back() / bare_ms.back());
   }
   if (!hashes)
-    std::printf("%s %d dpi, %zu pages: bare decode %.1f ms, decode+crop+deskew %.1f ms, "
+    std::printf("%s%s %d dpi, %zu pages: bare decode %.1f ms, decode+crop+deskew %.1f ms, "
                 "ratio of medians %.2f, median ratio %.2f\n",
-                mode.c_str(), dpi, bare_ms.size(), median(bare_ms), median(ours_ms),
-                median(ours_ms) / median(bare_ms), median(ratios));
+                thread_time ? "thread time, " : "", mode.c_str(), dpi, bare_ms.size(),
+                median(bare_ms), median(ours_ms), median(ours_ms) / median(bare_ms), median(ratios));
   return 0;
 }
