@@ -24,6 +24,8 @@ Dialog_PasswordChange::Dialog_PasswordChange(const AdminCredential& credential, 
     field->setValidator(validator);
     field->setPlaceholderText(placeholder);
   }
+  // The rule text wraps: the window grows past its form size when the fonts need it, so it reads whole.
+  adjustSize();
 }
 
 Dialog_PasswordChange::~Dialog_PasswordChange() = default;

@@ -24,6 +24,8 @@ Dialog_ImageInfo::Dialog_ImageInfo(const QStringList& fileKeys_, const QStringLi
   tree->setColumnCount(2);
   tree->setColumnWidth(0, 180);
   tree->setAlternatingRowColors(true);
+  // The rows name themselves; the columns carry no heading of their own.
+  tree->setHeaderHidden(true);
   ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("ok"));
   auto addBranch = [&](const QString& title, const QStringList& keys, const QStringList& values) {
     auto* branch = new QTreeWidgetItem(tree, QStringList{title});

@@ -17,7 +17,7 @@ for language in english chinese; do
     status=1
     continue
   fi
-  montage -label '%t' -font DejaVu-Sans -pointsize 14 -geometry 480x384+8+8 -tile 5x -background '#d0d0d0' \
+  montage -depth 8 -label '%t' -font DejaVu-Sans -pointsize 14 -geometry 480x384+8+8 -tile 5x -background '#d0d0d0' \
           "${shots[@]}" "$folder/contact_sheet_$language.png"
   echo "$folder/contact_sheet_$language.png: ${#shots[@]} screenshots"
 done

@@ -56,7 +56,9 @@ void MainWindow::addToolBarItems() {
   ui->toolBar->insertAction(ui->toolBar->actions().value(2), m_acquireInto2);
   m_acquireIntoCfg = new QComboBox(this);
   m_acquireIntoCfg->setObjectName(QStringLiteral("m_acquireIntoCfg"));
-  m_acquireIntoCfg->setFixedWidth(150);
+  // At least 150 wide, and as wide as its longest scheme name, so no name is cut.
+  m_acquireIntoCfg->setMinimumWidth(150);
+  m_acquireIntoCfg->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   ui->toolBar->insertWidget(ui->act_fitWindowWidth, m_acquireIntoCfg);
   fillSchemeList();
 }

@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <utility>
+
 #include "config/app_config.h"
 #include "dialogs/Dialog_Input.h"
 #include "dialogs/Dialog_InsertIndex.h"
@@ -168,11 +170,13 @@ TEST(InputDialogs, TheirTextsInEachLanguage) {
     EXPECT_EQ(insert.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->text(),
               QString::fromUtf8(row.ok));
   }
-  for (const char* language : {"english", "chinese"}) {
+  // A scheme name a user of that language would type, so each picture holds one language.
+  for (const auto& [language, schemeName] : {std::pair<const char*, const char*>{"english", "Scheme 1"},
+                                             std::pair<const char*, const char*>{"chinese", "方案 1"}}) {
     using dialogtest::screenshot;
-    EXPECT_TRUE(screenshot("Dialog_Input", language, [] {
+    EXPECT_TRUE(screenshot("Dialog_Input", language, [name = QString::fromUtf8(schemeName)] {
       auto dialog = std::make_unique<Dialog_Input>();
-      dialog->setText("Scheme 1");
+      dialog->setText(name);
       return dialog;
     }));
     EXPECT_TRUE(screenshot("Dialog_InsertIndex", language,

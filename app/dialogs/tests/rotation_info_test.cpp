@@ -4,11 +4,14 @@
 #include "qt_printers.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTreeWidget>
+
+#include <initializer_list>
 
 #include "KxImgFmt.h"
 #include "dialogs/Dialog_ImageInfo.h"
@@ -134,17 +137,27 @@ TEST(ImageInfo, WindowShowsBothBranches) {
   EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(1), "None");
   EXPECT_EQ(tree->topLevelItem(1)->childCount(), 1);
   EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
+  EXPECT_TRUE(tree->isHeaderHidden());
 }
 
 TEST(RotationAndInfo, Screenshots) {
   for (const QString language : {"english", "chinese"}) {
     EXPECT_TRUE(dialogtest::screenshot("Dialog_MultiRotate", language, [] { return std::make_unique<Dialog_MultiRotate>(); }));
     EXPECT_TRUE(dialogtest::screenshot("Dialog_ImageInfo", language, [] {
+      // The names as the main window hands them: translated in its own context.
+      const auto names = [](std::initializer_list<const char*> sources) {
+        QStringList texts;
+        for (const char* source : sources) texts << QCoreApplication::translate("MainWindow", source);
+        return texts;
+      };
       auto d = std::make_unique<Dialog_ImageInfo>(
-          QStringList{QObject::tr("File name"), "File path", "File size"},
-          QStringList{"scan", "/home/u/Documents/scan.jpg", fileSizeText(1268736)},
-          QStringList{"Format", "Width", "Height", "DPI", "Print size"},
-          QStringList{"jpg", "2480", "3508", "300 x 300", printSizeText(2480, 3508, 300, 300)});
+          names({"File name", "File path", "File size", "Creation date/time", "Modified date/time",
+                 "Accessed date/time"}),
+          QStringList{"scan", "/home/u/Documents/scan.jpg", fileSizeText(1268736), "2026-12-18 05:00:00",
+                      "2026-12-18 05:00:00", "2026-12-18 05:00:00"},
+          names({"Format", "Width", "Height", "depth", "Color model", "DPI", "Print size", "Frame"}),
+          QStringList{"jpg", "2480", "3508", "24", QCoreApplication::translate("MainWindow", "Color"), "300 x 300",
+                      printSizeText(2480, 3508, 300, 300), "0"});
       d->resize(600, 400);
       return d;
     }));

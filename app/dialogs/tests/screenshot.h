@@ -15,7 +15,8 @@
 namespace dialogtest {
 
 // Builds the widget with the language's catalogues installed (its texts are
-// translated when its form is set up), shows it and writes
+// translated when its form is set up), shows it at the size the program shows
+// it (its own, or its layout's when it sets none) and writes
 // "<KX_SCREENSHOTS>/<name>_<language>.png". True when the picture was written
 // or no folder was given.
 inline bool screenshot(const QString& name, const QString& language,
@@ -23,7 +24,6 @@ inline bool screenshot(const QString& name, const QString& language,
   Translators translators(language);
   std::unique_ptr<QWidget> widget = make();
   widget->show();
-  widget->adjustSize();
   const char* folder = std::getenv("KX_SCREENSHOTS");
   if (!folder) return true;
   QDir().mkpath(folder);

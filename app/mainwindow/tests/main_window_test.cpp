@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolBar>
 
@@ -213,7 +215,7 @@ TEST(MainWindowCommands, MenusToolBarAndContextMenuByObjectName) {
                          "act_fitWindowWidth", "act_fitWindowSize", "act_zoomIn", "act_zoomOut", "act_realSize", "|",
                          "act_90Left", "act_90Right", "act_imageEdit", "|", "act_previous", "act_next",
                          "act_previousPage", "m_pageEdit", "act_nextPage", "act_sortPages", "|", "act_help"}));
-  EXPECT_EQ(window.findChild<QComboBox*>("m_acquireIntoCfg")->width(), 150);
+  EXPECT_GE(window.findChild<QComboBox*>("m_acquireIntoCfg")->width(), 150);
   EXPECT_TRUE(window.findChild<QAction*>("act_thumbGrid")->isCheckable());
   EXPECT_FALSE(window.findChild<QAction*>("act_thumbGrid")->isChecked());
 }
@@ -300,6 +302,23 @@ TEST(MainWindowCommands, SchemeList) {
     EXPECT_EQ(entries, row.entries);
     EXPECT_EQ(list->currentIndex(), row.currentIndex);
     EXPECT_EQ(getConfigString("aquire", "currentKeyName", ""), row.current);  // filling stores nothing
+  }
+  // On the tool bar each name reads whole beside the list's arrow, a long one too.
+  const QString longName = "Signed contracts of the second quarter";
+  setConfigString("aquire", "cfgNameList", longName);
+  for (const char* language : {"english", "chinese"}) {
+    SCOPED_TRACE(language);
+    const Translators translators(language);
+    MainWindow window(language);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* list = window.findChild<QComboBox*>("m_acquireIntoCfg");
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.rect = list->rect();
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    for (int i = 0; i < list->count(); ++i)
+      EXPECT_GE(field.width(), list->fontMetrics().horizontalAdvance(list->itemText(i))) << list->itemText(i).toStdString();
   }
   setConfigString("aquire", "cfgNameList", "");
 }

@@ -287,6 +287,8 @@ TEST(PageScreens, TheWindowWithADocumentAndTheFullScreenView) {
     const QString prefix = QString("%1/main_window_document_%2_%3").arg(folder, QGuiApplication::platformName(), language);
     // The thumbnails come from the strip's loader thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return KxImgThumbProbe::loaded(*thumb, 1).width() > 0; }, 10000));
+    // The status bar's values may have changed in the last pass: laid out again before the picture.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(window.grab().save(prefix + ".png"));
 
     window.findChild<QAction*>("act_fullscreen")->trigger();
