@@ -28,9 +28,9 @@ sanitizer_pass() {
 # CI then runs the tests that exercise threads or read outside input (label
 # sanitize) built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (KX_SANITIZE_PASS=1 asks for it elsewhere), and the tests of the driver, the
-# emulator, the SANE library and the settings library's hosts (label
-# thread_checked) under ThreadSanitizer (KX_TSAN_PASS=1). Each builds only
-# its tests and what they need.
+# emulator, the SANE library and the settings library's hosts and SANE road
+# (label thread_checked) under ThreadSanitizer (KX_TSAN_PASS=1). Each builds
+# only its tests and what they need.
 if [ -n "${CI:-}" ] || [ "${KX_SANITIZE_PASS:-}" = 1 ]; then
   echo "test.sh: AddressSanitizer pass"
   asan=${KX_ASAN_BUILD_DIR:-$root/build-asan}
