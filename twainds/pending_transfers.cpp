@@ -8,6 +8,7 @@
 using namespace Twpp;
 
 void velkora_ds::releaseMemoryTransfer() {
+  std::lock_guard<std::mutex> lock(m_memXferLock);
   if (m_memXferImage) m_memXferImage->release();
   m_memXferImage = nullptr;
   m_memXferOffset = 0;
@@ -145,9 +146,13 @@ Result velkora_ds::imageNativeXferGet(const TW_IDENTITY&, TW_HANDLE& handle) {
 
 Result velkora_ds::imageMemXferGet(const TW_IDENTITY&, TW_IMAGEMEMXFER& xfer) {
   if (!m_scanner) return seqError();
+  std::unique_lock<std::mutex> held(m_memXferLock);
   // The page went whole with TWRC_XFERDONE: the next one comes after MSG_ENDXFER.
   if (m_memXferDone) return seqError();
-  if (m_scanner->wait_image(-1) == 0 && !m_memXferImage) return scanEnded();
+  if (m_scanner->wait_image(-1) == 0 && !m_memXferImage) {
+    held.unlock();
+    return scanEnded();
+  }
   IScanImg* page = m_memXferImage;
   const bool fresh = page == nullptr;
   uint64_t start = m_memXferOffset;
@@ -208,8 +213,10 @@ Result velkora_ds::imageMemXferGet(const TW_IDENTITY&, TW_IMAGEMEMXFER& xfer) {
     m_memXferOffset = static_cast<TW_UINT32>(start);
     result = success();
   } else {
-    m_scanner->image_transferred(page);
     m_memXferDone = true;
+    // The progress it reports may reach the application: not under the lock.
+    held.unlock();
+    m_scanner->image_transferred(page);
     result = Result(TWRC_XFERDONE, TWCC_SUCCESS);
   }
   page->release();

@@ -135,6 +135,9 @@ class velkora_ds : public Twpp::SourceFromThis<velkora_ds, false> {
   std::mutex m_closeThreadLock;  // m_closeThread, m_closeThreadsEnded; events and the close race for them
   std::unique_ptr<std::thread> m_closeThread;
   bool m_closeThreadsEnded = false;
+  // The memory transfer's page and place: a disable or an end of transfers on
+  // another of the application's threads waits for a strip being copied.
+  std::mutex m_memXferLock;
   IScanImg* m_memXferImage = nullptr;
   Twpp::TW_UINT32 m_memXferOffset = 0;
   bool m_memXferDone = false;  // the memory transfer's page went whole; cleared when it ends

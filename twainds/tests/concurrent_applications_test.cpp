@@ -6,6 +6,7 @@
 // window thread beside a transfer thread: each thread is told the condition
 // of its own calls.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -179,6 +180,40 @@ TEST(OneApplicationsThreads, EachThreadIsToldTheConditionOfItsOwnCalls) {
   }
   EXPECT_TRUE(s.events.wait_for(MSG_CLOSEDSREQ, std::chrono::seconds(10)));
   EXPECT_EQ(s.disable(), TWRC_SUCCESS);
+  EXPECT_EQ(s.close_source(), TWRC_SUCCESS);
+  kxsim::reset();
+}
+
+// A windowed application's window thread disables the source while its
+// transfer thread is copying a page strip by strip: the transfer ends, the
+// page it was reading is not freed under it, and the source closes cleanly.
+TEST(OneApplicationsThreads, ADisableDuringAMemoryTransferWaitsForTheStripUnderWay) {
+  prepare_environment("");
+  kxsim::reset();
+  ASSERT_TRUE(kxsim::plug(fremo_device(2, true)));
+  session s;
+  ASSERT_TRUE(s.loaded());
+  ASSERT_EQ(s.open_manager(), TWRC_SUCCESS);
+  ASSERT_EQ(s.open_source(), TWRC_SUCCESS) << s.manager_status();
+  ASSERT_EQ(s.set_cap<TW_UINT16>(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY), TWRC_SUCCESS);
+  ASSERT_EQ(s.enable(false), TWRC_SUCCESS) << s.status();
+  ASSERT_TRUE(s.events.wait_for(MSG_XFERREADY));
+  std::atomic<int> strips{0};
+  std::thread transfer([&] {
+    // About a row a call: thousands of calls for a page.
+    std::vector<uint8_t> buffer(8192);
+    for (;;) {
+      TW_IMAGEMEMXFER xfer{};
+      xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+      if (s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer) != TWRC_SUCCESS) break;
+      ++strips;
+    }
+  });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (strips < 20 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  EXPECT_GE(strips.load(), 20);
+  EXPECT_EQ(s.disable(), TWRC_SUCCESS);
+  transfer.join();
   EXPECT_EQ(s.close_source(), TWRC_SUCCESS);
   kxsim::reset();
 }
