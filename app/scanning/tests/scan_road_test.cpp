@@ -275,14 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Acquire-into over the real road: five duplex sheets, the odd pages kept,
 // two pages to a TIFF file; a sheet the feeder finds missing ends the pass,
 // and the continued pass numbers on from there.
-TEST_F(ScanRoad, AcquireIntoMultiPageFilesNumberOnAcrossAContinuedPass) {
-  nlohmann::json device = ds_test::fremo_device(7, true);
-  const std::vector<page> expected = ds_test::scanimage_pages(ds_test::fremo_device(7, true), 14);
-  ASSERT_EQ(expected.size(), 14u);
-  device["paper"]["conditions"] = {{{"sheet", 6}, {"event", "no_paper"}}};
-  plug(device);
+// The stored current scheme: the odd pages as TIFF files of two pages each.
+AquireIntoScheme storeOddPagesTiffScheme(const QString& folder) {
   AquireIntoScheme scheme;
-  scheme.aquireIntoPath = QDir::homePath() + "/Into/";
+  scheme.aquireIntoPath = folder;
   scheme.format = 6;  // TIFF
   scheme.evenOdd = 1;
   scheme.multiFile = true;
@@ -290,6 +286,16 @@ TEST_F(ScanRoad, AcquireIntoMultiPageFilesNumberOnAcrossAContinuedPass) {
   scheme.multiCustom = true;
   scheme.multiPages = 2;
   saveAquireIntoScheme("aquire", scheme);
+  return scheme;
+}
+
+TEST_F(ScanRoad, AcquireIntoMultiPageFilesNumberOnAcrossAContinuedPass) {
+  nlohmann::json device = ds_test::fremo_device(7, true);
+  const std::vector<page> expected = ds_test::scanimage_pages(ds_test::fremo_device(7, true), 14);
+  ASSERT_EQ(expected.size(), 14u);
+  device["paper"]["conditions"] = {{{"sheet", 6}, {"event", "no_paper"}}};
+  plug(device);
+  const AquireIntoScheme scheme = storeOddPagesTiffScheme(QDir::homePath() + "/Into/");
   MainWindow window("english");
   armPass(QMessageBox::Yes);
   armPass(QMessageBox::No);
@@ -328,15 +334,7 @@ TEST_F(ScanRoad, AcquireIntoBlackAndWhitePagesAsGroup4Tiffs) {
   ASSERT_EQ(expected.size(), 10u);
   plug(device);
   ds_test::write_saved_scheme(static_cast<unsigned>(device["product_id"].get<int>()), {{"mode", "黑白"}});
-  AquireIntoScheme scheme;
-  scheme.aquireIntoPath = QDir::homePath() + "/IntoBlackAndWhite/";
-  scheme.format = 6;  // TIFF
-  scheme.evenOdd = 1;
-  scheme.multiFile = true;
-  scheme.multiAll = false;
-  scheme.multiCustom = true;
-  scheme.multiPages = 2;
-  saveAquireIntoScheme("aquire", scheme);
+  const AquireIntoScheme scheme = storeOddPagesTiffScheme(QDir::homePath() + "/IntoBlackAndWhite/");
   setConfigInt("saveParam", "tiffCompBW", 2);  // the second choice: Group 4
   MainWindow window("english");
   armPass(QMessageBox::No);
