@@ -41,11 +41,15 @@ void decode(const std::vector<uint8_t>& bytes, cv::Mat& page) {
 #endif
 }
 
+// Threads for the crop's per-row work; 0 lets the crop choose.
+int crop_threads = 0;
+
 // The pipeline's crop stage: crop, deskew, fill, dispersion on, 40 / 8 / 5.
 void crop(cv::Mat& page) {
-  kx::imgproc::CImageApplyAutoCrop(true, true, true, cv::Size(0, 0), false, false, 40.0, 8, 5,
-                                   false, true, 1.0, 1.0)
-      .apply(page, 0);
+  kx::imgproc::CImageApplyAutoCrop stage(true, true, true, cv::Size(0, 0), false, false, 40.0, 8, 5,
+                                         false, true, 1.0, 1.0);
+  stage.set_threads(crop_threads);
+  stage.apply(page, 0);
 }
 
 struct bare_decoder {
@@ -60,21 +64,22 @@ struct bare_decoder {
   }
 };
 
-// Wall time, or with --cpu the thread's processor time: on a machine shared
-// many ways the latter leaves out the waits for a processor.
-bool thread_time = false;
+// Wall time, or with --cpu the processor time of all the process's threads
+// (the crop's own threads included): on a machine shared many ways the latter
+// leaves out the waits for a processor.
+bool cpu_time = false;
 
-double thread_ms() {
+double cpu_ms() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double ms_of(const std::function<void()>& f) {
-  if (thread_time) {
-    const double start = thread_ms();
+  if (cpu_time) {
+    const double start = cpu_ms();
     f();
-    return thread_ms() - start;
+    return cpu_ms() - start;
   }
   const auto start = std::chrono::steady_clock::now();
   f();
@@ -101,7 +106,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s PAGE_SET [--mode color] [--dpi 300] [--runs 5] [--threads 1] [--hash]\n"
-                 "          [--cpu]\n"
+                 "          [--cpu] [--crop-threads N]\n"
                  "       %s --one PAGE.jpg\n",
                  argv[0], argv[0]);
     return 2;
@@ -123,8 +128,9 @@ int main(int argc, char** argv) {
     else if (a == "--dpi" && i + 1 < argc) dpi = std::atoi(argv[++i]);
     else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (a == "--hash") hashes = true;
-    else if (a == "--cpu") thread_time = true;
+    else if (a == "--cpu") cpu_time = true;
     else if (a == "--threads" && i + 1 < argc) cv::setNumThreads(std::atoi(argv[++i]));
+    else if (a == "--crop-threads" && i + 1 < argc) crop_threads = std::atoi(argv[++i]);
   }
   std::ifstream in(folder + "/truth.json");
   if (!in) {
@@ -160,7 +166,7 @@ int main(int argc, char** argv) {
   if (!hashes)
     std::printf("%s%s %d dpi, %zu pages: bare decode %.1f ms, decode+crop+deskew %.1f ms, "
                 "ratio of medians %.2f, median ratio %.2f\n",
-                thread_time ? "thread time, " : "", mode.c_str(), dpi, bare_ms.size(),
+                cpu_time ? "processor time, " : "", mode.c_str(), dpi, bare_ms.size(),
                 median(bare_ms), median(ours_ms), median(ours_ms) / median(bare_ms), median(ratios));
   return 0;
 }

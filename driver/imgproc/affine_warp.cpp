@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -49,16 +50,18 @@ inline void warp_pixel(const uchar* base, size_t step, int width, int height, in
   }
 }
 
+}  // namespace
+
 // Per target row, the fixed-point source position of its first pixel; per
 // column, the step from there. Each is rounded on its own, as OpenCV does.
-struct warp_steps {
+struct colour_warp::steps {
   std::vector<int> delta;
   const int* adelta;
   const int* bdelta;
   double inverse[6];
   int round_delta = 1 << (coordinate_bits - fraction_bits - 1);
 
-  warp_steps(const double* m, int columns) : delta(static_cast<size_t>(columns) * 2) {
+  steps(const double* m, int columns) : delta(static_cast<size_t>(columns) * 2) {
     std::copy(m, m + 6, inverse);
     const double scale = 1 << coordinate_bits;
     int* a = delta.data();
@@ -78,16 +81,21 @@ struct warp_steps {
     return cv::saturate_cast<int>((inverse[4] * y + inverse[5]) * (1 << coordinate_bits)) +
            round_delta;
   }
-  // The lowest source row a target row reads: the source's row moves
-  // monotonically along a target row, so one of its ends reads it.
-  int last_source_row(int y) const {
+  // The source rows of a target row's two ends: the source's row moves
+  // monotonically along a target row, so one of them is the highest it
+  // reads and the other the lowest.
+  std::pair<int, int> end_rows(int y) const {
     const int y0 = row_y(y);
     const int columns = static_cast<int>(delta.size() / 2);
     const int first = source_index((y0 + bdelta[0]) >> fixed_shift);
     const int last = source_index((y0 + bdelta[columns - 1]) >> fixed_shift);
-    return std::max(first, last) + 1;
+    return {std::min(first, last), std::max(first, last)};
   }
 };
+
+namespace {
+
+using warp_steps = colour_warp::steps;
 
 void warp_row(const cv::Mat& source, cv::Mat& target, const warp_steps& steps, int from_x, int y) {
   const int x0 = steps.row_x(y);
@@ -255,14 +263,8 @@ __attribute__((target("avx2"))) void warp_colour_row_avx2(const cv::Mat& source,
 
 }  // namespace
 
-void warp_affine_linear(const cv::Mat& source, cv::Mat& target, const cv::Mat& m,
-                        const source_rows_ready& before_row) {
-  if (source.type() != CV_8UC3 || target.type() != CV_8UC3 || source.empty() || target.empty()) {
-    if (before_row) before_row(source.rows - 1);
-    cv::warpAffine(source, target, m, target.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(0));
-    return;
-  }
+colour_warp::colour_warp(const cv::Mat& source, const cv::Mat& m, int target_columns)
+    : source_(source) {
   double f[6];
   cv::Mat forward(2, 3, CV_64F, f);
   m.convertTo(forward, CV_64F);
@@ -276,21 +278,43 @@ void warp_affine_linear(const cv::Mat& source, cv::Mat& target, const cv::Mat& m
   inverse[4] = f[0] * d;
   inverse[2] = -inverse[0] * f[2] - inverse[1] * f[5];
   inverse[5] = -inverse[3] * f[2] - inverse[4] * f[5];
-  const warp_steps steps(inverse, target.cols);
+  steps_ = std::make_shared<const steps>(inverse, target_columns);
   // The vector road addresses the source with 32-bit offsets.
-  const bool vector = cv::checkHardwareSupport(CV_CPU_AVX2) &&
-                      source.step * static_cast<size_t>(source.rows) < (size_t{1} << 31);
+  vector_ = cv::checkHardwareSupport(CV_CPU_AVX2) &&
+            source.step * static_cast<size_t>(source.rows) < (size_t{1} << 31);
+}
+
+int colour_warp::first_source_row(int y) const {
+  return std::max(steps_->end_rows(y).first, 0);
+}
+
+int colour_warp::last_source_row(int y) const {
+  return std::min(steps_->end_rows(y).second + 1, source_.rows - 1);
+}
+
+void colour_warp::draw(cv::Mat& target, int from, int to, const source_rows_ready& before_row) const {
   int ready = -1;
-  for (int y = 0; y < target.rows; ++y) {
+  for (int y = from; y < to; ++y) {
     if (before_row) {
-      const int last = std::min(steps.last_source_row(y), source.rows - 1);
+      const int last = last_source_row(y);
       if (last > ready) before_row(ready = last);
     }
-    if (vector)
-      warp_colour_row_avx2(source, target, steps, y);
+    if (vector_)
+      warp_colour_row_avx2(source_, target, *steps_, y);
     else
-      warp_row(source, target, steps, 0, y);
+      warp_row(source_, target, *steps_, 0, y);
   }
+}
+
+void warp_affine_linear(const cv::Mat& source, cv::Mat& target, const cv::Mat& m,
+                        const source_rows_ready& before_row) {
+  if (source.type() != CV_8UC3 || target.type() != CV_8UC3 || source.empty() || target.empty()) {
+    if (before_row) before_row(source.rows - 1);
+    cv::warpAffine(source, target, m, target.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
+    return;
+  }
+  colour_warp(source, m, target.cols).draw(target, 0, target.rows, before_row);
 }
 
 }  // namespace kx::imgproc

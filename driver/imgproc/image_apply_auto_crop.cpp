@@ -8,10 +8,10 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "imgproc/affine_warp.h"
-#include "imgproc/image_apply_dispersion.h"
+#include "imgproc/banded_deskew.h"
 #include "imgproc/page_pool.h"
 #include "imgproc/reduced_copy.h"
+#include "imgproc/row_bands.h"
 
 namespace kx::imgproc {
 namespace {
@@ -88,32 +88,36 @@ void bright_even_pixels(const uchar* src, uchar* out, int n, int pixels, int lev
 // does it: erode then dilate over x - element / 2 .. x + (element - 1) / 2,
 // black beyond the row's ends.
 void half_size_mask(const cv::Mat& page, cv::Size half, cv::Mat& mask, double threshold,
-                    int element) {
+                    int element, int threads) {
   create_pooled(mask, half, CV_8UC1);
   const int level = cvFloor(threshold);
   const int width = half.width;
   const int before = element > 1 ? element / 2 : 0;
   const int span = element > 1 ? element : 1;
-  // Rows with black margins, so the windows need no bounds.
-  std::vector<uchar> bright(static_cast<size_t>(width + span), 0);
-  std::vector<uchar> eroded(static_cast<size_t>(width + span), 0);
-  uchar* const b = bright.data() + before;
-  uchar* const e = eroded.data() + before;
-  for (int y = 0; y < half.height; ++y) {
-    const uchar* src = page.ptr<uchar>(2 * y);
-    uchar* dst = mask.ptr<uchar>(y);
-    uchar* row = span > 1 ? b : dst;
-    if (page.channels() == 3) {
-      bright_even_pixels(src, row, width, page.cols, level);
-    } else {
-      for (int x = 0; x < width; ++x) row[x] = src[2 * x] > level ? 255 : 0;
+  threads = std::clamp(threads, 1, half.height);
+  run_bands(threads, [&](int band) {
+    // Rows with black margins, so the windows need no bounds.
+    std::vector<uchar> bright(static_cast<size_t>(width + span), 0);
+    std::vector<uchar> eroded(static_cast<size_t>(width + span), 0);
+    uchar* const b = bright.data() + before;
+    uchar* const e = eroded.data() + before;
+    const int end = band_start(half.height, band + 1, threads);
+    for (int y = band_start(half.height, band, threads); y < end; ++y) {
+      const uchar* src = page.ptr<uchar>(2 * y);
+      uchar* dst = mask.ptr<uchar>(y);
+      uchar* row = span > 1 ? b : dst;
+      if (page.channels() == 3) {
+        bright_even_pixels(src, row, width, page.cols, level);
+      } else {
+        for (int x = 0; x < width; ++x) row[x] = src[2 * x] > level ? 255 : 0;
+      }
+      if (span == 1) continue;
+      std::copy_n(bright.data(), width, e);
+      for (int k = 1; k < span; ++k) and_into(e, bright.data() + k, width);
+      std::copy_n(eroded.data(), width, dst);
+      for (int k = 1; k < span; ++k) or_into(dst, eroded.data() + k, width);
     }
-    if (span == 1) continue;
-    std::copy_n(bright.data(), width, e);
-    for (int k = 1; k < span; ++k) and_into(e, bright.data() + k, width);
-    std::copy_n(eroded.data(), width, dst);
-    for (int k = 1; k < span; ++k) or_into(dst, eroded.data() + k, width);
-  }
+  });
 }
 
 // The canvas outside the region that the paper is drawn into: the drawing
@@ -146,7 +150,7 @@ int most_frequent_bin(const int* histogram, int fallback) {
 }  // namespace
 
 paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise,
-                                 bool keep_measuring) {
+                                 bool keep_measuring, int threads) {
   paper_outline paper;
   // Noise 1 would give a zero-width element: no stripe is that narrow, so no opening.
   const int element_width = noise > 0 ? static_cast<int>(noise * 0.5) : 0;
@@ -154,7 +158,7 @@ paper_outline find_paper_outline(const cv::Mat& page, double threshold, int nois
   cv::Mat mask;
   if (!keep_measuring && half.width > 0 && half.height > 0 && page.depth() == CV_8U &&
       (page.channels() == 1 || page.channels() == 3)) {
-    half_size_mask(page, half, mask, threshold, element_width);
+    half_size_mask(page, half, mask, threshold, element_width, threads);
   } else {
     // The half-size image and the mask go into pooled memory: fresh memory
     // costs more here than the measuring itself.
@@ -253,20 +257,18 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
     return;
   }
 
+  const int threads = threads_ > 0 ? threads_ : band_threads(page.total());
   const paper_outline paper =
-      find_paper_outline(page, threshold_, noise_, fill_blank_ && fill_color_);
+      find_paper_outline(page, threshold_, noise_, fill_blank_ && fill_color_, threads);
   if (paper.points.empty()) {
     page = crop_ ? page.clone() : fixed_cut(page);
     return;
   }
   const cv::RotatedRect& rect = paper.rect;
   // The fringe correction covers the paper's box. A warped page has its rows
-  // corrected just before the warp reads them (see below).
+  // corrected just before the warp reads them.
   const cv::Rect fringe_box = cv::boundingRect(paper.points) & cv::Rect(0, 0, page.cols, page.rows);
-  if (dispersion_ && !warps(rect)) {
-    cv::Mat inside = page(fringe_box);
-    CImageApplyDispersion().apply(inside, 0);
-  }
+  if (dispersion_ && !warps(rect)) correct_fringes(page(fringe_box), threads);
   const cv::Scalar colour = !fill_blank_ ? cv::Scalar::all(0)
                             : fill_color_ ? most_frequent_color(paper.measuring)
                                           : cv::Scalar::all(255);
@@ -290,16 +292,8 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
                                 cv::Point2f(static_cast<float>(w), 0)};
     fill_around(canvas, region, colour);
     cv::Mat target = canvas(region);
-    if (dispersion_) {
-      dispersion_rows fringes(page(fringe_box));
-      warp_affine_linear(page, target, cv::getAffineTransform(src.data(), dst),
-                         [&](int last) { fringes.correct_through(last - fringe_box.y); });
-      // Rows below the last one read are corrected too: whoever shares the
-      // page sees it corrected whole, as without the warp.
-      fringes.correct_through(fringe_box.height - 1);
-    } else {
-      warp_affine_linear(page, target, cv::getAffineTransform(src.data(), dst));
-    }
+    deskew_with_fringes(page, target, cv::getAffineTransform(src.data(), dst),
+                        dispersion_ ? fringe_box : cv::Rect(), threads);
   } else {
     cv::Rect box = cv::boundingRect(paper.points);
     if (box.width > size.width) {

@@ -18,9 +18,10 @@ struct paper_outline {
 // Measures the paper: bright above the threshold, vertical stripes narrower
 // than noise / 2 half-size pixels ignored. No points when there is no paper.
 // The half-size page itself is kept only when asked for (the fill colour is
-// taken from it); otherwise the mask is built straight from the page.
+// taken from it); otherwise the mask is built straight from the page, its
+// rows in `threads` bands.
 paper_outline find_paper_outline(const cv::Mat& page, double threshold, int noise,
-                                 bool keep_measuring = false);
+                                 bool keep_measuring = false, int threads = 1);
 
 // The most frequent colour outside the near-black, per channel.
 cv::Scalar most_frequent_color(const cv::Mat& image);
@@ -33,6 +34,11 @@ class CImageApplyAutoCrop : public CImageApply {
 
   using CImageApply::apply;
   void apply(cv::Mat& page, int side) override;
+
+  // Threads for the per-row work of a page: 0 (the default) picks by the
+  // page's size and the processors at hand; any number gives the same page.
+  // Threads: each page's threads end before apply returns.
+  void set_threads(int threads) { threads_ = threads; }
 
  private:
   cv::Mat fixed_cut(const cv::Mat& page) const;
@@ -54,6 +60,7 @@ class CImageApplyAutoCrop : public CImageApply {
   cv::Size fixed_size_;
   double fx_;
   double fy_;
+  int threads_ = 0;
 };
 
 }  // namespace kx::imgproc

@@ -123,9 +123,10 @@ void CImageApplyDispersion::apply(cv::Mat& page, int) {
 // One pass over the interleaved samples: each channel gets its own kernel
 // from a repeating weight pattern, and the border row reflects without
 // repeating the edge (OpenCV's default border).
-dispersion_rows::dispersion_rows(const cv::Mat& page) : page_(page) {
-  if (page_.empty() || page_.channels() != 3 || page_.depth() != CV_8U) {
-    next_ = page_.rows;
+dispersion_rows::dispersion_rows(const cv::Mat& page, int begin, int end)
+    : page_(page), next_(begin), end_(end < 0 ? page.rows : std::min(end, page.rows)) {
+  if (page_.empty() || page_.channels() != 3 || page_.depth() != CV_8U || next_ >= end_) {
+    next_ = end_;
     return;
   }
   const int n = page_.cols * 3;
@@ -139,29 +140,37 @@ dispersion_rows::dispersion_rows(const cv::Mat& page) : page_(page) {
     ko[i] = k[1];
     kb[i] = k[2];
   }
-  rows_.resize(static_cast<size_t>(n) * 2);
-  std::copy_n(page_.ptr<uchar>(0), n, rows_.data() + n);
+  rows_.resize(static_cast<size_t>(n) * 3);
+  // The row above the first: row 1 stands in above row 0, and a page of one
+  // row is its own neighbour.
+  const int above = next_ > 0 ? next_ - 1 : page_.rows > 1 ? 1 : 0;
+  std::copy_n(page_.ptr<uchar>(above), n, rows_.data() + (next_ % 2 ? n : 0));
+  std::copy_n(page_.ptr<uchar>(next_), n, rows_.data() + (next_ % 2 ? 0 : n));
+  if (end_ < page_.rows) std::copy_n(page_.ptr<uchar>(end_), n, rows_.data() + 2 * n);
 }
 
 void dispersion_rows::correct_through(int last) {
-  last = std::min(last, page_.rows - 1);
+  last = std::min(last, end_ - 1);
   if (next_ > last) return;
   const int n = page_.cols * 3;
   const float* ka = weights_.data();
   const float* ko = ka + n;
   const float* kb = ko + n;
-  // The original of the row above (row 1 above the first row) and of the
-  // row being written.
+  // The original of the row above and of the row being written; the row
+  // after the part may already be corrected by its own part: its original
+  // was kept.
   uchar* prev = rows_.data() + (next_ % 2 ? n : 0);
   uchar* cur = rows_.data() + (next_ % 2 ? 0 : n);
+  const uchar* after = rows_.data() + 2 * n;
   const int bottom = page_.rows - 1;
   const row_filter filter = pick_row_filter();
   for (int y = next_; y <= last; ++y) {
-    const uchar* above = y > 0 ? prev : bottom > 0 ? page_.ptr<uchar>(1) : cur;
-    const uchar* below = y < bottom ? page_.ptr<uchar>(y + 1) : bottom > 0 ? prev : cur;
-    filter(above, cur, below, page_.ptr<uchar>(y), ka, ko, kb, n);
+    const uchar* below = y == bottom ? (bottom > 0 ? prev : cur)
+                         : y + 1 < end_ ? page_.ptr<uchar>(y + 1)
+                                        : after;
+    filter(prev, cur, below, page_.ptr<uchar>(y), ka, ko, kb, n);
     std::swap(prev, cur);
-    if (y < bottom) std::copy_n(page_.ptr<uchar>(y + 1), n, cur);
+    if (y + 1 < end_) std::copy_n(page_.ptr<uchar>(y + 1), n, cur);
   }
   next_ = last + 1;
 }

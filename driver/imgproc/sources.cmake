@@ -4,6 +4,7 @@
 find_package(OpenCV REQUIRED COMPONENTS core imgproc)
 add_library(kximgops STATIC
   ${CMAKE_CURRENT_LIST_DIR}/affine_warp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/banded_deskew.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contour_functions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_apply.cpp
@@ -33,6 +34,7 @@ add_library(kximgops STATIC
   ${CMAKE_CURRENT_LIST_DIR}/page_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pixel_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reduced_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/row_bands.cpp
 )
 kx_warnings(kximgops)
 target_include_directories(kximgops PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)

@@ -1,5 +1,6 @@
 // The one-pass bilinear colour warp against OpenCV's warpAffine, sample for sample.
 #include "imgproc/affine_warp.h"
+#include "imgproc/banded_deskew.h"
 #include "imgproc/image_apply_dispersion.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(AffineWarp, SameSamplesAsOpenCv) {
 
 // The crop corrects the fringes of a box of the page row by row as the warp
 // reaches them: the same target as correcting the box first, and in the end
-// the same page.
+// the same page; likewise with the target's rows in bands on a few threads.
 TEST(AffineWarp, SourceRowsFinishedJustBeforeTheyAreRead) {
   struct fused_case {
     double angle;
@@ -90,6 +91,15 @@ TEST(AffineWarp, SourceRowsFinishedJustBeforeTheyAreRead) {
     EXPECT_EQ(cv::norm(expected, target, cv::NORM_INF), 0);
     fringes.correct_through(c.box.height - 1);
     EXPECT_EQ(cv::norm(corrected, page, cv::NORM_INF), 0);
+
+    for (int threads = 1; threads <= 4; ++threads) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      cv::Mat banded_page = source.clone();
+      cv::Mat banded(170, 230, CV_8UC3);
+      deskew_with_fringes(banded_page, banded, m, c.box, threads);
+      EXPECT_EQ(cv::norm(expected, banded, cv::NORM_INF), 0);
+      EXPECT_EQ(cv::norm(corrected, banded_page, cv::NORM_INF), 0);
+    }
   }
 }
 

@@ -60,6 +60,51 @@ TEST(AutoCrop, DeskewsAndCropsSkewedPaper) {
   }
 }
 
+// The crop's per-row work spread over threads gives the page one thread
+// gives, byte for byte: the cropped page, and the scanned page it shares with
+// whoever else holds it (fringe-corrected in place). Grainy paper, so that a
+// row corrected from a wrong neighbour, or read before or twice corrected,
+// shows.
+TEST(AutoCrop, ThreadsGiveTheSamePage) {
+  struct thread_case {
+    double skew;
+    cv::Size paper;
+    int channels;
+  };
+  const thread_case cases[] = {
+      {0.0, {500, 700}, 3},   // not warped: the fringes alone in bands
+      {0.7, {500, 700}, 3},   {-2.5, {500, 700}, 3}, {8.0, {640, 480}, 3},
+      {-30.0, {500, 700}, 3},  // each band reads past the next one's rows
+      {44.0, {400, 300}, 3},  {3.0, {600, 120}, 3},  // bands of a few rows
+      {-1.5, {300, 400}, 1},
+  };
+  cv::RNG rng(12);
+  for (const thread_case& c : cases) {
+    test::scan s = paper_on_lid(c.paper, c.skew, c.channels);
+    cv::Mat grain(s.page.size(), s.page.type());
+    rng.fill(grain, cv::RNG::UNIFORM, 0, 40);
+    cv::subtract(s.page, grain, s.page, channel_or(s.page) > 100);
+    cv::Mat one_page;
+    cv::Mat one_scan;
+    for (int threads = 1; threads <= 4; ++threads) {
+      SCOPED_TRACE(testing::Message() << "skew " << c.skew << ", " << threads << " threads");
+      cv::Mat scan = s.page.clone();
+      cv::Mat page = scan;
+      CImageApplyAutoCrop crop = pipeline_crop();
+      crop.set_threads(threads);
+      crop.apply(page, 0);
+      ASSERT_FALSE(page.empty());
+      if (threads == 1) {
+        one_page = page.clone();
+        one_scan = scan;
+        continue;
+      }
+      EXPECT_TRUE(same_page(page, one_page));
+      EXPECT_TRUE(same_page(scan, one_scan));
+    }
+  }
+}
+
 // The mask built straight from the page finds the same outline as the one
 // measured on the half-size image through OpenCV's threshold and opening.
 TEST(AutoCrop, DirectMaskFindsTheMeasuredOutline) {
