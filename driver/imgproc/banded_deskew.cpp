@@ -91,13 +91,30 @@ void correct_all(std::vector<dispersion_rows>& parts) {
 
 }  // namespace
 
-void correct_fringes(const cv::Mat& box, int threads) {
-  threads = std::clamp(threads, 1, std::max(box.rows, 1));
-  const std::vector<int> cuts = even_cuts(box.rows, threads);
+void copy_with_fringes(const cv::Mat& source, const cv::Rect& box, cv::Mat& target,
+                       const cv::Rect& fringe_box, int threads) {
+  // Band k takes the page rows from cut[k] to cut[k + 1]: those of one part
+  // of the fringe box, or of the copied box when there are no fringes.
+  const cv::Rect& split = fringe_box.empty() ? box : fringe_box;
+  threads = std::clamp(threads, 1, std::max(split.height, 1));
+  std::vector<int> cuts = even_cuts(split.height, threads);
   std::vector<dispersion_rows> parts;
-  parts.reserve(static_cast<size_t>(threads));
-  for (int k = 0; k < threads; ++k) parts.emplace_back(box, cuts[k], cuts[k + 1]);
-  correct_all(parts);
+  if (!fringe_box.empty()) {
+    parts.reserve(static_cast<size_t>(threads));
+    const cv::Mat fringes = source(fringe_box);
+    for (int k = 0; k < threads; ++k) parts.emplace_back(fringes, cuts[k], cuts[k + 1]);
+  }
+  for (int& cut : cuts) cut += split.y;
+  cuts.front() = INT_MIN;
+  cuts.back() = INT_MAX;
+  run_bands(threads, [&](int k) {
+    if (!parts.empty()) parts[static_cast<size_t>(k)].correct_through(INT_MAX);
+    const int from = std::max(cuts[k], box.y);
+    const int to = std::min(cuts[k + 1], box.y + box.height);
+    if (from >= to || box.width <= 0) return;
+    cv::Mat rows = target.rowRange(from - box.y, to - box.y);
+    source(cv::Rect(box.x, from, box.width, to - from)).copyTo(rows);
+  });
 }
 
 void deskew_with_fringes(cv::Mat& source, cv::Mat& target, const cv::Mat& m,

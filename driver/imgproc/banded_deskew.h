@@ -5,9 +5,13 @@
 
 namespace kx::imgproc {
 
-// Corrects the fringes of `box` (a part of a colour page, in place) in
-// `threads` bands of rows: the same rows as one pass over it gives.
-void correct_fringes(const cv::Mat& box, int threads);
+// Copies `box` of `source` into `target` (of the box's size). When
+// `fringe_box` is not empty, the fringes of that part of the source are
+// corrected in place first, each row just before it is copied. The rows go to
+// `threads` bands, each on its own thread; every thread has ended when it
+// returns, and the source and the target come out as with one thread.
+void copy_with_fringes(const cv::Mat& source, const cv::Rect& box, cv::Mat& target,
+                       const cv::Rect& fringe_box, int threads);
 
 // Warps `source` into every pixel of `target` as warp_affine_linear does. When
 // `fringe_box` is not empty, the fringes of that part of the source are

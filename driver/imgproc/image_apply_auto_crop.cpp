@@ -265,16 +265,22 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
     return;
   }
   const cv::RotatedRect& rect = paper.rect;
-  // The fringe correction covers the paper's box. A warped page has its rows
-  // corrected just before the warp reads them.
-  const cv::Rect fringe_box = cv::boundingRect(paper.points) & cv::Rect(0, 0, page.cols, page.rows);
-  if (dispersion_ && !warps(rect)) correct_fringes(page(fringe_box), threads);
+  // The fringe correction covers the paper's box, each row corrected just
+  // before the warp or the copy reads it.
+  const cv::Rect fringe_box = dispersion_ ? cv::boundingRect(paper.points) &
+                                                cv::Rect(0, 0, page.cols, page.rows)
+                                          : cv::Rect();
   const cv::Scalar colour = !fill_blank_ ? cv::Scalar::all(0)
                             : fill_color_ ? most_frequent_color(paper.measuring)
                                           : cv::Scalar::all(255);
   const cv::Size size = canvas_size(rect);
-  // A paper outline of no extent leaves nothing to place.
+  // A paper outline of no extent leaves nothing to place; a page that is not
+  // warped gets its fringes corrected all the same, as when it is copied.
   if (size.width <= 0 || size.height <= 0) {
+    if (!warps(rect)) {
+      cv::Mat nothing;
+      copy_with_fringes(page, cv::Rect(), nothing, fringe_box, threads);
+    }
     page = cv::Mat();
     return;
   }
@@ -292,8 +298,8 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
                                 cv::Point2f(static_cast<float>(w), 0)};
     fill_around(canvas, region, colour);
     cv::Mat target = canvas(region);
-    deskew_with_fringes(page, target, cv::getAffineTransform(src.data(), dst),
-                        dispersion_ ? fringe_box : cv::Rect(), threads);
+    deskew_with_fringes(page, target, cv::getAffineTransform(src.data(), dst), fringe_box,
+                        threads);
   } else {
     cv::Rect box = cv::boundingRect(paper.points);
     if (box.width > size.width) {
@@ -308,7 +314,8 @@ void CImageApplyAutoCrop::apply(cv::Mat& page, int) {
     region = cv::Rect((size.width - box.width) / 2, (size.height - box.height) / 2, box.width,
                       box.height);
     fill_around(canvas, region, colour);
-    if (!region.empty()) page(box).copyTo(canvas(region));
+    cv::Mat target = canvas(region);
+    copy_with_fringes(page, region.empty() ? cv::Rect() : box, target, fringe_box, threads);
   }
   if (fill_blank_ && !region.empty()) fill_outside(canvas, region, paper, colour);
   page = canvas;

@@ -70,13 +70,15 @@ TEST(AutoCrop, ThreadsGiveTheSamePage) {
     double skew;
     cv::Size paper;
     int channels;
+    bool fringes;
   };
   const thread_case cases[] = {
-      {0.0, {500, 700}, 3},   // not warped: the fringes alone in bands
-      {0.7, {500, 700}, 3},   {-2.5, {500, 700}, 3}, {8.0, {640, 480}, 3},
-      {-30.0, {500, 700}, 3},  // each band reads past the next one's rows
-      {44.0, {400, 300}, 3},  {3.0, {600, 120}, 3},  // bands of a few rows
-      {-1.5, {300, 400}, 1},
+      {0.0, {500, 700}, 3, true},  // not warped: corrected and copied in bands
+      {0.0, {500, 700}, 3, false},   {0.7, {500, 700}, 3, true},   {-2.5, {500, 700}, 3, true},
+      {8.0, {640, 480}, 3, true},    {-4.0, {500, 700}, 3, false},
+      {-30.0, {500, 700}, 3, true},  // each band reads past the next one's rows
+      {44.0, {400, 300}, 3, true},   {3.0, {600, 120}, 3, true},  // bands of a few rows
+      {-1.5, {300, 400}, 1, true},
   };
   cv::RNG rng(12);
   for (const thread_case& c : cases) {
@@ -87,10 +89,12 @@ TEST(AutoCrop, ThreadsGiveTheSamePage) {
     cv::Mat one_page;
     cv::Mat one_scan;
     for (int threads = 1; threads <= 4; ++threads) {
-      SCOPED_TRACE(testing::Message() << "skew " << c.skew << ", " << threads << " threads");
+      SCOPED_TRACE(testing::Message() << "skew " << c.skew << (c.fringes ? "" : " without fringes")
+                                      << ", " << threads << " threads");
       cv::Mat scan = s.page.clone();
       cv::Mat page = scan;
-      CImageApplyAutoCrop crop = pipeline_crop();
+      CImageApplyAutoCrop crop(true, true, true, cv::Size(0, 0), false, false, 40.0, 8, 5, false,
+                               c.fringes, 1.0, 1.0);
       crop.set_threads(threads);
       crop.apply(page, 0);
       ASSERT_FALSE(page.empty());
@@ -169,6 +173,13 @@ TEST(AutoCrop, UprightPaperIsCopiedNotWarped) {
   EXPECT_NEAR(box.x, paper.x, 2);
   EXPECT_NEAR(box.y, paper.y, 2);
   EXPECT_TRUE(same_page(result, page(cv::Rect(box.x, box.y, result.cols, result.rows))));
+  // With the fringe correction, a copy of the corrected box.
+  cv::Mat corrected = page.clone();
+  cv::Mat fringes = corrected(box);
+  CImageApplyDispersion().apply(fringes, 0);
+  result = page.clone();
+  pipeline_crop(false).apply(result, 0);
+  EXPECT_TRUE(same_page(result, corrected(cv::Rect(box.x, box.y, result.cols, result.rows))));
 }
 
 TEST(AutoCrop, NoPaperFound) {
