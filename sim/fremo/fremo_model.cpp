@@ -53,7 +53,7 @@ void fremo_model::on_attach(device_port& port) {
   block_this_session_ = false;
   asked_auto_strength_ = asked_strength_value_ = false;
   images_.clear();
-  scanning_ = stop_requested_ = ending_ = waiting_paper_ = processing_ = hung_ = false;
+  scanning_ = stop_requested_ = ending_ = waiting_paper_ = processing_ = hung_ = feed_held_ = false;
   messages_pending_ = 0;
   busy_until_ = {};
   // What an earlier connection left behind: the host drains it at start.
@@ -136,7 +136,8 @@ answer fremo_model::write_register(uint16_t r, uint32_t v) {
         ++stops_;
         if (scanning_) {
           stop_requested_ = true;
-          if (waiting_paper_) end_scan(epoch_, true);
+          // No sheet in the feeder: the scan ends at once.
+          if (waiting_paper_ || feed_held_) end_scan(epoch_, true);
         }
       } else {
         port_->violation("scan control: unknown command " + std::to_string(v));
@@ -166,7 +167,7 @@ answer fremo_model::write_register(uint16_t r, uint32_t v) {
         last_delivered_ = std::move(taken.bytes);
       }
       images_.pop_front();
-      if (images_.empty() && ending_) maybe_stopscan();
+      image_taken();
       return answer::ok;
     case reg::configuration:
       config_.word = v;

@@ -66,6 +66,7 @@ class KXSIM_API fremo_model final : public model {
   const std::map<std::string, std::string>& files() const { return s_.files; }
   bool scanning() const { return scanning_; }
   size_t images_waiting() const { return images_.size(); }
+  size_t bytes_waiting() const;
   // Images taken by the host (register 8), in order, and the bytes of the latest.
   const std::vector<delivered_image>& delivered() const { return delivered_; }
   const std::vector<uint8_t>& last_delivered_bytes() const;
@@ -102,6 +103,8 @@ class KXSIM_API fremo_model final : public model {
   // Scan.
   void start_scan();
   void feed_next(uint64_t epoch);
+  // The host took an image: a feeder held by a full buffer goes on.
+  void image_taken();
   // The images of a captured sheet are ready: queue them and announce them
   // with a packet of type 4 carrying `code`; then feed on or end.
   void sheet_done(const sheet& s, uint32_t code, bool end_after, uint64_t epoch);
@@ -143,6 +146,7 @@ class KXSIM_API fremo_model final : public model {
   bool ending_ = false;         // no more sheets: STOPSCAN when drained
   bool final_ = false;          // that STOPSCAN ends the scan (else: a batch in wait-for-paper mode)
   bool waiting_paper_ = false;  // wait-for-paper mode, between batches
+  bool feed_held_ = false;      // the image buffer is full: the next sheet waits for room
   bool processing_ = false;
   bool hung_ = false;
   uint64_t epoch_ = 0;          // scheduled tasks of an earlier scan or attach are dropped

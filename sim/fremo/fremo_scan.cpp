@@ -38,7 +38,7 @@ void fremo_model::start_scan() {
     port_->clear(bulk_in);
   }
   scanning_ = true;
-  stop_requested_ = ending_ = final_ = waiting_paper_ = hung_ = stopscan_due_ = false;
+  stop_requested_ = ending_ = final_ = waiting_paper_ = hung_ = stopscan_due_ = feed_held_ = false;
   images_this_scan_ = sheets_this_scan_ = batch_sheets_ = messages_pending_ = 0;
   const uint64_t e = ++epoch_;
   port_->schedule(ms(s_.timing.feed_ms), [this, e] { feed_next(e); });
@@ -71,6 +71,12 @@ void fremo_model::feed_next(uint64_t e) {
     }
     if (sheets_this_scan_ == 0) send_packet(packet::condition, condition::no_paper, 0);
     return end_scan(e, true);
+  }
+  // A device whose image buffer is full stops feeding until the host makes
+  // room (image_taken), so its memory stays a few pages whatever the batch.
+  if (bytes_waiting() >= s_.buffer_bytes) {
+    feed_held_ = true;
+    return;
   }
   const sheet s = paper.take();
   ++sheets_this_scan_;
@@ -141,6 +147,20 @@ void fremo_model::feed_next(uint64_t e) {
                   [this, s, code, end_after, e] { sheet_done(s, code, end_after, e); });
 }
 
+size_t fremo_model::bytes_waiting() const {
+  size_t bytes = 0;
+  for (const image_record& i : images_) bytes += i.bytes->size();
+  return bytes;
+}
+
+void fremo_model::image_taken() {
+  if (images_.empty() && ending_) maybe_stopscan();
+  if (!feed_held_ || bytes_waiting() >= s_.buffer_bytes) return;
+  feed_held_ = false;
+  const uint64_t e = epoch_;
+  port_->schedule(ms(s_.timing.feed_ms), [this, e] { feed_next(e); });
+}
+
 void fremo_model::sheet_done(const sheet& s, uint32_t code, bool end_after, uint64_t e) {
   if (e != epoch_) return;
   processing_ = false;
@@ -189,6 +209,7 @@ void fremo_model::sheet_done(const sheet& s, uint32_t code, bool end_after, uint
 void fremo_model::end_scan(uint64_t e, bool final) {
   if (e != epoch_ || ending_) return;
   ending_ = true;
+  feed_held_ = false;
   final_ = final;
   waiting_paper_ = false;
   stopscan_due_ = false;

@@ -35,6 +35,11 @@ bool fremo_settings::load(const nlohmann::json& e, std::string* error) {
     text_nul = e.value("text_nul", text_nul);
     text_trailing = e.value("text_trailing", text_trailing);
     stop_before_drain = e.value("stop_before_drain", stop_before_drain);
+    if (e.contains("buffer_bytes")) {
+      const int64_t n = e.at("buffer_bytes").get<int64_t>();
+      if (n < 1) throw std::runtime_error("buffer_bytes below 1");
+      buffer_bytes = size_t(n);
+    }
     if (e.contains("leftover")) {
       leftover_packets = e.at("leftover").value("packets", 0);
       leftover_images = e.at("leftover").value("images", 0);

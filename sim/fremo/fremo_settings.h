@@ -45,6 +45,9 @@ struct fremo_settings {
   int leftover_packets = 0;        // from an earlier connection, at every attach
   int leftover_images = 0;
   bool stop_before_drain = false;  // STOPSCAN does not wait for the host to take the images
+  // Bytes of images the device holds before its feeder waits for the host:
+  // a few colour A4 pages.
+  size_t buffer_bytes = 16u << 20;
   std::vector<std::string> calibration{"calibrating", "calibration done"};
   std::map<std::string, std::string> files;
   // Sizes register 41 reports instead of the true ones, by path.

@@ -311,6 +311,62 @@ TEST_F(fremo_device, scannum_counts_images_and_leaves_the_rest_in_the_feeder) {
   h.with([](fremo_model& m) { EXPECT_EQ(m.total_count(), 1002u); });
 }
 
+// A host that takes no image holds the feeder back once the waiting images
+// fill the device's buffer; when it takes enough to fall below it, one more
+// sheet comes, and every page still arrives in order.
+TEST_F(fremo_device, full_image_buffer_holds_the_feeder_until_the_host_takes_an_image) {
+  struct buffer_case {
+    bool duplex;
+    size_t held;   // images waiting once the feeder stops
+    size_t drops;  // images dropped before the next sheet comes; 0: a stop instead
+  };
+  // A buffer of one byte is full with any image in it: the sheet's sides wait.
+  const buffer_case cases[] = {{true, 2, 2}, {false, 1, 1}, {true, 2, 0}};
+  for (const buffer_case& c : cases) {
+    SCOPED_TRACE(std::string(c.duplex ? "duplex" : "simplex") + ", drops " + std::to_string(c.drops));
+    host& h = plug({{"paper", paper(8)},
+                    {"buffer_bytes", 1},
+                    {"timing", {{"feed_ms", 1}, {"process_ms", 1}, {"stopscan_ms", 1}}}});
+    block_fields f;
+    f.duplex = c.duplex;
+    send_settings(h, default_word, make_block(f));
+    ASSERT_EQ(h.write(0, 0), 4);
+    const size_t per_sheet = c.duplex ? 2 : 1;
+    for (size_t sheet = 0; sheet < c.held / per_sheet; ++sheet) {
+      const auto p = h.packet();
+      ASSERT_EQ(p.size(), 64u);
+      EXPECT_EQ(word_at(p, 0), 4u);
+    }
+    EXPECT_TRUE(h.packet(300).empty());
+    EXPECT_EQ(h.read(7), c.held);
+    EXPECT_EQ(h.read(83), 1000 + c.held / per_sheet);
+
+    scan_result r;
+    if (c.drops == 0) {
+      // A stop while the feeder waits ends the scan there.
+      ASSERT_EQ(h.write(0, 1), 4);
+      take_images(h, r);
+      EXPECT_EQ(r.pages.size(), c.held);
+      const scan_result end = read_scan(h);
+      EXPECT_TRUE(end.pages.empty());
+      EXPECT_EQ(h.read(83), 1000 + c.held / per_sheet);
+    } else {
+      for (size_t i = 0; i < c.drops; ++i) ASSERT_EQ(h.write(12, 1), 4);
+      const auto p = h.packet();
+      ASSERT_EQ(p.size(), 64u);
+      EXPECT_EQ(word_at(p, 0), 4u);
+      EXPECT_EQ(h.read(7), c.held - c.drops + per_sheet);
+      take_images(h, r);
+      const scan_result rest = read_scan(h);
+      r.pages.insert(r.pages.end(), rest.pages.begin(), rest.pages.end());
+      EXPECT_EQ(r.pages.size(), 8 * per_sheet - c.drops);
+    }
+    for (size_t i = 1; i < r.pages.size(); ++i) EXPECT_LT(r.pages[i - 1], r.pages[i]);
+    h.with([&](fremo_model& m) { EXPECT_FALSE(m.scanning()); });
+    EXPECT_TRUE(violations().empty()) << violations().front();
+  }
+}
+
 TEST_F(fremo_device, stop_ends_after_the_current_sheet_and_the_next_scan_goes_on) {
   // Sheets come slowly enough that a loaded machine (or a sanitizer build)
   // still stops the scan before the feeder is empty.
