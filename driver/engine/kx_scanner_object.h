@@ -301,7 +301,10 @@ class kx_scanner {
   // Configuration.
   std::string temp_folder_;  // ends with "/" when usable, else empty
   std::string dump_folder_;
-  uint64_t memory_size_ = 4000;  // megabytes
+  // Megabytes of queued raw and final pages before the USB thread waits. The
+  // driver lives inside every front end: a front end slower than the device
+  // should hold the device back a few pages ahead, not grow by gigabytes.
+  uint64_t memory_size_ = 128;
   bool isx86_Advan_ = true;
 
   // Firmware features, set by the families.

@@ -41,13 +41,13 @@ TEST_F(Configuration, MemoryLimitAndProcessorFlag) {
     uint64_t memory;
     bool advanced;
   } rows[] = {
-      {"", 4000, true},
+      {"", 128, true},
       {"[mem]\nmax_img=8000\n", 8000, true},
-      {"[mem]\nmax_img=lots\n", 4000, true},
-      {"[mem]\nmax_img=-5\n", 4000, true},
-      {"[cpu]\nadvanced=0\n", 4000, false},
-      {"[cpu]\nadvanced=00\n", 4000, true},
-      {"[cpu]\nadvanced=1\n", 4000, true},
+      {"[mem]\nmax_img=lots\n", 128, true},
+      {"[mem]\nmax_img=-5\n", 128, true},
+      {"[cpu]\nadvanced=0\n", 128, false},
+      {"[cpu]\nadvanced=00\n", 128, true},
+      {"[cpu]\nadvanced=1\n", 128, true},
   };
   for (const row& r : rows) {
     write_config(r.text);

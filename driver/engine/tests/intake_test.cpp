@@ -146,33 +146,57 @@ TEST_F(Intake, RawImageEventsOfKindFiveComeForOddImagesOnly) {
   }
 }
 
+// The reader stops once the queued pages reach the limit, and each page the
+// front end reads lets it go on at once. The default limit holds a scan of
+// colour A4 300 dpi pages a few pages ahead of a front end that does not read.
 TEST_F(Intake, BackPressureHoldsTheReaderUntilTheFrontEndReads) {
-  test_scanner s;
-  s.set_memory_limit(1);
-  scan_script script;
-  script.images = 6;
-  script.width = 1000;
-  script.height = 600;  // 600 kB pages
-  s.set_script(script);
-  s.start(IO_CTRL_CODE_START, nullptr, nullptr);
+  struct limit_case {
+    const char* name;
+    uint64_t limit_mb;  // 0: the default
+    int width, height, channels, images;
+    size_t held;  // raw images queued before the reader waits (one more while
+                  // the image thread holds a page between the queues)
+  };
+  const limit_case cases[] = {
+      {"1 MB, 600 kB pages", 1, 1000, 600, 1, 6, 2},
+      {"default, colour A4 300 dpi pages", 0, 2480, 3508, 3, 9, 6},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder::instance().reset();
+    test_scanner s;
+    if (c.limit_mb) s.set_memory_limit(c.limit_mb);
+    scan_script script;
+    script.images = c.images;
+    script.width = c.width;
+    script.height = c.height;
+    script.channels = c.channels;
+    s.set_script(script);
+    s.start(IO_CTRL_CODE_START, nullptr, nullptr);
 
-  // Nothing is read: the reader stops within two pages of the limit.
-  EXPECT_FALSE(recorder::instance().wait_for(SCANNER_EVENT_RAW_IMAGE_RECEIVED, 5, milliseconds(400)));
-  const size_t held = recorder::instance().count(SCANNER_EVENT_RAW_IMAGE_RECEIVED);
+    // Nothing is read: the reader stops at the limit.
+    ASSERT_TRUE(recorder::instance().wait_for(SCANNER_EVENT_RAW_IMAGE_RECEIVED, c.held));
+    EXPECT_FALSE(recorder::instance().wait_for(SCANNER_EVENT_RAW_IMAGE_RECEIVED, c.held + 2,
+                                               milliseconds(400)));
 
-  // Each page read lets the reader go on at once.
-  std::vector<std::vector<uint8_t>> pages;
-  const auto t = clock_type::now();
-  while (pages.size() < 6 && ms_since(t) < 10000) {
-    auto got = drain(s);
-    pages.insert(pages.end(), got.begin(), got.end());
-    std::this_thread::sleep_for(milliseconds(5));
+    // Each page read lets the reader go on at once; the first byte of each
+    // page tells which image it was (colour pages leave with red and blue
+    // swapped, which moves the first page's start).
+    std::vector<uint8_t> firsts;
+    const auto t = clock_type::now();
+    while (firsts.size() < static_cast<size_t>(c.images) && ms_since(t) < 10000) {
+      for (const auto& page : drain(s)) {
+        EXPECT_EQ(page.size(), static_cast<size_t>(c.width * c.height * c.channels));
+        firsts.push_back(page[0]);
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    EXPECT_LT(ms_since(t), limit_ms(3000).count());
+    ASSERT_EQ(firsts.size(), static_cast<size_t>(c.images));
+    for (size_t i = 0; i < firsts.size(); ++i)
+      EXPECT_EQ(firsts[i], static_cast<uint8_t>(firsts[0] + i));
+    ASSERT_TRUE(recorder::instance().wait_for(SCANNER_EVENT_SCAN_FINISHED, 1));
   }
-  EXPECT_LT(ms_since(t), limit_ms(3000).count());
-  ASSERT_EQ(pages.size(), 6u);
-  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i][0], static_cast<uint8_t>(i));
-  EXPECT_GE(held, 2u);
-  ASSERT_TRUE(recorder::instance().wait_for(SCANNER_EVENT_SCAN_FINISHED, 1));
 }
 
 TEST_F(Intake, AsyncBackPressureCountsRawImagesTenfoldAndLosesNothing) {
