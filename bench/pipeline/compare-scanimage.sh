@@ -10,7 +10,8 @@
 # that one emulator (the driver loads it from its own folder), so that the
 # builds differ in the driver alone. The emulated device's lock lives in a
 # temporary folder of the run's own, so another run on the machine cannot
-# hold it.
+# hold it. KX_BENCH_MEM, a number of megabytes, sets the driver's memory limit
+# ("mem"/"max_img" of its configuration) in place of its default.
 set -euo pipefail
 sheets=$1 dpi=$2 rounds=$3
 shift 3
@@ -38,6 +39,7 @@ mkdir -p "$work/sane.d" "$work/out" "$work/data/DornellScan/config"
 echo rysane > "$work/sane.d/dll.conf"
 # The options in English, as the mode names above are.
 printf '[language]\ncode-page=20127\n' > "$work/data/DornellScan/config/debug.cfg"
+[[ -z ${KX_BENCH_MEM:-} ]] || printf '[mem]\nmax_img=%s\n' "$KX_BENCH_MEM" >> "$work/data/DornellScan/config/debug.cfg"
 echo "| build | mode | wall s | pages | pages per second | peak RSS MB |"
 echo "|---|---|---|---|---|---|"
 for ((round = 0; round < rounds; ++round)); do
