@@ -84,8 +84,8 @@ fringe_plan plan_fringes(const cv::Mat& box, int box_top, const colour_warp& war
   return plan;
 }
 
-void correct_all(std::vector<dispersion_rows>& parts) {
-  run_bands(static_cast<int>(parts.size()),
+void correct_all(std::vector<dispersion_rows>& parts, int threads) {
+  run_bands(threads, static_cast<int>(parts.size()),
             [&](int k) { parts[static_cast<size_t>(k)].correct_through(INT_MAX); });
 }
 
@@ -96,18 +96,18 @@ void copy_with_fringes(const cv::Mat& source, const cv::Rect& box, cv::Mat& targ
   // Band k takes the page rows from cut[k] to cut[k + 1]: those of one part
   // of the fringe box, or of the copied box when there are no fringes.
   const cv::Rect& split = fringe_box.empty() ? box : fringe_box;
-  threads = std::clamp(threads, 1, std::max(split.height, 1));
-  std::vector<int> cuts = even_cuts(split.height, threads);
+  const int count = band_count(threads, split.height);
+  std::vector<int> cuts = even_cuts(split.height, count);
   std::vector<dispersion_rows> parts;
   if (!fringe_box.empty()) {
-    parts.reserve(static_cast<size_t>(threads));
+    parts.reserve(static_cast<size_t>(count));
     const cv::Mat fringes = source(fringe_box);
-    for (int k = 0; k < threads; ++k) parts.emplace_back(fringes, cuts[k], cuts[k + 1]);
+    for (int k = 0; k < count; ++k) parts.emplace_back(fringes, cuts[k], cuts[k + 1]);
   }
   for (int& cut : cuts) cut += split.y;
   cuts.front() = INT_MIN;
   cuts.back() = INT_MAX;
-  run_bands(threads, [&](int k) {
+  run_bands(threads, count, [&](int k) {
     if (!parts.empty()) parts[static_cast<size_t>(k)].correct_through(INT_MAX);
     const int from = std::max(cuts[k], box.y);
     const int to = std::min(cuts[k + 1], box.y + box.height);
@@ -134,19 +134,20 @@ void deskew_with_fringes(cv::Mat& source, cv::Mat& target, const cv::Mat& m,
     return;
   }
   const colour_warp warp(source, m, target.cols);
-  const std::vector<int> bands = even_cuts(target.rows, threads);
+  const int count = band_count(threads, target.rows);
+  const std::vector<int> bands = even_cuts(target.rows, count);
   const auto draw = [&](int k) { warp.draw(target, bands[k], bands[k + 1]); };
   if (fringe_box.empty()) {
-    run_bands(threads, draw);
+    run_bands(threads, count, draw);
     return;
   }
   fringe_plan plan = plan_fringes(source(fringe_box), fringe_box.y, warp, bands);
-  correct_all(plan.shared);
+  correct_all(plan.shared, threads);
   if (plan.own.empty()) {
-    run_bands(threads, draw);
+    run_bands(threads, count, draw);
     return;
   }
-  run_bands(threads, [&](int k) {
+  run_bands(threads, count, [&](int k) {
     dispersion_rows& fringes = plan.own[static_cast<size_t>(k)];
     warp.draw(target, bands[k], bands[k + 1],
               [&](int last) { fringes.correct_through(last - fringe_box.y); });

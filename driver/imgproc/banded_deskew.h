@@ -7,9 +7,9 @@ namespace kx::imgproc {
 
 // Copies `box` of `source` into `target` (of the box's size). When
 // `fringe_box` is not empty, the fringes of that part of the source are
-// corrected in place first, each row just before it is copied. The rows go to
-// `threads` bands, each on its own thread; every thread has ended when it
-// returns, and the source and the target come out as with one thread.
+// corrected in place first, each row just before it is copied. The rows go in
+// bands to `threads` threads; every thread has ended when it returns, and the
+// source and the target come out as with one thread.
 void copy_with_fringes(const cv::Mat& source, const cv::Rect& box, cv::Mat& target,
                        const cv::Rect& fringe_box, int threads);
 
@@ -17,8 +17,8 @@ void copy_with_fringes(const cv::Mat& source, const cv::Rect& box, cv::Mat& targ
 // `fringe_box` is not empty, the fringes of that part of the source are
 // corrected first, each row just before the warp reads it where the bands
 // allow, and the whole box is corrected when it returns. The target's rows
-// go to `threads` bands, each drawn on its own thread; every thread has ended
-// when it returns. The target and the source come out as with one thread.
+// go in bands to `threads` threads; every thread has ended when it returns.
+// The target and the source come out as with one thread.
 void deskew_with_fringes(cv::Mat& source, cv::Mat& target, const cv::Mat& m,
                          const cv::Rect& fringe_box, int threads);
 

@@ -94,15 +94,15 @@ void half_size_mask(const cv::Mat& page, cv::Size half, cv::Mat& mask, double th
   const int width = half.width;
   const int before = element > 1 ? element / 2 : 0;
   const int span = element > 1 ? element : 1;
-  threads = std::clamp(threads, 1, half.height);
-  run_bands(threads, [&](int band) {
+  const int bands = band_count(threads, half.height);
+  run_bands(threads, bands, [&](int band) {
     // Rows with black margins, so the windows need no bounds.
     std::vector<uchar> bright(static_cast<size_t>(width + span), 0);
     std::vector<uchar> eroded(static_cast<size_t>(width + span), 0);
     uchar* const b = bright.data() + before;
     uchar* const e = eroded.data() + before;
-    const int end = band_start(half.height, band + 1, threads);
-    for (int y = band_start(half.height, band, threads); y < end; ++y) {
+    const int end = band_start(half.height, band + 1, bands);
+    for (int y = band_start(half.height, band, bands); y < end; ++y) {
       const uchar* src = page.ptr<uchar>(2 * y);
       uchar* dst = mask.ptr<uchar>(y);
       uchar* row = span > 1 ? b : dst;

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,7 @@ namespace kx::imgproc {
 namespace {
 
 constexpr int most_threads = 4;
+constexpr int bands_per_thread = 3;
 constexpr size_t least_pixels = size_t{1} << 20;
 
 int usable_processors() {
@@ -41,30 +43,36 @@ int band_threads(size_t pixels) {
   return std::clamp(usable_processors(), 1, most_threads);
 }
 
-void run_bands(int count, const std::function<void(int band)>& work) {
-  if (count <= 1) {
-    if (count == 1) work(0);
+int band_count(int threads, int rows) {
+  return std::clamp(threads > 1 ? threads * bands_per_thread : 1, 1, std::max(rows, 1));
+}
+
+void run_bands(int threads, int bands, const std::function<void(int band)>& work) {
+  if (bands <= 0) return;
+  threads = std::clamp(threads, 1, bands);
+  if (threads == 1) {
+    for (int band = 0; band < bands; ++band) work(band);
     return;
   }
-  std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
-  const auto guarded = [&](int band) {
+  std::atomic<int> next{0};
+  std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+  const auto worker = [&](int id) {
     try {
-      work(band);
+      for (int band = next++; band < bands; band = next++) work(band);
     } catch (...) {
-      failures[static_cast<size_t>(band)] = std::current_exception();
+      failures[static_cast<size_t>(id)] = std::current_exception();
+      next = bands;
     }
   };
   {
-    joined_threads threads;
-    (*threads).reserve(static_cast<size_t>(count - 1));
-    int started = 1;
+    joined_threads started;
+    (*started).reserve(static_cast<size_t>(threads - 1));
     try {
-      for (; started < count; ++started) (*threads).emplace_back(guarded, started);
+      for (int id = 1; id < threads; ++id) (*started).emplace_back(worker, id);
     } catch (const std::system_error&) {
-      // No more threads to be had: the caller does the rest.
+      // No more threads to be had: those running take the rest.
     }
-    guarded(0);
-    for (int band = started; band < count; ++band) guarded(band);
+    worker(0);
   }
   for (const auto& failure : failures)
     if (failure) std::rethrow_exception(failure);

@@ -1,4 +1,4 @@
-// Per-row work on a page spread over a few threads, one band of rows each.
+// Per-row work on a page spread over a few threads, in bands of rows.
 #pragma once
 
 #include <cstddef>
@@ -11,16 +11,22 @@ namespace kx::imgproc {
 // about a million pixels, where starting threads costs more than it saves.
 int band_threads(size_t pixels);
 
+// How many bands `rows` rows are split into for `threads` threads: a few per
+// thread, so that a thread held up by other work on the machine takes fewer
+// of them and the others take the rest; one band for one thread.
+int band_count(int threads, int rows);
+
 // The first of `rows` rows split evenly into `bands` bands that lies in band
 // `band`; band `bands` gives `rows`.
 inline int band_start(int rows, int band, int bands) {
   return static_cast<int>(static_cast<long long>(rows) * band / bands);
 }
 
-// Runs work(0) .. work(count - 1), work(0) on the calling thread and each
-// other on a thread of its own, and returns when all have finished. The first
-// exception a band throws is thrown again once every band has ended; a band
-// that no thread can be started for runs on the calling thread.
-void run_bands(int count, const std::function<void(int band)>& work);
+// Runs work(0) .. work(bands - 1) on `threads` threads, the calling one among
+// them, each thread taking the next band no thread has taken yet, and returns
+// when all have finished. The first exception a band throws is thrown again
+// once every thread has ended (bands not yet taken are then left undone); when
+// no more threads can be started, those running take the rest.
+void run_bands(int threads, int bands, const std::function<void(int band)>& work);
 
 }  // namespace kx::imgproc
