@@ -90,7 +90,9 @@ TEST_F(InstalledEdition, TheProgramRunsWhateverTheCaseOfItsRecordedPath) {
 TEST_F(InstalledEdition, RunAppStartsTheRecordedProgramOnlyFromATrustedFile) {
     const fs::path marker = dir / "started";
     const fs::path program = dir / "program with blank";
-    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << marker.string() << "'\n";
+    // Written aside and renamed, so the test never reads the marker half written.
+    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << marker.string() << ".part' && mv '"
+                           << marker.string() << ".part' '" << marker.string() << "'\n";
     fs::permissions(program, fs::perms(0755));
     set(dornell, "Application", program.string());
 
